@@ -1,0 +1,508 @@
+#include "platform/recording_device.h"
+
+#include <algorithm>
+#include <cstring>
+#include <sstream>
+
+int bytesPerPixel(PixelFormat format) {
+    switch (format) {
+    case PixelFormat::A8R8G8B8:
+    case PixelFormat::X8R8G8B8:
+    case PixelFormat::D24S8: return 4;
+    case PixelFormat::R5G6B5:
+    case PixelFormat::A1R5G5B5:
+    case PixelFormat::X1R5G5B5:
+    case PixelFormat::A4R4G4B4:
+    case PixelFormat::A8L8:
+    case PixelFormat::D16: return 2;
+    case PixelFormat::L8: return 1;
+    case PixelFormat::Unknown: return 0;
+    }
+    return 0;
+}
+
+const char* pixelFormatName(PixelFormat format) {
+    static const char* const names[] = {"Unknown", "A8R8G8B8", "X8R8G8B8", "R5G6B5",
+                                        "A1R5G5B5", "X1R5G5B5", "A4R4G4B4", "L8",
+                                        "A8L8", "D16", "D24S8"};
+    auto i = static_cast<size_t>(format);
+    return i < std::size(names) ? names[i] : "?";
+}
+
+const char* renderStateName(RenderState state) {
+    static const char* const names[] = {"DepthTest", "DepthWrite", "BlendEnable", "SrcBlend",
+                                        "DestBlend", "AlphaTestEnable", "AlphaRef", "AlphaFunc",
+                                        "FogEnable", "FogColour", "CullMode", "FillMode",
+                                        "StencilEnable"};
+    auto i = static_cast<size_t>(state);
+    return i < std::size(names) ? names[i] : "?";
+}
+
+const char* stageStateName(StageState state) {
+    static const char* const names[] = {"ColourOp", "ColourArg1", "ColourArg2", "AlphaOp",
+                                        "AlphaArg1", "AlphaArg2", "MinFilter", "MagFilter",
+                                        "MipFilter", "AddressU", "AddressV"};
+    auto i = static_cast<size_t>(state);
+    return i < std::size(names) ? names[i] : "?";
+}
+
+const char* primitiveName(Primitive type) {
+    switch (type) {
+    case Primitive::TriangleList: return "TriangleList";
+    case Primitive::LineList: return "LineList";
+    case Primitive::PointList: return "PointList";
+    }
+    return "?";
+}
+
+namespace {
+
+template <class T> uint64_t n(T value) { return static_cast<uint64_t>(value); }
+
+std::string joined(const std::string& name, const std::vector<std::string>& parts) {
+    std::string s = name + "(";
+    for (size_t i = 0; i < parts.size(); ++i) s += (i ? ", " : "") + parts[i];
+    return s + ")";
+}
+
+std::string str(uint64_t v) { return std::to_string(v); }
+
+void setDefaultStates(uint32_t* rs, uint32_t (*ss)[static_cast<int>(StageState::Count)]) {
+    // The device's state when it is created (see the device notes).
+    rs[int(RenderState::DepthTest)] = 1;
+    rs[int(RenderState::DepthWrite)] = 1;
+    rs[int(RenderState::BlendEnable)] = 0;
+    rs[int(RenderState::SrcBlend)] = Blend::One;
+    rs[int(RenderState::DestBlend)] = Blend::Zero;
+    rs[int(RenderState::AlphaTestEnable)] = 0;
+    rs[int(RenderState::AlphaRef)] = 0;
+    rs[int(RenderState::AlphaFunc)] = Compare::Always;
+    rs[int(RenderState::FogEnable)] = 0;
+    rs[int(RenderState::FogColour)] = 0;
+    rs[int(RenderState::CullMode)] = Cull::CounterClockwise;
+    rs[int(RenderState::FillMode)] = Fill::Solid;
+    rs[int(RenderState::StencilEnable)] = 0;
+    for (int stage = 0; stage < kTextureStages; ++stage) {
+        uint32_t* s = ss[stage];
+        s[int(StageState::ColourOp)] = stage == 0 ? StageOp::Modulate : StageOp::Disable;
+        s[int(StageState::ColourArg1)] = StageArg::Texture;
+        s[int(StageState::ColourArg2)] = StageArg::Diffuse;
+        s[int(StageState::AlphaOp)] = stage == 0 ? StageOp::SelectArg1 : StageOp::Disable;
+        s[int(StageState::AlphaArg1)] = StageArg::Texture;
+        s[int(StageState::AlphaArg2)] = StageArg::Diffuse;
+        s[int(StageState::MinFilter)] = Filter::Point;
+        s[int(StageState::MagFilter)] = Filter::Point;
+        s[int(StageState::MipFilter)] = Filter::None;
+        s[int(StageState::AddressU)] = Address::Wrap;
+        s[int(StageState::AddressV)] = Address::Wrap;
+    }
+}
+
+} // namespace
+
+RecordingDevice::RecordingDevice(int width, int height) {
+    mode.width = width;
+    mode.height = height;
+    mode.format = PixelFormat::X8R8G8B8;
+    setDefaultStates(renderStates_, stageStates_);
+    backBuffer_ = newSurface(width, height, PixelFormat::X8R8G8B8);
+    surfaces_[backBuffer_ - 1].renderTarget = true;
+    backDepth_ = newSurface(width, height, depthBufferFormat);
+    target_ = backBuffer_;
+    targetDepth_ = backDepth_;
+}
+
+void RecordingDevice::record(const std::string& name, std::vector<uint64_t> args,
+                             std::string text) {
+    RecordedCall call;
+    call.name = name;
+    call.args = std::move(args);
+    call.text = std::move(text);
+    calls.push_back(std::move(call));
+}
+
+std::vector<std::string> RecordingDevice::log() const {
+    std::vector<std::string> out;
+    for (const auto& c : calls) out.push_back(c.text);
+    return out;
+}
+
+std::vector<std::string> RecordingDevice::log(const std::vector<std::string>& names) const {
+    std::vector<std::string> out;
+    for (const auto& c : calls)
+        if (std::find(names.begin(), names.end(), c.name) != names.end()) out.push_back(c.text);
+    return out;
+}
+
+std::vector<const RecordedCall*> RecordingDevice::callsNamed(const std::string& name) const {
+    std::vector<const RecordedCall*> out;
+    for (const auto& c : calls)
+        if (c.name == name) out.push_back(&c);
+    return out;
+}
+
+SurfaceId RecordingDevice::newSurface(int width, int height, PixelFormat format) {
+    Surface s;
+    s.desc = {width, height, format};
+    s.pitch = width * bytesPerPixel(format);
+    s.memory.assign(static_cast<size_t>(s.pitch) * height, 0);
+    surfaces_.push_back(std::move(s));
+    return static_cast<SurfaceId>(surfaces_.size());
+}
+
+RecordingDevice::Surface* RecordingDevice::surface(SurfaceId id) {
+    return id >= 1 && id <= surfaces_.size() ? &surfaces_[id - 1] : nullptr;
+}
+
+RecordingDevice::Texture* RecordingDevice::texture(TextureId id) {
+    return id >= 1 && id <= textureList_.size() ? &textureList_[id - 1] : nullptr;
+}
+
+uint32_t RecordingDevice::pixel(SurfaceId id, int x, int y) {
+    Surface* s = surface(id);
+    if (!s || x < 0 || y < 0 || x >= s->desc.width || y >= s->desc.height) return 0;
+    int bpp = bytesPerPixel(s->desc.format);
+    uint32_t v = 0;
+    std::memcpy(&v, &s->memory[static_cast<size_t>(y) * s->pitch + x * bpp], bpp);
+    return v;
+}
+
+void RecordingDevice::setPixel(SurfaceId id, int x, int y, uint32_t value) {
+    Surface* s = surface(id);
+    if (!s || x < 0 || y < 0 || x >= s->desc.width || y >= s->desc.height) return;
+    int bpp = bytesPerPixel(s->desc.format);
+    std::memcpy(&s->memory[static_cast<size_t>(y) * s->pitch + x * bpp], &value, bpp);
+}
+
+DisplayMode RecordingDevice::displayMode() {
+    record("displayMode", {}, "displayMode()");
+    return mode;
+}
+
+DeviceCaps RecordingDevice::caps() {
+    record("caps", {}, "caps()");
+    return deviceCaps;
+}
+
+uint64_t RecordingDevice::availableTextureMemory() {
+    record("availableTextureMemory", {}, "availableTextureMemory()");
+    return textureMemory;
+}
+
+bool RecordingDevice::supportsTextureFormat(PixelFormat format) {
+    return unsupportedFormats.find(format) == unsupportedFormats.end();
+}
+
+PixelFormat RecordingDevice::depthFormat() { return depthBufferFormat; }
+
+void RecordingDevice::beginScene() { record("beginScene", {}, "beginScene()"); }
+void RecordingDevice::endScene() { record("endScene", {}, "endScene()"); }
+void RecordingDevice::present() { record("present", {}, "present()"); }
+
+void RecordingDevice::clear(bool target, bool depth, uint32_t colour, float depthValue) {
+    std::ostringstream t;
+    t << "clear(" << (target ? "target" : "") << (target && depth ? "|" : "")
+      << (depth ? "depth" : "") << ", 0x" << std::hex << colour << std::dec << ", "
+      << depthValue << ")";
+    record("clear", {n(target), n(depth), colour}, t.str());
+    if (target) {
+        if (Surface* s = surface(target_)) {
+            for (int y = 0; y < s->desc.height; ++y)
+                for (int x = 0; x < s->desc.width; ++x) setPixel(target_, x, y, colour);
+        }
+    }
+}
+
+void RecordingDevice::setRenderState(RenderState state, uint32_t value) {
+    record("setRenderState", {n(state), value},
+           joined("setRenderState", {renderStateName(state), str(value)}));
+    if (recording_) {
+        recording_->renderStates[n(state)] = value;
+        return;
+    }
+    renderStates_[static_cast<int>(state)] = value;
+}
+
+uint32_t RecordingDevice::renderState(RenderState state) {
+    return renderStates_[static_cast<int>(state)];
+}
+
+void RecordingDevice::setStageState(int stage, StageState state, uint32_t value) {
+    record("setStageState", {n(stage), n(state), value},
+           joined("setStageState", {str(stage), stageStateName(state), str(value)}));
+    if (stage < 0 || stage >= kTextureStages) return;
+    if (recording_) {
+        recording_->stageStates[{stage, n(state)}] = value;
+        return;
+    }
+    stageStates_[stage][static_cast<int>(state)] = value;
+}
+
+uint32_t RecordingDevice::stageState(int stage, StageState state) {
+    if (stage < 0 || stage >= kTextureStages) return 0;
+    return stageStates_[stage][static_cast<int>(state)];
+}
+
+void RecordingDevice::setTexture(int stage, TextureId tex) {
+    record("setTexture", {n(stage), tex}, joined("setTexture", {str(stage), str(tex)}));
+    if (stage < 0 || stage >= kTextureStages) return;
+    if (recording_) {
+        recording_->textures[stage] = tex;
+        return;
+    }
+    textures_[stage] = tex;
+}
+
+TextureId RecordingDevice::createTexture(int width, int height, int levels, TextureUsage usage,
+                                         PixelFormat format, MemoryPool pool) {
+    record("createTexture", {n(width), n(height), n(levels), n(usage), n(format), n(pool)},
+           joined("createTexture", {str(width), str(height), str(levels),
+                                    usage == TextureUsage::RenderTarget ? "RenderTarget" : "Plain",
+                                    pixelFormatName(format), str(n(pool))}));
+    if (width <= 0 || height <= 0 || width > deviceCaps.maxTextureWidth ||
+        height > deviceCaps.maxTextureHeight || !supportsTextureFormat(format) ||
+        bytesPerPixel(format) == 0)
+        return 0;
+    if (usage == TextureUsage::RenderTarget && !deviceCaps.renderToTexture) return 0;
+    int full = 1;
+    for (int w = width, h = height; w > 1 || h > 1; w = std::max(1, w / 2), h = std::max(1, h / 2))
+        ++full;
+    if (levels <= 0 || levels > full) levels = full;
+    Texture t;
+    t.usage = usage;
+    t.pool = pool;
+    TextureId id = static_cast<TextureId>(textureList_.size() + 1);
+    for (int i = 0, w = width, h = height; i < levels; ++i) {
+        SurfaceId s = newSurface(w, h, format);
+        surfaces_[s - 1].owner = id;
+        surfaces_[s - 1].renderTarget = usage == TextureUsage::RenderTarget;
+        t.levels.push_back(s);
+        w = std::max(1, w / 2);
+        h = std::max(1, h / 2);
+    }
+    textureList_.push_back(std::move(t));
+    return id;
+}
+
+int RecordingDevice::textureLevelCount(TextureId tex) {
+    Texture* t = texture(tex);
+    return t ? static_cast<int>(t->levels.size()) : 0;
+}
+
+SurfaceDesc RecordingDevice::textureLevelDesc(TextureId tex, int level) {
+    Texture* t = texture(tex);
+    if (!t || level < 0 || level >= static_cast<int>(t->levels.size())) return {};
+    return surface(t->levels[level])->desc;
+}
+
+bool RecordingDevice::lockTexture(TextureId tex, int level, LockedRect& out) {
+    record("lockTexture", {tex, n(level)}, joined("lockTexture", {str(tex), str(level)}));
+    Texture* t = texture(tex);
+    if (!t || level < 0 || level >= static_cast<int>(t->levels.size())) return false;
+    return lockSurface(t->levels[level], out);
+}
+
+void RecordingDevice::unlockTexture(TextureId tex, int level) {
+    record("unlockTexture", {tex, n(level)}, joined("unlockTexture", {str(tex), str(level)}));
+}
+
+SurfaceId RecordingDevice::textureSurface(TextureId tex, int level) {
+    Texture* t = texture(tex);
+    if (!t || level < 0 || level >= static_cast<int>(t->levels.size())) return 0;
+    return t->levels[level];
+}
+
+SurfaceId RecordingDevice::createDepthSurface(int width, int height, PixelFormat format) {
+    record("createDepthSurface", {n(width), n(height), n(format)},
+           joined("createDepthSurface", {str(width), str(height), pixelFormatName(format)}));
+    if (width <= 0 || height <= 0) return 0;
+    return newSurface(width, height, format);
+}
+
+SurfaceId RecordingDevice::createImageSurface(int width, int height, PixelFormat format) {
+    record("createImageSurface", {n(width), n(height), n(format)},
+           joined("createImageSurface", {str(width), str(height), pixelFormatName(format)}));
+    if (width <= 0 || height <= 0 || bytesPerPixel(format) == 0) return 0;
+    return newSurface(width, height, format);
+}
+
+SurfaceDesc RecordingDevice::surfaceDesc(SurfaceId id) {
+    Surface* s = surface(id);
+    return s ? s->desc : SurfaceDesc{};
+}
+
+bool RecordingDevice::lockSurface(SurfaceId id, LockedRect& out) {
+    Surface* s = surface(id);
+    if (!s) return false;
+    out.bits = s->memory.data();
+    out.pitch = s->pitch;
+    return true;
+}
+
+void RecordingDevice::unlockSurface(SurfaceId) {}
+
+SurfaceId RecordingDevice::backBuffer() { return backBuffer_; }
+SurfaceId RecordingDevice::renderTarget() { return target_; }
+SurfaceId RecordingDevice::depthSurface() { return targetDepth_; }
+
+bool RecordingDevice::setRenderTarget(SurfaceId colour, SurfaceId depth) {
+    record("setRenderTarget", {colour, depth},
+           joined("setRenderTarget", {str(colour), str(depth)}));
+    Surface* s = surface(colour);
+    if (!s || !s->renderTarget) return false;
+    target_ = colour;
+    targetDepth_ = depth;
+    return true;
+}
+
+bool RecordingDevice::copyRects(SurfaceId source, const PixelRect* rects, int count,
+                                SurfaceId dest, const PixelPoint* points) {
+    std::vector<std::string> parts = {str(source), str(n(count)), str(dest)};
+    if (rects)
+        for (int i = 0; i < count; ++i)
+            parts.push_back(str(n(rects[i].left)) + "," + str(n(rects[i].top)) + "-" +
+                            str(n(rects[i].right)) + "," + str(n(rects[i].bottom)));
+    record("copyRects", {source, n(count), dest}, joined("copyRects", parts));
+    Surface* src = surface(source);
+    Surface* dst = surface(dest);
+    if (!src || !dst || source == dest || src->desc.format != dst->desc.format) return false;
+    int bpp = bytesPerPixel(src->desc.format);
+    PixelRect whole{0, 0, src->desc.width, src->desc.height};
+    int total = rects ? count : 1;
+    for (int i = 0; i < total; ++i) {
+        PixelRect r = rects ? rects[i] : whole;
+        PixelPoint p = points ? points[i] : PixelPoint{r.left, r.top};
+        int w = r.right - r.left, h = r.bottom - r.top;
+        if (r.left < 0 || r.top < 0 || w <= 0 || h <= 0 || r.right > src->desc.width ||
+            r.bottom > src->desc.height || p.x < 0 || p.y < 0 || p.x + w > dst->desc.width ||
+            p.y + h > dst->desc.height)
+            return false;
+        for (int y = 0; y < h; ++y)
+            std::memcpy(&dst->memory[static_cast<size_t>(p.y + y) * dst->pitch + p.x * bpp],
+                        &src->memory[static_cast<size_t>(r.top + y) * src->pitch + r.left * bpp],
+                        static_cast<size_t>(w) * bpp);
+    }
+    return true;
+}
+
+BufferId RecordingDevice::createVertexBuffer(uint32_t bytes, VertexFormat format, bool dynamic) {
+    record("createVertexBuffer", {bytes, n(format), n(dynamic)},
+           joined("createVertexBuffer", {str(bytes), format == VertexFormat::Text ? "Text" : "Screen",
+                                         dynamic ? "dynamic" : "static"}));
+    Buffer b;
+    b.memory.assign(bytes, 0);
+    b.format = format;
+    buffers_.push_back(std::move(b));
+    return static_cast<BufferId>(buffers_.size());
+}
+
+void* RecordingDevice::lockVertexBuffer(BufferId buffer, bool discard) {
+    record("lockVertexBuffer", {buffer, n(discard)},
+           joined("lockVertexBuffer", {str(buffer), discard ? "discard" : "keep"}));
+    if (failVertexBufferLocks || buffer < 1 || buffer > buffers_.size()) return nullptr;
+    buffers_[buffer - 1].locked = true;
+    return buffers_[buffer - 1].memory.data();
+}
+
+void RecordingDevice::unlockVertexBuffer(BufferId buffer) {
+    record("unlockVertexBuffer", {buffer}, joined("unlockVertexBuffer", {str(buffer)}));
+    if (buffer >= 1 && buffer <= buffers_.size()) buffers_[buffer - 1].locked = false;
+}
+
+void RecordingDevice::releaseVertexBuffer(BufferId buffer) {
+    record("releaseVertexBuffer", {buffer}, joined("releaseVertexBuffer", {str(buffer)}));
+}
+
+void RecordingDevice::setVertexFormat(VertexFormat format) {
+    record("setVertexFormat", {n(format)},
+           joined("setVertexFormat", {format == VertexFormat::Text ? "Text" : "Screen"}));
+    if (recording_) {
+        recording_->hasFormat = true;
+        recording_->format = format;
+        return;
+    }
+    format_ = format;
+}
+
+void RecordingDevice::setStreamSource(BufferId buffer, uint32_t stride) {
+    record("setStreamSource", {buffer, stride},
+           joined("setStreamSource", {str(buffer), str(stride)}));
+    if (recording_) {
+        recording_->hasStream = true;
+        recording_->stream = buffer;
+        recording_->stride = stride;
+        return;
+    }
+    stream_ = buffer;
+    stride_ = stride;
+}
+
+void RecordingDevice::drawPrimitive(Primitive type, uint32_t startVertex,
+                                    uint32_t primitiveCount) {
+    record("drawPrimitive", {n(type), startVertex, primitiveCount},
+           joined("drawPrimitive", {primitiveName(type), str(startVertex), str(primitiveCount)}));
+    RecordedCall& call = calls.back();
+    uint32_t perPrimitive = type == Primitive::TriangleList ? 3 : type == Primitive::LineList ? 2 : 1;
+    uint32_t vertexCount = primitiveCount * perPrimitive;
+    if (stream_ >= 1 && stream_ <= buffers_.size()) {
+        const Buffer& b = buffers_[stream_ - 1];
+        if (format_ == VertexFormat::Screen) {
+            size_t available = b.memory.size() / sizeof(TLVertex);
+            for (uint32_t i = startVertex; i < startVertex + vertexCount && i < available; ++i) {
+                TLVertex v;
+                std::memcpy(&v, &b.memory[i * sizeof(TLVertex)], sizeof v);
+                call.vertices.push_back(v);
+            }
+        } else {
+            size_t available = b.memory.size() / sizeof(TextVertex);
+            for (uint32_t i = startVertex; i < startVertex + vertexCount && i < available; ++i) {
+                TextVertex v;
+                std::memcpy(&v, &b.memory[i * sizeof(TextVertex)], sizeof v);
+                call.textVertices.push_back(v);
+            }
+        }
+    }
+    if (onDraw) onDraw(*this, call);
+}
+
+void RecordingDevice::beginStateBlock() {
+    record("beginStateBlock", {}, "beginStateBlock()");
+    recordingBlock_ = StateBlock{};
+    recording_ = &recordingBlock_;
+}
+
+StateBlockId RecordingDevice::endStateBlock() {
+    record("endStateBlock", {}, "endStateBlock()");
+    if (!recording_) return 0;
+    blocks_.push_back(recordingBlock_);
+    recording_ = nullptr;
+    return static_cast<StateBlockId>(blocks_.size());
+}
+
+void RecordingDevice::captureStateBlock(StateBlockId block) {
+    record("captureStateBlock", {block}, joined("captureStateBlock", {str(block)}));
+    if (block < 1 || block > blocks_.size()) return;
+    StateBlock& b = blocks_[block - 1];
+    for (auto& [state, value] : b.renderStates) value = renderStates_[state];
+    for (auto& [key, value] : b.stageStates) value = stageStates_[key.first][key.second];
+    for (auto& [stage, tex] : b.textures) tex = textures_[stage];
+    if (b.hasFormat) b.format = format_;
+    if (b.hasStream) {
+        b.stream = stream_;
+        b.stride = stride_;
+    }
+}
+
+void RecordingDevice::applyStateBlock(StateBlockId block) {
+    record("applyStateBlock", {block}, joined("applyStateBlock", {str(block)}));
+    if (block < 1 || block > blocks_.size()) return;
+    const StateBlock& b = blocks_[block - 1];
+    for (const auto& [state, value] : b.renderStates) renderStates_[state] = value;
+    for (const auto& [key, value] : b.stageStates) stageStates_[key.first][key.second] = value;
+    for (const auto& [stage, tex] : b.textures) textures_[stage] = tex;
+    if (b.hasFormat) format_ = b.format;
+    if (b.hasStream) {
+        stream_ = b.stream;
+        stride_ = b.stride;
+    }
+}
