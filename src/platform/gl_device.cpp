@@ -485,8 +485,10 @@ void OpenGLDevice::Impl::applyState() {
         glUniform3i(uniforms.alphaStage[stage], GLint(s[int(StageState::AlphaOp)]),
                     GLint(s[int(StageState::AlphaArg1)]), GLint(s[int(StageState::AlphaArg2)]));
         glActiveTexture(GL_TEXTURE0 + stage);
+        // The texture being drawn into cannot be read in the same draw; it reads white.
         const Texture* t = texture(boundTextures[stage]);
-        glBindTexture(GL_TEXTURE_2D, t ? t->name : whiteTexture);
+        bool readable = t && t->name != colour->name;
+        glBindTexture(GL_TEXTURE_2D, readable ? t->name : whiteTexture);
         glBindSampler(stage, samplers[stage]);
         applySampler(stage);
     }

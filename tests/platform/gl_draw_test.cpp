@@ -73,6 +73,8 @@ TEST_F(GlDeviceTest, PointsAndLinesLandOnPixelCentres) {
          {{9, 1}, {9, 2}, {9, 3}}},
         {"line drawn right to left", Primitive::LineList, {vertex(6, 8), vertex(3, 8)},
          {{6, 8}, {5, 8}, {4, 8}}},
+        {"diagonal line: one pixel per column, nearest row", Primitive::LineList,
+         {vertex(1, 11), vertex(6, 13)}, {{1, 11}, {2, 11}, {3, 12}, {4, 12}, {5, 13}}},
     };
     for (const Case& c : cases) {
         device.clear(true, true, 0, 1.0f);
