@@ -1,0 +1,30 @@
+// Writing presented frames into a folder as numbered PNG files.
+#pragma once
+
+#include "platform/device.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// "frame_000012_tick_00012.00.png": the frame number and the tick it played at.
+std::string captureFileName(int frame, double tick);
+
+// Reads a colour surface into 0xAARRGGBB pixels, row 0 at the top. Formats without alpha
+// come out opaque. False when the surface cannot be locked or has no colour format.
+bool readSurfacePixels(GraphicsDevice& device, SurfaceId surface, int& width, int& height,
+                       std::vector<uint32_t>& argb);
+
+class FrameCapture {
+public:
+    // Creates the folder when it does not exist.
+    bool begin(const std::string& folder, std::string& error);
+    // Writes the device's back buffer as the next frame.
+    bool write(GraphicsDevice& device, double tick, std::string& error);
+    int frames() const { return frame_; }
+
+private:
+    std::string folder_;
+    int frame_ = 0;
+    std::vector<uint32_t> pixels_;
+};

@@ -1,0 +1,117 @@
+#include "app/command_line.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <strings.h>
+#include <vector>
+
+namespace {
+
+bool parseInt(const std::string& text, int& value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    long v = std::strtol(text.c_str(), &end, 10);
+    if (*end || v < -2147483647L - 1 || v > 2147483647L) return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+// Reads "%d %d %d %s %d" from the positional words joined by blanks.
+void readPositional(const std::string& line, LaunchOptions& options) {
+    int width = options.screenWidth, height = options.screenHeight, depth = options.colorDepth;
+    int start = options.startTick;
+    char mode[256] = "";
+    std::sscanf(line.c_str(), "%d %d %d %255s %d", &width, &height, &depth, mode, &start);
+    options.screenWidth = width;
+    options.screenHeight = height;
+    options.colorDepth = depth;
+    if (strcasecmp(mode, "window") == 0) options.fullScreen = false;
+    options.startTick = start;
+}
+
+} // namespace
+
+bool parseCommandLine(int argc, char** argv, LaunchOptions& options, std::string& error) {
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        std::string word = argv[i];
+        if (word.rfind("--", 0) != 0) {
+            line += (line.empty() ? "" : " ") + word;
+            continue;
+        }
+        std::string name = word, value;
+        bool hasValue = false;
+        if (auto eq = word.find('='); eq != std::string::npos) {
+            name = word.substr(0, eq);
+            value = word.substr(eq + 1);
+            hasValue = true;
+        }
+        auto takeValue = [&]() {
+            if (hasValue) return true;
+            if (i + 1 >= argc) {
+                error = "the option " + name + " needs a value";
+                return false;
+            }
+            value = argv[++i];
+            return true;
+        };
+        auto noValue = [&]() {
+            if (hasValue) error = "the option " + name + " takes no value";
+            return !hasValue;
+        };
+        if (name == "--help") {
+            if (!noValue()) return false;
+            options.help = true;
+        } else if (name == "--headless") {
+            if (!noValue()) return false;
+            options.headless = true;
+        } else if (name == "--mute") {
+            if (!noValue()) return false;
+            options.mute = true;
+        } else if (name == "--capture" || name == "--script" || name == "--data") {
+            if (!takeValue()) return false;
+            if (value.empty()) {
+                error = "the option " + name + " needs a value";
+                return false;
+            }
+            (name == "--capture" ? options.captureDir
+             : name == "--script" ? options.scriptFile
+                                  : options.dataDir) = value;
+        } else if (name == "--fps") {
+            if (!takeValue()) return false;
+            if (!parseInt(value, options.fps) || options.fps <= 0) {
+                error = "--fps needs a whole number of frames per second above 0, not \"" + value + "\"";
+                return false;
+            }
+        } else if (name == "--to") {
+            if (!takeValue()) return false;
+            if (!parseInt(value, options.toTick) || options.toTick < 0) {
+                error = "--to needs a tick of 0 or more, not \"" + value + "\"";
+                return false;
+            }
+        } else {
+            error = "unknown option " + name;
+            return false;
+        }
+    }
+    readPositional(line, options);
+    return true;
+}
+
+const char* usageText() {
+    return "usage: demo [width height depth mode start-tick] [options]\n"
+           "  width height   picture size in pixels (640 480)\n"
+           "  depth          full screen colour depth: 32, anything else gives 16 bits (32)\n"
+           "  mode           \"window\" plays in a window, any other word full screen\n"
+           "  start-tick     where to start, in ticks of 1/20 second (0)\n"
+           "options:\n"
+           "  --help         show this text\n"
+           "  --headless     play without a display (no window is shown)\n"
+           "  --mute         play without sound\n"
+           "  --capture DIR  write every frame into DIR as a numbered PNG; the clock then\n"
+           "                 advances by 20/FPS ticks per frame instead of following time\n"
+           "  --fps N        frames per second of a capture (60)\n"
+           "  --to TICK      end the run at this tick with status 0\n"
+           "  --script FILE  play this script instead of the built-in one\n"
+           "  --data DIR     folder the production's files are read from\n";
+}

@@ -1,0 +1,132 @@
+#include "app/application.h"
+
+#include "imagefile/png_file.h"
+#include "platform/recording_device.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <algorithm>
+
+namespace {
+
+TEST(Application, InitDeviceSetsTheFixedStatesThenCreatesBothBatches) {
+    RecordingDevice device;
+    VertexBatch triangles, lines;
+    initDeviceStates(device, triangles, lines);
+    EXPECT_EQ(device.log(), (std::vector<std::string>{
+                                "setRenderState(CullMode, 0)",
+                                "setRenderState(DepthTest, 1)",
+                                "setStageState(0, ColourOp, 2)",
+                                "setStageState(0, ColourArg1, 0)",
+                                "setStageState(0, ColourArg2, 1)",
+                                "setStageState(0, MinFilter, 2)",
+                                "setStageState(0, MagFilter, 2)",
+                                "setStageState(0, AlphaArg1, 1)",
+                                "setStageState(0, AlphaOp, 1)",
+                                "createVertexBuffer(384000, Screen, static)",
+                                "lockVertexBuffer(1, keep)",
+                                "setVertexFormat(Screen)",
+                                "createVertexBuffer(384000, Screen, static)",
+                                "lockVertexBuffer(2, keep)",
+                                "setVertexFormat(Screen)",
+                            }));
+    EXPECT_EQ(triangles.capacity, 12000);
+    EXPECT_EQ(lines.capacity, 12000);
+    EXPECT_EQ(triangles.buffer, 1u);
+    EXPECT_EQ(lines.buffer, 2u);
+}
+
+TEST(Application, SurfacePixelsComeOutAsOpaqueArgb) {
+    struct Case {
+        PixelFormat format;
+        uint32_t raw, argb;
+    } cases[] = {
+        {PixelFormat::X8R8G8B8, 0x00123456, 0xFF123456},
+        {PixelFormat::A8R8G8B8, 0x80123456, 0x80123456},
+        {PixelFormat::R5G6B5, 0xF81F, 0xFFFF00FF},
+        {PixelFormat::R5G6B5, 0x0400, 0xFF008200},
+    };
+    for (const auto& c : cases) {
+        RecordingDevice device(2, 1);
+        SurfaceId s = device.createImageSurface(2, 1, c.format);
+        device.setPixel(s, 1, 0, c.raw);
+        int w = 0, h = 0;
+        std::vector<uint32_t> argb;
+        ASSERT_TRUE(readSurfacePixels(device, s, w, h, argb));
+        ASSERT_EQ(argb.size(), 2u);
+        EXPECT_EQ(argb[1], c.argb) << pixelFormatName(c.format);
+    }
+}
+
+// The whole shell headless: the first frame plays at the start tick, a capture advances
+// 20/fps ticks per frame, writes each presented frame, and --to ends the run with 0.
+TEST(Application, HeadlessCaptureRunsToTheEndTick) {
+    auto folder = std::filesystem::path(DEMO_BINARY_DIR) / "test_capture";
+    std::filesystem::remove_all(folder);
+    LaunchOptions options;
+    options.headless = true;
+    options.screenWidth = 32;
+    options.screenHeight = 24;
+    options.startTick = 5;
+    options.captureDir = folder.string();
+    options.fps = 40;
+    options.toTick = 7;
+    Application app(options);
+    std::string error;
+    ASSERT_TRUE(app.start(error)) << error;
+    std::vector<double> times;
+    FrameSource source;
+    source.load = [](std::string&) { return true; };
+    source.playFrame = [&](double time) {
+        times.push_back(time);
+        app.device().clear(true, true, 0x00FF8000, 1.0f);
+    };
+    EXPECT_EQ(app.run(source), 0);
+    EXPECT_EQ(times, (std::vector<double>{5.0, 5.5, 6.0, 6.5}));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "frame_000000_tick_00005.00.png", "frame_000001_tick_00005.50.png",
+                         "frame_000002_tick_00006.00.png", "frame_000003_tick_00006.50.png"}));
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(readFileBytes((folder / names.front()).string(), bytes, error)) << error;
+    DecodedImage image;
+    ASSERT_TRUE(decodePng(bytes.data(), bytes.size(), image, error)) << error;
+    EXPECT_EQ(image.width, 32);
+    EXPECT_EQ(image.height, 24);
+    EXPECT_EQ(image.argb.at(0), 0xFFFF8000u);
+}
+
+TEST(Application, LoadFailureEndsTheRunWithStatusOne) {
+    LaunchOptions options;
+    options.headless = true;
+    Application app(options);
+    std::string error;
+    ASSERT_TRUE(app.start(error)) << error;
+    int frames = 0;
+    FrameSource source;
+    source.load = [](std::string& e) {
+        e = "script.txt: line 3: unknown command";
+        return false;
+    };
+    source.playFrame = [&](double) { ++frames; };
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(app.run(source), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "demo: script.txt: line 3: unknown command\n");
+    EXPECT_EQ(frames, 0);
+}
+
+TEST(Application, UnusablePictureSizeIsRefused) {
+    LaunchOptions options;
+    options.headless = true;
+    options.screenWidth = 0;
+    Application app(options);
+    std::string error;
+    EXPECT_FALSE(app.start(error));
+    EXPECT_NE(error.find("0x480"), std::string::npos) << error;
+}
+
+} // namespace

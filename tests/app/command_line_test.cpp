@@ -1,0 +1,97 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+namespace {
+
+bool parse(const std::string& line, LaunchOptions& options, std::string& error) {
+    std::vector<std::string> words{"demo"};
+    std::istringstream in(line);
+    for (std::string w; in >> w;) words.push_back(w);
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    return parseCommandLine(int(argv.size()), argv.data(), options, error);
+}
+
+TEST(CommandLine, PositionalFieldsReadLikeScanf) {
+    struct Case {
+        const char* line;
+        int width, height, depth;
+        bool fullScreen;
+        int start;
+    } cases[] = {
+        {"", 640, 480, 32, true, 0},
+        {"800 600 16 window 300", 800, 600, 16, false, 300},
+        {"1024 768", 1024, 768, 32, true, 0},
+        {"640 480 24 fullscreen", 640, 480, 24, true, 0},
+        {"640 480 32 WINDOW", 640, 480, 32, false, 0},
+        {"640 480 32 windowed 5", 640, 480, 32, true, 5},
+        {"800 x 16 window 300", 800, 480, 32, true, 0},        // stops at the first misfit
+        {"800 600 16 window start", 800, 600, 16, false, 0},
+        {"1024 768 32 7 100", 1024, 768, 32, true, 100},        // any word is a mode word
+        {"-5 480", -5, 480, 32, true, 0},
+    };
+    for (const auto& c : cases) {
+        LaunchOptions o;
+        std::string error;
+        ASSERT_TRUE(parse(c.line, o, error)) << c.line << ": " << error;
+        EXPECT_EQ(o.screenWidth, c.width) << c.line;
+        EXPECT_EQ(o.screenHeight, c.height) << c.line;
+        EXPECT_EQ(o.colorDepth, c.depth) << c.line;
+        EXPECT_EQ(o.fullScreen, c.fullScreen) << c.line;
+        EXPECT_EQ(o.startTick, c.start) << c.line;
+    }
+}
+
+TEST(CommandLine, OptionsStandAnywhereAndAreTakenOutFirst) {
+    LaunchOptions o;
+    std::string error;
+    ASSERT_TRUE(parse("--headless 800 --capture out 600 --fps 20 16 --mute window --to 40 "
+                      "300 --script s.txt --data=assets",
+                      o, error))
+        << error;
+    EXPECT_EQ(o.screenWidth, 800);
+    EXPECT_EQ(o.screenHeight, 600);
+    EXPECT_EQ(o.colorDepth, 16);
+    EXPECT_FALSE(o.fullScreen);
+    EXPECT_EQ(o.startTick, 300);
+    EXPECT_TRUE(o.headless);
+    EXPECT_TRUE(o.mute);
+    EXPECT_EQ(o.captureDir, "out");
+    EXPECT_EQ(o.fps, 20);
+    EXPECT_EQ(o.toTick, 40);
+    EXPECT_EQ(o.scriptFile, "s.txt");
+    EXPECT_EQ(o.dataDir, "assets");
+    EXPECT_FALSE(o.help);
+
+    LaunchOptions defaults;
+    ASSERT_TRUE(parse("--help", defaults, error));
+    EXPECT_TRUE(defaults.help);
+    EXPECT_EQ(defaults.fps, 60);
+    EXPECT_EQ(defaults.toTick, -1);
+}
+
+TEST(CommandLine, BadOptionsAreRefusedWithAReason) {
+    struct Case {
+        const char* line;
+        const char* mentions;
+    } cases[] = {
+        {"640 480 --fullscreen", "--fullscreen"},
+        {"--capture", "--capture"},
+        {"--fps 0", "--fps"},
+        {"--fps ten", "--fps"},
+        {"--to -3", "--to"},
+        {"--headless=yes", "--headless"},
+    };
+    for (const auto& c : cases) {
+        LaunchOptions o;
+        std::string error;
+        EXPECT_FALSE(parse(c.line, o, error)) << c.line;
+        EXPECT_NE(error.find(c.mentions), std::string::npos) << c.line << ": " << error;
+    }
+}
+
+} // namespace
