@@ -105,6 +105,10 @@ void emitTriangle(ClipContext& c) {
         if (c.fogDistance != 0.0) {
             const uint32_t fog = applyFog(c, v, p.z);
             if (Textured && c.fogToAlpha) v.diffuse += fog;
+        } else if (Textured && c.fogToAlpha) {
+            // Without fog the factor is that of no fog, 255: an alpha-blended surface
+            // would otherwise get alpha 0 and vanish.
+            v.diffuse += 0xFFu << 24;
         }
         if constexpr (Textured) {
             v.u = static_cast<float>(c.texCoord[k]->u);

@@ -37,7 +37,8 @@ struct ClipContext {
     int width = 0;                // render target size in pixels
     int height = 0;
     double fogDistance = 0.0;     // depth at which fog is total; 0 = no fog
-    bool fogToAlpha = false;      // textured only: the fog factor also goes into diffuse alpha
+    bool fogToAlpha = false;      // textured only: the fog factor (255 without fog) also
+                                  // goes into the diffuse alpha
     int transparency = -1;        // -1 = none; else 0..255, diffuse alpha = 255 - transparency
     GraphicsDevice* device = nullptr;
     VertexBatch* batch = nullptr;

@@ -194,6 +194,7 @@ TEST_F(ClipFixture, FogTransparencyAndColourBytes) {
         {"textured colour", true, 0, false, -1, 50, 0x007FFEFF, 0xDEADBEEF},
         {"fog to alpha", true, 100, true, -1, 50, 0x807FFEFF, 128u << 24},
         {"fog to alpha beyond fog", true, 100, true, -1, 150, 0x007FFEFF, 0},
+        {"fog to alpha without fog: no-fog factor", true, 0, true, -1, 50, 0xFF7FFEFF, 0xDEADBEEF},
         {"fog to alpha ignored untextured", false, 100, true, -1, 50, 0x0040FE40, 128u << 24},
     };
     context.surfaceColour = 0xAA80FF40;  // top byte ignored

@@ -10,6 +10,7 @@
 #include "imagefile/png_file.h"
 #include "platform/gl_device.h"
 #include "platform/window.h"
+#include "scene/lens_flare.h"
 #include "scene/model.h"
 
 #include <gtest/gtest.h>
@@ -196,6 +197,38 @@ TEST_F(GlSceneTest, SceneWithEveryListMatchesItsReference) {
 TEST_F(GlSceneTest, FoggedSceneMatchesItsReference) {
     scene.fogDistance = 450;
     compareWithGolden(renderPixels(), "scene_fog.png");
+}
+
+TEST_F(GlSceneTest, FlareShowsOnlyWhileItsCentreIsUncoveredAndLeavesNoDot) {
+    Texture white;
+    white.texture = device.createTexture(4, 4, 1, TextureUsage::Plain, PixelFormat::X8R8G8B8,
+                                         MemoryPool::Managed);
+    LockedRect rect;
+    ASSERT_TRUE(device.lockTexture(white.texture, 0, rect));
+    for (int y = 0; y < 4; ++y) std::memset(rect.bits + y * rect.pitch, 0xFF, 16);
+    device.unlockTexture(white.texture, 0);
+    scene.probeSurface = device.createImageSurface(1, 1, device.displayMode().format);
+    ASSERT_NE(scene.probeSurface, 0u);
+
+    auto owned = std::make_unique<LensFlare>(40, &white);
+    LensFlare* flare = owned.get();
+    flare->camera = &scene.camera;
+    scene.plainList.appendObject(std::move(owned));
+
+    auto differing = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+        int n = 0;
+        for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+        return n;
+    };
+    flare->position = {0, 0, -100};  // behind the camera: neither probed nor drawn
+    const std::vector<uint32_t> without = renderPixels();
+    flare->position = {165, 80, 417};  // in the empty sky at the top right
+    const std::vector<uint32_t> open = renderPixels();
+    flare->position = {-135, -10, 450};  // straight behind the orange cube
+    const std::vector<uint32_t> covered = renderPixels();
+
+    EXPECT_GT(differing(open, without), 20);
+    EXPECT_EQ(differing(covered, without), 0);  // no flare and no probe dot
 }
 
 } // namespace
