@@ -61,6 +61,11 @@ bool decodeStbImage(const uint8_t* data, size_t size, DecodedImage& image, std::
     // Asked for the file's own channel count: stb's PNM reader mis-sizes 16-bit data when
     // it also has to convert channels, so the expansion to four is done here.
     int width = 0, height = 0, channels = 0;
+    if (stbi_info_from_memory(data, static_cast<int>(size), &width, &height, &channels) &&
+        !acceptableImageSize(width, height)) {
+        error = "unsupported image size";
+        return false;
+    }
     std::unique_ptr<stbi_uc, StbFree> pixels(
         stbi_load_from_memory(data, static_cast<int>(size), &width, &height, &channels, 0));
     if (!pixels) {
