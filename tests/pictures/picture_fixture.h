@@ -27,14 +27,20 @@ struct PictureFixture : ::testing::Test {
         device.clearLog();
     }
 
-    // Every vertex of every draw, in order.
-    std::vector<TLVertex> drawnVertices() const {
-        std::vector<TLVertex> out;
-        for (const RecordedCall* draw : device.draws())
-            out.insert(out.end(), draw->vertices.begin(), draw->vertices.end());
-        return out;
-    }
+    std::vector<TLVertex> drawnVertices() const;
 };
+
+// Every vertex of every draw, in order.
+inline std::vector<TLVertex> drawnVertices(const RecordingDevice& device) {
+    std::vector<TLVertex> out;
+    for (const RecordedCall* draw : device.draws())
+        out.insert(out.end(), draw->vertices.begin(), draw->vertices.end());
+    return out;
+}
+
+inline std::vector<TLVertex> PictureFixture::drawnVertices() const {
+    return ::drawnVertices(device);
+}
 
 // Bounding box of drawn vertices: min x, min y, max x, max y.
 struct Box {
