@@ -1,0 +1,28 @@
+// A decoded image in memory, the form every decoder of imagefile/ hands back.
+#pragma once
+
+#include "platform/device.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct DecodedImage {
+    int width = 0;
+    int height = 0;
+    // width * height pixels, 0xAARRGGBB, row 0 at the top. Images without alpha hold 0xFF;
+    // grey images hold the grey level in red, green and blue.
+    std::vector<uint32_t> argb;
+    // The format the file's own pixels map to: X8R8G8B8 for colour without alpha,
+    // A8R8G8B8 with alpha, L8 for grey, A8L8 for grey with alpha.
+    PixelFormat nativeFormat = PixelFormat::Unknown;
+};
+
+// Reads the whole file into `bytes`. On failure `error` says why (without the path).
+bool readFileBytes(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
+
+// Decodes image data of any format the program reads, recognised by content (not by the
+// file's name), trying in turn BMP, PPM, DDS, JPEG, PNG, TGA and bare DIB data.
+// On failure `error` gives the reason (without the path).
+bool decodeImage(const uint8_t* data, size_t size, DecodedImage& image, std::string& error);
