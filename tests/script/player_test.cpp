@@ -6,6 +6,8 @@
 #include "pictures/fade.h"
 #include "script/music.h"
 
+#include "platform/audio_test_files.h"
+
 #include <cmath>
 
 namespace {
@@ -290,6 +292,52 @@ TEST_F(PlayerTest, AMusicSwitchThatCannotLoadEndsTheProcess) {
     frame(10);
     EXPECT_EQ(exits, std::vector<int>{1});
     EXPECT_TRUE(device.callsNamed("beginScene").empty());
+}
+
+// A fake millisecond timer that moves 500 ms between two readings.
+uint32_t fakeMilliseconds() {
+    static uint32_t now = 0xFFFFFF00u;  // wraps during the test
+    now += 500;
+    return now;
+}
+
+struct MusicPlayerTest : PlayerTest {
+    std::string path = audio_test::tempPath("player.mp3");
+    void SetUp() override {
+        PlayerTest::SetUp();
+        audio_test::writeToneMp3(path, 10 * 44100, 64);
+        demo.audioMode = AudioMode::Mute;
+        demo.timer = fakeMilliseconds;
+    }
+    void TearDown() override {
+        releaseAudio();
+        std::remove(path.c_str());
+    }
+};
+
+TEST_F(MusicPlayerTest, MusicStartsAtTheDemoTimeAndSwitchesOnce) {
+    readScript("playscene s 0 1\nplaymusic 2900\nswitchmusic 3100 " + path + "\n");
+    addScene("s");
+    demo.music = std::make_unique<Music>(AudioMode::Mute);
+    std::string error;
+    ASSERT_TRUE(demo.music->loadStream(path, error)) << error;
+
+    frame(2899);
+    EXPECT_FALSE(demo.music->playing);
+    frame(3000.7);  // 100 ticks of 8820 bytes into the stream
+    ASSERT_TRUE(demo.music->playing);
+    EXPECT_GE(demo.music->positionBytes(), 100 * kMusicBytesPerTick);
+    EXPECT_LT(demo.music->positionBytes(), 150 * kMusicBytesPerTick);
+
+    frame(3100);
+    EXPECT_TRUE(demo.musicSwitches.at(0)->done);
+    EXPECT_TRUE(demo.music->playing);
+    EXPECT_LT(demo.music->positionBytes(), 50 * kMusicBytesPerTick);
+    // The 500 ms of the load hold the demo time back by 10 ticks.
+    EXPECT_DOUBLE_EQ(demo.timeCorrection, 10.0);
+    frame(3200);
+    EXPECT_DOUBLE_EQ(demo.timeCorrection, 10.0);
+    EXPECT_TRUE(exits.empty());
 }
 
 }  // namespace
