@@ -42,7 +42,13 @@ bool loadScriptText(const std::string& scriptFile, std::string& text, std::strin
         text = builtinScriptText();
         return true;
     }
-    return readWholeFile(scriptFile, text, error);
+    if (!readWholeFile(scriptFile, text, error)) return false;
+    // The passes go from CR to CR: a text with line feeds alone would read as one line.
+    if (text.find('\n') != std::string::npos && text.find('\r') == std::string::npos) {
+        error = scriptFile + ": lines must end with CR LF";
+        return false;
+    }
+    return true;
 }
 
 bool enterProductionFolder(const std::string& scriptFile, const std::string& dataDir,

@@ -8,7 +8,7 @@
 std::string builtinScriptText();
 
 // The script to play: the built-in one when `scriptFile` is empty, else that file read
-// byte for byte.
+// byte for byte. A file whose lines end with LF alone is refused with a message.
 bool loadScriptText(const std::string& scriptFile, std::string& text, std::string& error);
 
 // Makes the production's folder the working directory, so that the script's relative

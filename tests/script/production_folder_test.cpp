@@ -45,6 +45,10 @@ TEST_F(ProductionFolderTest, MissingScriptOrFolderIsAnError) {
     EXPECT_FALSE(enterProductionFolder("", (folder / "nowhere").string(), error));
     EXPECT_NE(error.find("nowhere"), std::string::npos) << error;
     EXPECT_EQ(fs::current_path(), home);
+
+    std::ofstream(folder / "unix.txt", std::ios::binary) << "playscene a 0 1\nexit 5\n";
+    EXPECT_FALSE(loadScriptText((folder / "unix.txt").string(), text, error));
+    EXPECT_NE(error.find("CR LF"), std::string::npos) << error;
 }
 
 TEST_F(ProductionFolderTest, BuiltInScriptIsTheDefault) {
