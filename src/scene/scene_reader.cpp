@@ -1,15 +1,14 @@
 #include "scene/scene_reader.h"
 
 #include "scene/asset_path.h"
+#include "scene/file_read.h"
 #include "scene/lens_flare.h"
 #include "scene/object_reader.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <sstream>
 
 namespace {
@@ -109,7 +108,7 @@ public:
 
     // After LoadObject: one separator character, then the rest of the line.
     bool restOfLine(std::string& line, const std::string& after) {
-        if (at_ < text_.size())
+        if (at_ < text_.size() && text_[at_] != '\n' && text_[at_] != '\r')
             ++at_;
         const size_t start = at_;
         while (at_ < text_.size() && text_[at_] != '\n' && text_[at_] != '\r')
@@ -159,16 +158,6 @@ private:
     size_t at_ = 0;
     std::string pushedBack_;
 };
-
-bool loadText(const std::string& path, std::string& text, std::string& error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = path + ": cannot open";
-        return false;
-    }
-    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return true;
-}
 
 // The light's keys with the three scale channels set to 1.0.
 Motion flareMotion(const Motion& light) {
@@ -255,7 +244,7 @@ private:
         object->textures = scene_.textures;
         scene_.currentObject = object.get();
         const std::string objectPath = resolveAssetPath(path);
-        std::string& error = errorSink_;
+        std::string error;
         const bool ok = full() ? ::readObject(*object, objectPath, error)
                                : readSurfaceBits(*object, objectPath, error);
         if (!ok)
@@ -417,12 +406,11 @@ private:
     int lightNumber_ = 0;
     bool flareTextureTried_ = false;
     Texture* flareTexture_ = nullptr;
-    std::string errorSink_;
 };
 
 bool read(Scene& scene, const std::string& path, Reading mode, std::string& error) {
     std::string text;
-    if (!loadText(path, text, error))
+    if (!readWholeFile(path, text, error))
         return false;
     SceneTokens tokens(std::move(text), path, error);
     SceneReader reader(scene, tokens, mode);
