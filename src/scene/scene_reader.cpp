@@ -242,7 +242,6 @@ private:
         object->camera = &scene_.camera;
         object->device = scene_.device;
         object->textures = scene_.textures;
-        scene_.currentObject = object.get();
         const std::string objectPath = resolveAssetPath(path);
         std::string error;
         const bool ok = full() ? ::readObject(*object, objectPath, error)
@@ -253,13 +252,15 @@ private:
             return false;
         if (full())
             object->computeExtent();
+        // Set once the object is kept, so that a failed read leaves no dangling pointer.
+        scene_.currentObject = object.get();
         appendByMembership(scene_, std::move(object));
         return true;
     }
 
     bool readLights() {
         std::string found;
-        if (!tokens_.seek({"AddLight", "ShowCamera"}, found))
+        if (!tokens_.seek({"ShowCamera", "AddLight"}, found))
             return false;
         while (found == "AddLight") {
             if (!readLight())
@@ -282,7 +283,6 @@ private:
         tokens_.skipLine();
         double channels = 0;
         auto light = std::make_unique<Light>();
-        scene_.currentLight = light.get();
         if (!tokens_.number(channels, "LightMotion") || !tokens_.motion(light->motion, owner))
             return false;
         light->camera = &scene_.camera;
@@ -309,6 +309,7 @@ private:
             return false;
 
         LightList& list = full() && light->range == -1 ? scene_.unlitLights : scene_.lights;
+        scene_.currentLight = light.get();
         list.push_back(std::move(light));
         return true;
     }
@@ -348,10 +349,13 @@ private:
             return false;
 
         std::unique_ptr<SceneObject> flare;
-        if (full())
+        if (full()) {
             flare = std::make_unique<LensFlare>(intensity * 600, flareTexture());
-        else
+            if (emptyFlareTexture_)
+                flare->emptyTexture = std::move(emptyFlareTexture_);
+        } else {
             flare = std::make_unique<SceneObject>();
+        }
         flare->camera = &scene_.camera;
         flare->device = scene_.device;
         flare->textures = scene_.textures;
@@ -361,16 +365,19 @@ private:
     }
 
     // The flare image, obtained once per scene file and shared through the texture list
-    // with every other user of the same file. Null when it cannot be loaded.
+    // with every other user of the same file. When it cannot be loaded the flares share
+    // an empty record, which the first of them owns, as objects keep theirs.
     Texture* flareTexture() {
-        if (flareTextureTried_)
+        if (flareTexture_)
             return flareTexture_;
-        flareTextureTried_ = true;
-        if (!scene_.textures)
-            return nullptr;
         auto record = std::make_unique<Texture>();
         record->device = scene_.device;
-        flareTexture_ = scene_.textures->findOrLoad(resolveAssetPath(kFlareImage), record);
+        if (scene_.textures)
+            flareTexture_ = scene_.textures->findOrLoad(resolveAssetPath(kFlareImage), record);
+        if (!flareTexture_) {
+            flareTexture_ = record.get();
+            emptyFlareTexture_ = std::move(record);
+        }
         return flareTexture_;
     }
 
@@ -404,8 +411,8 @@ private:
     SceneTokens& tokens_;
     Reading mode_;
     int lightNumber_ = 0;
-    bool flareTextureTried_ = false;
     Texture* flareTexture_ = nullptr;
+    std::unique_ptr<Texture> emptyFlareTexture_;
 };
 
 bool read(Scene& scene, const std::string& path, Reading mode, std::string& error) {
