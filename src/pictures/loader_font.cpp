@@ -98,6 +98,10 @@ bool LoaderFont::createTexture(GraphicsDevice& target) {
     return true;
 }
 
+// The states text needs. Clipping, edge antialiasing, user clip planes, vertex blending,
+// the texture coordinate index and texture transforms have no switch on our device: it
+// always behaves as text wants them (clipped, no antialiasing, no planes, no blending,
+// coordinate set 0, untransformed).
 void LoaderFont::recordDrawState() {
     device->setTexture(0, texture);
     device->setRenderState(RenderState::BlendEnable, 1);

@@ -55,10 +55,13 @@ TEST_F(CrossfadeTest, QuadSamplesOneTexelPastTheScreen) {
     start(800, 600);
     std::string error;
     ASSERT_TRUE(target.create(error));
+    a.fogColour = 0x111111;
+    b.fogColour = 0x222222;
     device->clearLog();
     target.crossfade(a, 10.0, b, 20.0, 100);
 
-    // A goes into the texture and comes back to the back buffer before the quad.
+    // B fills the back buffer, A the texture; the back buffer is the target again for
+    // the quad.
     const SurfaceId back = device->backBuffer();
     const SurfaceId level0 = device->textureSurface(target.texture, 0);
     EXPECT_EQ(device->log({"setRenderTarget"}),
@@ -68,6 +71,8 @@ TEST_F(CrossfadeTest, QuadSamplesOneTexelPastTheScreen) {
                   "setRenderTarget(" + std::to_string(back) + ", " +
                       std::to_string(device->depthSurface()) + ")"}));
     EXPECT_EQ(device->renderTarget(), back);
+    EXPECT_EQ(device->pixel(level0, 0, 0) & 0xFFFFFF, 0x111111u);
+    EXPECT_EQ(device->pixel(back, 0, 0) & 0xFFFFFF, 0x222222u);
 
     auto draws = device->draws();
     ASSERT_EQ(draws.size(), 1u);
@@ -90,9 +95,11 @@ TEST_F(CrossfadeTest, FromTwoHundredFiftyFiveOnTheTargetIsLeftAlone) {
     start(640, 480);
     std::string error;
     ASSERT_TRUE(target.create(error));
+    b.fogColour = 0x222222;
     for (int c : {255, 300}) {
         device->clearLog();
         target.crossfade(a, 10.0, b, 20.0, c);
+        EXPECT_EQ(device->log({"clear"}).size(), 1u) << c; // B alone
         EXPECT_TRUE(device->callsNamed("setRenderTarget").empty()) << c;
         EXPECT_TRUE(device->callsNamed("copyRects").empty()) << c;
         EXPECT_TRUE(device->draws().empty()) << c;
@@ -107,16 +114,16 @@ TEST_F(CrossfadeTest, WithoutRenderToTextureTheBackBufferIsCopied) {
     EXPECT_TRUE(target.copyMode);
     EXPECT_EQ(device->texture(target.texture)->usage, TextureUsage::Plain);
 
-    // Scene B leaves its clear colour in the back buffer (set by hand as well, so the
-    // check holds whatever the render pass draws).
+    // B is copied into the texture, then A drawn into the back buffer.
+    a.fogColour = 0x654321;
     b.fogColour = 0x123456;
-    device->setPixel(device->backBuffer(), 639, 479, 0x123456);
     device->clearLog();
     target.crossfade(a, 10.0, b, 20.0, 100);
     EXPECT_EQ(device->log({"copyRects"}).size(), 1u);
     EXPECT_TRUE(device->callsNamed("setRenderTarget").empty());
     const SurfaceId level0 = device->textureSurface(target.texture, 0);
     EXPECT_EQ(device->pixel(level0, 639, 479) & 0xFFFFFF, 0x123456u);
+    EXPECT_EQ(device->pixel(device->backBuffer(), 639, 479) & 0xFFFFFF, 0x654321u);
     for (const TLVertex& v : drawnVertices(*device)) EXPECT_EQ(v.diffuse >> 24, 100u); // B over A
 }
 
