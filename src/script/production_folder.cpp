@@ -1,5 +1,6 @@
 #include "script/production_folder.h"
 
+#include "scene/file_read.h"
 #include "script/resource_files.h"
 
 #include <unistd.h>

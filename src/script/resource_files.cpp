@@ -11,19 +11,14 @@
 // picture. The rest of a glyph line up to its LF is ignored. Integers read like atoi and
 // reals like atof: a token that is not a number reads as 0.
 #include "script/resource_files.h"
+#include "scene/file_read.h"
 #include "script/text_scan.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 // Skips white space from p, then takes the following run of other characters.
 std::string nextToken(const char*& p) {
@@ -33,23 +28,6 @@ std::string nextToken(const char*& p) {
 }
 
 }  // namespace
-
-bool readWholeFile(const std::string& path, std::string& contents, std::string& error) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        error = "cannot open " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    contents.clear();
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) contents.append(buffer, n);
-    if (std::ferror(file.get())) {
-        error = "cannot read " + path;
-        return false;
-    }
-    return true;
-}
 
 bool readKeyMap(KeyMap& keyMap, const std::string& path, std::string& error) {
     if (!readWholeFile(path, keyMap.fileText, error)) return false;

@@ -6,9 +6,6 @@
 
 #include <string>
 
-// Reads the file at `path` whole, byte for byte (no line-end translation).
-bool readWholeFile(const std::string& path, std::string& contents, std::string& error);
-
 // Fills `keyMap` from the key map file at `path`: its fileText, texture size, cell height,
 // and the glyph position and advance of every character that has a line.
 bool readKeyMap(KeyMap& keyMap, const std::string& path, std::string& error);

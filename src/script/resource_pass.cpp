@@ -12,6 +12,7 @@
 #include "scene/scene_reader.h"
 #include "script/demo.h"
 #include "script/music.h"
+#include "scene/file_read.h"
 #include "script/resource_files.h"
 #include "script/text_scan.h"
 
