@@ -1,14 +1,13 @@
 #include "scene/object_reader.h"
 
 #include "scene/asset_path.h"
+#include "scene/file_read.h"
 #include "scene/projection.h"
 
 #include <algorithm>
 #include <bit>
 #include <cctype>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace {
@@ -39,16 +38,10 @@ struct Bytes {
 };
 
 bool load(const std::string& path, Bytes& bytes, std::string& error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = path + ": cannot open";
+    std::string data;
+    if (!readWholeFile(path, data, error))
         return false;
-    }
-    bytes.data.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (file.bad()) {
-        error = path + ": cannot read";
-        return false;
-    }
+    bytes.data.assign(data.begin(), data.end());
     return true;
 }
 

@@ -1,15 +1,14 @@
 #include "scene/scene_reader.h"
 
 #include "scene/asset_path.h"
+#include "scene/file_read.h"
 #include "scene/lens_flare.h"
 #include "scene/object_reader.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <sstream>
 
 namespace {
@@ -109,7 +108,7 @@ public:
 
     // After LoadObject: one separator character, then the rest of the line.
     bool restOfLine(std::string& line, const std::string& after) {
-        if (at_ < text_.size())
+        if (at_ < text_.size() && text_[at_] != '\n' && text_[at_] != '\r')
             ++at_;
         const size_t start = at_;
         while (at_ < text_.size() && text_[at_] != '\n' && text_[at_] != '\r')
@@ -159,16 +158,6 @@ private:
     size_t at_ = 0;
     std::string pushedBack_;
 };
-
-bool loadText(const std::string& path, std::string& text, std::string& error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = path + ": cannot open";
-        return false;
-    }
-    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return true;
-}
 
 // The light's keys with the three scale channels set to 1.0.
 Motion flareMotion(const Motion& light) {
@@ -253,9 +242,8 @@ private:
         object->camera = &scene_.camera;
         object->device = scene_.device;
         object->textures = scene_.textures;
-        scene_.currentObject = object.get();
         const std::string objectPath = resolveAssetPath(path);
-        std::string& error = errorSink_;
+        std::string error;
         const bool ok = full() ? ::readObject(*object, objectPath, error)
                                : readSurfaceBits(*object, objectPath, error);
         if (!ok)
@@ -264,13 +252,15 @@ private:
             return false;
         if (full())
             object->computeExtent();
+        // Set once the object is kept, so that a failed read leaves no dangling pointer.
+        scene_.currentObject = object.get();
         appendByMembership(scene_, std::move(object));
         return true;
     }
 
     bool readLights() {
         std::string found;
-        if (!tokens_.seek({"AddLight", "ShowCamera"}, found))
+        if (!tokens_.seek({"ShowCamera", "AddLight"}, found))
             return false;
         while (found == "AddLight") {
             if (!readLight())
@@ -293,7 +283,6 @@ private:
         tokens_.skipLine();
         double channels = 0;
         auto light = std::make_unique<Light>();
-        scene_.currentLight = light.get();
         if (!tokens_.number(channels, "LightMotion") || !tokens_.motion(light->motion, owner))
             return false;
         light->camera = &scene_.camera;
@@ -320,6 +309,7 @@ private:
             return false;
 
         LightList& list = full() && light->range == -1 ? scene_.unlitLights : scene_.lights;
+        scene_.currentLight = light.get();
         list.push_back(std::move(light));
         return true;
     }
@@ -359,10 +349,13 @@ private:
             return false;
 
         std::unique_ptr<SceneObject> flare;
-        if (full())
+        if (full()) {
             flare = std::make_unique<LensFlare>(intensity * 600, flareTexture());
-        else
+            if (emptyFlareTexture_)
+                flare->emptyTexture = std::move(emptyFlareTexture_);
+        } else {
             flare = std::make_unique<SceneObject>();
+        }
         flare->camera = &scene_.camera;
         flare->device = scene_.device;
         flare->textures = scene_.textures;
@@ -372,16 +365,19 @@ private:
     }
 
     // The flare image, obtained once per scene file and shared through the texture list
-    // with every other user of the same file. Null when it cannot be loaded.
+    // with every other user of the same file. When it cannot be loaded the flares share
+    // an empty record, which the first of them owns, as objects keep theirs.
     Texture* flareTexture() {
-        if (flareTextureTried_)
+        if (flareTexture_)
             return flareTexture_;
-        flareTextureTried_ = true;
-        if (!scene_.textures)
-            return nullptr;
         auto record = std::make_unique<Texture>();
         record->device = scene_.device;
-        flareTexture_ = scene_.textures->findOrLoad(resolveAssetPath(kFlareImage), record);
+        if (scene_.textures)
+            flareTexture_ = scene_.textures->findOrLoad(resolveAssetPath(kFlareImage), record);
+        if (!flareTexture_) {
+            flareTexture_ = record.get();
+            emptyFlareTexture_ = std::move(record);
+        }
         return flareTexture_;
     }
 
@@ -415,14 +411,13 @@ private:
     SceneTokens& tokens_;
     Reading mode_;
     int lightNumber_ = 0;
-    bool flareTextureTried_ = false;
     Texture* flareTexture_ = nullptr;
-    std::string errorSink_;
+    std::unique_ptr<Texture> emptyFlareTexture_;
 };
 
 bool read(Scene& scene, const std::string& path, Reading mode, std::string& error) {
     std::string text;
-    if (!loadText(path, text, error))
+    if (!readWholeFile(path, text, error))
         return false;
     SceneTokens tokens(std::move(text), path, error);
     SceneReader reader(scene, tokens, mode);

@@ -156,4 +156,27 @@ TEST(ObjectReader, MalformedFilesGiveOneLineErrors) {
     EXPECT_EQ(error, missing + ": cannot open");
 }
 
+TEST(ObjectReader, EveryTruncationIsReadWithinItsData) {
+    TempFolder folder("truncations");
+    ObjectFile file;
+    file.points = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    file.polygons = {{0, 1, 2, 3}, {0, 2}};
+    file.surfaces[0].tran = 10;
+    file.surfaces[0].texture = TextureMap{};
+    const Bytes whole = form(file.body());
+    for (size_t length = 0; length < whole.size(); ++length) {
+        const std::string path =
+            folder.write("cut.lwo", Bytes(whole.begin(), whole.begin() + long(length)));
+        SceneObject object;
+        std::string error;
+        if (!readObject(object, path, error)) {
+            EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << length << ": " << error;
+        }
+        for (const Polygon& polygon : object.polygons)
+            for (int index : polygon.index)
+                EXPECT_LT(index, object.pointCount()) << length;
+        readSurfaceBits(object, path, error);
+    }
+}
+
 } // namespace

@@ -158,4 +158,27 @@ TEST(ObjectTexture, ScenesShareOneFlareTexture) {
         EXPECT_EQ(texture, textures.findByIndex(0));
 }
 
+TEST(ObjectTexture, MissingFlareImageLeavesTheFlaresAnEmptyRecord) {
+    TempFolder folder("noflare");
+    SceneFile file;
+    LightSpec light;
+    light.flare = 0.5;
+    file.lights = {light, light};
+    const std::string path = folder.write("scene.lws", file.text());
+    WorkingFolder working(folder.path());
+    RecordingDevice device;
+    TextureList textures;
+    Scene scene;
+    scene.device = &device;
+    scene.textures = &textures;
+    std::string error;
+    ASSERT_TRUE(readScene(scene, path, error)) << error;
+    ASSERT_EQ(scene.plainList.objects.size(), 2u);
+    const Texture* empty = scene.plainList.objects[0]->texture;
+    ASSERT_NE(empty, nullptr); // still drawn as a flare, not as a lit mesh
+    EXPECT_EQ(empty->texture, 0u);
+    EXPECT_EQ(scene.plainList.objects[1]->texture, empty);
+    EXPECT_EQ(textures.count(), 0);
+}
+
 } // namespace

@@ -238,4 +238,26 @@ TEST(SceneReader, MalformedScenesGiveOneLineErrors) {
     EXPECT_EQ(error, missing + ": cannot open");
 }
 
+TEST(SceneReader, EveryTruncationFailsWithAMessage) {
+    Objects objects("truncations");
+    SceneFile file;
+    file.objects = {{objects.plain, {Key{}, Key{}}}};
+    LightSpec light;
+    light.falloffRange = 1;
+    light.flare = 0.5;
+    file.lights = {light};
+    file.fogType = 1;
+    const std::string text = file.text();
+    const size_t fogColour = text.find("FogColor");
+    for (size_t length = 0; length < fogColour; length += 3) {
+        const std::string path = objects.folder.write("cut.lws", text.substr(0, length));
+        Scene scene;
+        std::string error;
+        EXPECT_FALSE(readScene(scene, path, error)) << length;
+        // "FILE: reason", FILE being the object's path when the cut falls in it.
+        EXPECT_NE(error.find(": "), std::string::npos) << length << ": " << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << length;
+    }
+}
+
 } // namespace
