@@ -1,0 +1,4 @@
+#include "show.h"
+namespace gen {
+bool writeSoundtrack(Output&, double&, double&) { return true; }
+}
