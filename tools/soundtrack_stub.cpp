@@ -1,4 +1,0 @@
-#include "show.h"
-namespace gen {
-bool writeSoundtrack(Output&, double&, double&) { return true; }
-}
