@@ -5,6 +5,7 @@
 // depths; these functions never clip against the near or far plane.
 #pragma once
 
+#include "backend/vertex.h"
 #include "platform/device.h"
 
 #include <cstdint>
@@ -52,3 +53,12 @@ void clipLine(ClipContext& context, int i, int j);
 void drawWireTriangle(ClipContext& context);
 // True when the slots run counter-clockwise on screen (y down) or are degenerate.
 bool isBackFacing(const ClipContext& context);
+
+// Where the next `n` vertices of `batch` go, or null when they cannot be written: the
+// batch lost its lock (a failed re-lock after a flush) or has no room left. Every
+// writer takes its slots here and skips the primitive on null. The room check and the
+// flush it may need stay with the writer.
+TLVertex* batchSlots(VertexBatch& batch, int n);
+
+// The depth-buffer value of a camera-space depth d: 1 - 2 / (d + 2).
+float depthValue(double depth);

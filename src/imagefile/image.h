@@ -3,6 +3,7 @@
 
 #include "platform/device.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,3 +21,8 @@ struct DecodedImage {
 
 // Reads the whole file into `bytes`. On failure `error` says why (without the path).
 bool readFileBytes(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
+
+// Decodes image data of any format the program reads, recognised by content (not by the
+// file's name), trying in turn BMP, PPM, DDS, JPEG, PNG, TGA and bare DIB data.
+// On failure `error` gives the reason (without the path).
+bool decodeImage(const uint8_t* data, size_t size, DecodedImage& image, std::string& error);
