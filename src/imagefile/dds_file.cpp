@@ -60,7 +60,7 @@ bool decodeDds(const uint8_t* data, size_t size, DecodedImage& image, std::strin
     uint32_t pfFlags = le32(data + 80), code = le32(data + 84), bits = le32(data + 88);
     uint32_t rMask = le32(data + 92), gMask = le32(data + 96), bMask = le32(data + 100),
              aMask = le32(data + 104);
-    if (width == 0 || height == 0 || width > 16384 || height > 16384) {
+    if (!acceptableImageSize(width, height)) {
         error = "unsupported DDS size";
         return false;
     }

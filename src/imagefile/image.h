@@ -8,6 +8,16 @@
 #include <string>
 #include <vector>
 
+// The largest image any decoder accepts, per side and in all, so that a damaged header
+// cannot make the loader reserve gigabytes.
+constexpr int kMaxImageSide = 16384;
+constexpr long long kMaxImagePixels = 1ll << 26;
+
+inline bool acceptableImageSize(long long width, long long height) {
+    return width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide &&
+           width * height <= kMaxImagePixels;
+}
+
 struct DecodedImage {
     int width = 0;
     int height = 0;

@@ -178,7 +178,7 @@ bool decodeJpeg(const uint8_t* data, size_t size, DecodedImage& image, std::stri
     const jpeg_decompress_struct& info = handle.info;
     int components = info.out_color_space == JCS_GRAYSCALE ? 1 : 4;
     size_t width = info.output_width, height = info.output_height;
-    if (width == 0 || height == 0 || width > 16384 || height > 16384) {
+    if (!acceptableImageSize(width, height)) {
         error = "unsupported JPEG size";
         return false;
     }

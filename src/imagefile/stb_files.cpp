@@ -58,11 +58,22 @@ bool decodeStbImage(const uint8_t* data, size_t size, DecodedImage& image, std::
         error = "file too large";
         return false;
     }
+    // Asked for the file's own channel count: stb's PNM reader mis-sizes 16-bit data when
+    // it also has to convert channels, so the expansion to four is done here.
     int width = 0, height = 0, channels = 0;
+    if (stbi_info_from_memory(data, static_cast<int>(size), &width, &height, &channels) &&
+        !acceptableImageSize(width, height)) {
+        error = "unsupported image size";
+        return false;
+    }
     std::unique_ptr<stbi_uc, StbFree> pixels(
-        stbi_load_from_memory(data, static_cast<int>(size), &width, &height, &channels, 4));
+        stbi_load_from_memory(data, static_cast<int>(size), &width, &height, &channels, 0));
     if (!pixels) {
         error = stbi_failure_reason() ? stbi_failure_reason() : "cannot decode";
+        return false;
+    }
+    if (width <= 0 || height <= 0 || channels < 1 || channels > 4) {
+        error = "image without pixels"; // stb lets a PPM of width or height 0 through
         return false;
     }
     image.width = width;
@@ -76,8 +87,12 @@ bool decodeStbImage(const uint8_t* data, size_t size, DecodedImage& image, std::
     image.argb.resize(static_cast<size_t>(width) * height);
     const stbi_uc* p = pixels.get();
     for (uint32_t& out : image.argb) {
-        out = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-        p += 4;
+        uint32_t r = p[0], g = p[0], b = p[0], a = 0xFF;
+        if (channels >= 3) g = p[1], b = p[2];
+        if (channels == 2) a = p[1];
+        if (channels == 4) a = p[3];
+        out = a << 24 | r << 16 | g << 8 | b;
+        p += channels;
     }
     return true;
 }

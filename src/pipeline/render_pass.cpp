@@ -169,8 +169,8 @@ void drawTransparentList(RenderList& list, const LightList& lights) {
 } // namespace
 
 void Scene::render(double time) {
-    if (!device || !triangleBatch) return;
     lastTime = time;
+    if (!device || !triangleBatch) return;  // a keys-only scene has nothing to draw with
     device->clear(true, true, fogColour, 1.0f);
 
     // Every scene loops at its last frame; a time equal to it stays. A loop length of

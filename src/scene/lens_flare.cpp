@@ -5,6 +5,7 @@
 #include "backend/clip.h"
 #include "backend/vertex_batch.h"
 #include "pipeline/transform.h"
+#include "scene/projection.h"
 
 #include <cmath>
 #include <cstring>
@@ -13,17 +14,10 @@ LensFlare::LensFlare(double size, Texture* flareTexture) {
     texture = flareTexture;
     makeQuad(size, size, 0xFFFFFF);
     computeExtent();
-    // A flat planar mapping of the square seen straight on: the square covers the
-    // texture from 0.005 to 0.995 in u and v.
-    const double sizeU = extent.x * 1.01, sizeV = extent.y * 1.01;
-    for (Polygon& polygon : polygons) {
-        for (int k = 0; k < 3; ++k) {
-            const Vec3& p = points[polygon.index[k]];
-            polygon.uv[k].u = p.x / sizeU + 0.5;
-            polygon.uv[k].v = 0.5 - p.y / sizeV;
-        }
-        polygon.texture = flareTexture;
-    }
+    // Seen straight on (the flare's own transform faces its camera, here none), the
+    // square covers the texture from 0.005 to 0.995 in u and v.
+    const double mapSize[2] = {extent.x * 1.01, extent.y * 1.01};
+    projectPlanar(*this, flareTexture, Angles{}, mapSize);
 }
 
 void LensFlare::buildTransform() {

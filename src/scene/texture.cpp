@@ -16,14 +16,6 @@ struct LoadChoice {
     PixelFormat format;
 };
 
-} // namespace
-
-bool largeTextureMemory(GraphicsDevice& device) {
-    return device.availableTextureMemory() > kSmallTextureMemory;
-}
-
-namespace {
-
 // Loads `path` into `texture` as chosen; on failure only `lastError` changes.
 bool loadInto(Texture& texture, const std::string& path, const LoadChoice& choice,
               uint32_t colourKey) {
@@ -57,6 +49,10 @@ bool is32Bit(PixelFormat format) {
 }
 
 } // namespace
+
+bool largeTextureMemory(GraphicsDevice& device) {
+    return device.availableTextureMemory() > kSmallTextureMemory;
+}
 
 bool Texture::loadPlain(const std::string& path) {
     LoadChoice choice = choose(device, {0, 0, PixelFormat::A8R8G8B8},
