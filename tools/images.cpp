@@ -185,7 +185,7 @@ Image makeRingBand(int size) {
             double spokes = 0.6 + 0.4 * std::sin(angle * 2 * kPi * 5 + r * 12);
             double gap = std::abs(r - 0.8) < 0.025 ? 0.1 : 1.0; // a dark division
             double light = (0.3 + 0.7 * bands) * (0.15 + 1.3 * clumps * clumps) * spokes * gap;
-            img.at(x, y) = opaque({220 * light, 190 * light, 150 * light});
+            img.at(x, y) = opaque({255 * light, 225 * light, 180 * light});
         }
     return img;
 }
@@ -221,7 +221,7 @@ Image makeWaterNoise(int size) {
         for (int x = 0; x < size; ++x) {
             double n = fractalNoise(double(x) / size, double(y) / size, 16, 3, 191);
             double glint = std::pow(n, 6) * 3;
-            img.at(x, y) = opaque({30 + 200 * glint, 70 + 160 * glint, 110 + 120 * glint});
+            img.at(x, y) = opaque({15 + 230 * glint, 40 + 200 * glint, 80 + 170 * glint});
         }
     return img;
 }

@@ -8,20 +8,21 @@
 namespace gen {
 namespace {
 
-// Spreads a coverage mask for a soft glow: three passes of a box blur of radius r.
+// Spreads a coverage mask for a soft glow: three passes of a box blur of radius r, with
+// nothing outside the mask.
 std::vector<double> blurred(const TextMask& mask, int r) {
     std::vector<double> a(mask.coverage.begin(), mask.coverage.end()), b(a.size());
     for (int pass = 0; pass < 3; ++pass) {
         for (int y = 0; y < mask.height; ++y)
             for (int x = 0; x < mask.width; ++x) {
                 double sum = 0;
-                for (int k = -r; k <= r; ++k) sum += a[size_t(y) * mask.width + std::clamp(x + k, 0, mask.width - 1)];
+                for (int k = std::max(-r, -x); k <= r && x + k < mask.width; ++k) sum += a[size_t(y) * mask.width + x + k];
                 b[size_t(y) * mask.width + x] = sum / (2 * r + 1);
             }
         for (int y = 0; y < mask.height; ++y)
             for (int x = 0; x < mask.width; ++x) {
                 double sum = 0;
-                for (int k = -r; k <= r; ++k) sum += b[size_t(std::clamp(y + k, 0, mask.height - 1)) * mask.width + x];
+                for (int k = std::max(-r, -y); k <= r && y + k < mask.height; ++k) sum += b[size_t(y + k) * mask.width + x];
                 a[size_t(y) * mask.width + x] = sum / (2 * r + 1);
             }
     }
@@ -29,9 +30,11 @@ std::vector<double> blurred(const TextMask& mask, int r) {
 }
 
 // The title: gold-to-rose letters with an orange halo, on a transparent 1024 x 256 picture.
+// Colours are premultiplied by their alpha: the additive layers of the script ignore the
+// alpha, and must add nothing where the picture is transparent.
 bool makeLogo(const std::string& fontPath, Image& logo, std::string& error) {
     TextMask mask;
-    if (!renderTextMask(fontPath, 150, "AFTERGLOW", 30, mask, error)) return false;
+    if (!renderTextMask(fontPath, 150, "AFTERGLOW", 40, mask, error)) return false;
     logo = Image(1024, 256, 0);
     std::vector<double> glow = blurred(mask, 9);
     int ox = (logo.width - mask.width) / 2, oy = (logo.height - mask.height) / 2;
@@ -48,8 +51,8 @@ bool makeLogo(const std::string& fontPath, Image& logo, std::string& error) {
             double alpha = std::max(ink, halo * 0.6);
             if (alpha <= 0) continue;
             double mixInk = ink / alpha;
-            logo.at(x, y) = argb(255 * alpha, r * mixInk + 255 * (1 - mixInk), g * mixInk + 120 * (1 - mixInk),
-                                 b * mixInk + 40 * (1 - mixInk));
+            logo.at(x, y) = argb(255 * alpha, alpha * (r * mixInk + 255 * (1 - mixInk)),
+                                 alpha * (g * mixInk + 120 * (1 - mixInk)), alpha * (b * mixInk + 40 * (1 - mixInk)));
         }
     return true;
 }

@@ -214,7 +214,7 @@ SceneFile cityScene(std::vector<Key> camera) {
     s.objects.push_back(item("objects\\cityedges.lwo", still({0, 0, 0})));
     s.objects.push_back(item("objects\\citygrid.lwo", still({0, 0, 0})));
     s.objects.push_back(item("objects\\cityspire.lwo", spin({0, 0, 0}, {0, 0, 0}, {360, 0, 0}, kSectionFrames)));
-    s.ambientIntensity = 0.55;
+    s.ambientIntensity = 1.0; // the outlines take their light from the ambient alone
     s.lights.push_back(light("Moon", still({-60, 120, -40}), 160, 170, 255, 0.9));
     s.lights.push_back(light("Beacon", still({0, 31, 0}), 255, 80, 40, 1.0, 60, 0.45));
     s.cameraKeys = std::move(camera);
@@ -307,7 +307,6 @@ bool planetScene(Output& out) {
     planet.flags = kSmoothing;
     Surface rings = withMap(plain("PlanetRings", 255, 255, 255), MapType::Planar, MapAxis::Z,
                             "images\\ringband.png", {27, 27, 27});
-    rings.transparency = 0.4;
     Surface moon = withMap(plain("Moon", 255, 255, 255), MapType::Spherical, MapAxis::Y, "images\\moon.jpg",
                            {2.4, 2.4, 2.4});
     moon.flags = kSmoothing;
@@ -323,7 +322,7 @@ bool planetScene(Output& out) {
     s.lastFrame = kSectionFrames;
     s.objects.push_back(item("objects\\sky.lwo", spin({0, 0, 0}, {0, 0, 0}, {20, 0, 0}, kSectionFrames)));
     s.objects.push_back(item("objects\\planet.lwo", spin({0, 0, 0}, {0, 0, 0}, {360, 0, 0}, kSectionFrames)));
-    s.objects.push_back(item("objects\\planetrings.lwo", still({0, 0, 0}, 20, 78, 0)));
+    s.objects.push_back(item("objects\\planetrings.lwo", still({0, 0, 0}, 20, 62, 0)));
     for (int m = 0; m < 2; ++m) {
         PathSpec orbit;
         double radius = m == 0 ? 17 : 24, turns = m == 0 ? 2 : 1, phase = m == 0 ? 0.5 : 3.5;
@@ -336,17 +335,17 @@ bool planetScene(Output& out) {
         for (Key& k : keys) k.scale = m == 0 ? V3{1, 1, 1} : V3{0.65, 0.65, 0.65};
         s.objects.push_back(item("objects\\moon.lwo", keys));
     }
-    s.lights.push_back(light("Sun", still({-62, 16, 44}), 255, 240, 220, 1.1, 0, 1.6));
+    s.lights.push_back(light("Sun", still({-60, 34, 40}), 255, 240, 220, 1.1, 0, 1.6));
     s.lights.push_back(light("Fill", still({40, -10, -30}), 60, 80, 170, 0.6));
     PathSpec camera;
     camera.position = [](double t) {
         double a = 2 * kPi * t + 2.2;
-        return onCircle(31 + 4 * std::sin(2 * a), a, 5 + 5 * std::sin(a));
+        return onCircle(31 + 4 * std::sin(2 * a), a, 11 + 5 * std::sin(a));
     };
     camera.target = [](double t) { return onCircle(3, 2 * kPi * t, 0); };
     camera.keyCount = 32;
     s.cameraKeys = followPath(camera);
-    s.ambientIntensity = 0.15;
+    s.ambientIntensity = 0.3;
     setFog(s, 170, 0, 0, 0);
     return out.scene("scenes\\planets.lws", s);
 }
@@ -369,9 +368,9 @@ bool terrainScene(Output& out) {
     const int cells = 72;
     struct Band { const char* path; Surface surface; double share; Mesh mesh; std::vector<int> pointAt; };
     std::vector<Band> bands = {
-        {"objects\\terrainlow.lwo", plain("TerrainLow", 60, 110, 60), 0.45, {}, {}},
-        {"objects\\terrainmid.lwo", plain("TerrainMid", 130, 115, 70), 0.30, {}, {}},
-        {"objects\\terrainhigh.lwo", plain("TerrainHigh", 130, 120, 115), 0.17, {}, {}},
+        {"objects\\terrainlow.lwo", plain("TerrainLow", 40, 95, 45), 0.45, {}, {}},
+        {"objects\\terrainmid.lwo", plain("TerrainMid", 115, 90, 50), 0.30, {}, {}},
+        {"objects\\terrainhigh.lwo", plain("TerrainHigh", 105, 95, 95), 0.17, {}, {}},
         {"objects\\terrainpeak.lwo", plain("TerrainPeak", 245, 245, 255), 0.08, {}, {}},
     };
     std::vector<V3> grid;
@@ -416,7 +415,6 @@ bool terrainScene(Output& out) {
     }
     Surface water = withMap(plain("Water", 255, 255, 255), MapType::Planar, MapAxis::Y, "images\\water.jpg",
                             {24, 24, 24});
-    water.transparency = 0.5;
     if (!out.object("objects\\water.lwo", makeGroundGrid(kTerrainSize, 18, 0), water)) return false;
     SceneFile s;
     s.lastFrame = kSectionFrames;
@@ -451,7 +449,7 @@ bool terrainScene(Output& out) {
     s.ambientBlue = 150;
     s.ambientIntensity = 0.22;
     s.zoom = 2.7;
-    setFog(s, 95, 245, 130, 95);
+    setFog(s, 150, 215, 105, 80);
     return out.scene("scenes\\terrain.lws", s);
 }
 
