@@ -359,9 +359,9 @@ double terrainHeight(double x, double z) {
     double u = x / kTerrainSize + 0.5, v = z / kTerrainSize + 0.5;
     double n = fractalNoise(u, v, 3, 5, 907);
     double hills = 30 * std::pow(std::clamp(n - 0.2, 0.0, 1.0), 1.4);
-    double fromValley = std::abs(std::sqrt(x * x + z * z) - kValleyRadius) / 16;
+    double fromValley = std::abs(std::sqrt(x * x + z * z) - kValleyRadius) / 26;
     double carve = std::clamp(fromValley, 0.0, 1.0);
-    return hills * (0.15 + 0.85 * carve * carve * (3 - 2 * carve)) - 1.0;
+    return hills * (0.05 + 0.95 * carve * carve * (3 - 2 * carve)) - 1.0;
 }
 
 bool terrainScene(Output& out) {
@@ -428,20 +428,22 @@ bool terrainScene(Output& out) {
         double a = 2 * kPi * t;
         double r = kValleyRadius + 5 * std::sin(3 * a);
         double x = r * std::cos(a), z = r * std::sin(a);
-        double ground = 0; // clear the highest ground within a few metres
-        for (int k = 0; k < 9; ++k)
-            ground = std::max(ground, terrainHeight(x + 4 * std::cos(k * 0.7), z + 4 * std::sin(k * 0.7)));
-        return V3{x, ground + 4.5 + 1.5 * std::sin(5 * a), z};
+        double ground = terrainHeight(x, z); // clear the highest ground within eight metres
+        for (int ring = 1; ring <= 2; ++ring)
+            for (int k = 0; k < 12; ++k)
+                ground = std::max(ground, terrainHeight(x + 4 * ring * std::cos(k * kPi / 6),
+                                                        z + 4 * ring * std::sin(k * kPi / 6)));
+        return V3{x, std::max(ground, 0.0) + 7 + 2 * std::sin(5 * a), z};
     };
     PathSpec camera;
     camera.position = cameraAt;
     camera.target = [&](double t) { return cameraAt(t + 0.02) + V3{0, -1.2, 0}; };
     camera.bank = [](double t) { return -9 + 5 * std::sin(6 * kPi * t); };
-    camera.keyCount = 64;
+    camera.keyCount = 96;
     s.cameraKeys = followPath(camera);
     PathSpec sun; // always the same way from the camera: low in the west
     sun.position = [&](double t) { return cameraAt(t) + V3{-36, 7, 14}; };
-    sun.keyCount = 64;
+    sun.keyCount = 96;
     s.lights.push_back(light("Sun", followPath(sun), 255, 175, 115, 1.2, 0, 1.1));
     s.lights.push_back(light("Sky", still({0, 200, 0}), 120, 100, 170, 0.5));
     s.ambientRed = 255;

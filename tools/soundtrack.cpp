@@ -275,7 +275,9 @@ void compose(Mix& mix) {
     playMelody(mix, kKnotSong, 164, 8, 0, 0.08, 1500);   // outro
 }
 
-// Sums the effects into the dry mix, fades the end, and scales the whole to -1 dBFS.
+// Sums the effects into the dry mix, fades the end, and brings the whole to -2 dBFS: a gentle
+// saturation (tanh with a drive of 1.5 after scaling to the peak) rounds off the drum
+// transients, so the music sits louder; the headroom keeps the decoded MP3 from clipping.
 void master(Mix& mix, std::vector<int16_t>& left, std::vector<int16_t>& right) {
     applyEcho(mix.echo, mix.dry, beats(0.75), 0.38, 0.55);
     applyRoom(mix.room, mix.dry, 0.9);
@@ -287,12 +289,13 @@ void master(Mix& mix, std::vector<int16_t>& left, std::vector<int16_t>& right) {
         mix.dry.right[i] *= f;
         peak = std::max({peak, std::abs(mix.dry.left[i]), std::abs(mix.dry.right[i])});
     }
-    double gain = peak > 0 ? 0.891 / peak : 1.0;
+    const double drive = 1.5, ceiling = 0.79;
+    double scale = peak > 0 ? 1.0 / peak : 1.0, output = ceiling / std::tanh(drive) * 32767;
     left.resize(frames);
     right.resize(frames);
     for (size_t i = 0; i < frames; ++i) {
-        left[i] = static_cast<int16_t>(std::lround(mix.dry.left[i] * gain * 32767));
-        right[i] = static_cast<int16_t>(std::lround(mix.dry.right[i] * gain * 32767));
+        left[i] = static_cast<int16_t>(std::lround(std::tanh(mix.dry.left[i] * scale * drive) * output));
+        right[i] = static_cast<int16_t>(std::lround(std::tanh(mix.dry.right[i] * scale * drive) * output));
     }
 }
 
