@@ -10,3 +10,4 @@
 #include "output.cpp"
 #include "show_pictures.cpp"
 #include "show_scenes.cpp"
+#include "synth.cpp"
