@@ -134,7 +134,7 @@ bool tunnelScene(Output& out) {
 bool knotScene(Output& out) {
     Surface knot = plain("Knot", 235, 220, 200);
     knot.flags = kSmoothing;
-    Surface grid = plain("KnotFloor", 120, 70, 255);
+    Surface grid = plain("KnotFloor", 150, 100, 255);
     grid.flags = kOutline;
     auto curve = [](double t) { return torusKnotPoint(t, 2, 3, 2.2, 0.95); };
     if (!out.object("objects\\knot.lwo", makeTubeAlong(curve, 256, 0.4, 10), knot) ||
@@ -166,7 +166,7 @@ bool knotScene(Output& out) {
     camera.target = [](double) { return V3{0, -0.3, 0}; };
     camera.keyCount = 32;
     s.cameraKeys = followPath(camera);
-    s.ambientIntensity = 0.45;
+    s.ambientIntensity = 0.9; // lights the floor lines and the dust; the smooth knot takes none
     setFog(s, 70, 6, 4, 18);
     return out.scene("scenes\\knot.lws", s);
 }

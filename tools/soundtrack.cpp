@@ -51,14 +51,13 @@ const Chord& chordAt(int bar) {
     static const Chord* knot[4] = {&F, &G, &Em, &Am};
     static const Chord* city[4] = {&Dm, &F, &Am, &G};
     static const Chord* crystal[4] = {&Fmaj7, &Em7, &Dm7, &Aadd9};
-    static const Chord* terrain[4] = {&F, &G, &Am, &Am};
+    static const Chord* closing[4] = {&F, &G, &Am, &Am};
     int k = bar % 4;
     switch (partOf(bar).section) {
     case Section::Knot: return *knot[k];
     case Section::City: return *city[k];
     case Section::Crystal: return *crystal[k];
-    case Section::Terrain:
-    case Section::Outro: return *terrain[k];
+    case Section::Outro: return *closing[k];
     default: return *main[k];
     }
 }
