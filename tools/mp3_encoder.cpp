@@ -33,7 +33,9 @@ bool encodeMp3(const std::vector<int16_t>& left, const std::vector<int16_t>& rig
     lame_set_VBR(g, vbr_off);
     lame_set_brate(g, kilobitsPerSecond);
     lame_set_quality(g, 5);
-    lame_set_bWriteVbrTag(g, 0);
+    // The Info tag (a silent first frame) tells decoders the encoder delay and padding, so
+    // gapless decoders start the music on its first sample: tick 0 is sample 0.
+    lame_set_bWriteVbrTag(g, 1);
     lame_set_write_id3tag_automatic(g, 0);
     if (lame_init_params(g) < 0) {
         error = "the MP3 encoder rejects its settings";
@@ -58,6 +60,12 @@ bool encodeMp3(const std::vector<int16_t>& left, const std::vector<int16_t>& rig
         return false;
     }
     mp3.insert(mp3.end(), buffer.begin(), buffer.begin() + written);
+    size_t tagSize = lame_get_lametag_frame(g, buffer.data(), buffer.size());
+    if (tagSize == 0 || tagSize > mp3.size()) {
+        error = "the MP3 encoder gave no Info tag";
+        return false;
+    }
+    std::copy(buffer.begin(), buffer.begin() + static_cast<long>(tagSize), mp3.begin());
     return true;
 }
 

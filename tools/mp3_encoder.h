@@ -1,5 +1,5 @@
-// MP3 encoding of the soundtrack (LAME): constant bit rate, joint stereo, no tags, so the
-// bytes depend only on the samples.
+// MP3 encoding of the soundtrack (LAME): constant bit rate, joint stereo, an Info tag with
+// the encoder delay and padding and no ID3 tags, so the bytes depend only on the samples.
 #pragma once
 
 #include <cstdint>

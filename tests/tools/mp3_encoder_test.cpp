@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 using namespace gen;
 
-TEST(Mp3Encoder, OneSecondEncodesToTheSameConstantRateFramesEachTime) {
+TEST(Mp3Encoder, OneSecondEncodesToTheSameTaggedConstantRateFramesEachTime) {
     std::vector<int16_t> left(44100), right(44100);
     for (size_t i = 0; i < left.size(); ++i) {
         left[i] = static_cast<int16_t>(std::lround(12000 * std::sin(2 * 3.14159265358979 * 440 * i / 44100.0)));
@@ -21,6 +22,8 @@ TEST(Mp3Encoder, OneSecondEncodesToTheSameConstantRateFramesEachTime) {
     EXPECT_EQ(first[0], 0xFF); // an MPEG-1 layer III frame header, no tag in front
     EXPECT_EQ(first[1] & 0xFE, 0xFA);
     EXPECT_EQ(first[2] >> 4, 9); // 128 kbit/s
+    // The first frame is the Info tag that lets gapless decoders drop the encoder delay.
+    EXPECT_NE(std::string(first.begin(), first.begin() + 64).find("Info"), std::string::npos);
     // 128 kbit/s for one second (plus the encoder's padding frames).
     EXPECT_NEAR(static_cast<double>(first.size()), 16000, 1500);
 }
