@@ -1,26 +1,26 @@
-// The program: reads the command line, starts the window and device, and plays.
+// The program: reads the command line, starts the window and device, loads the
+// production and plays it.
 #include "app/application.h"
+#include "script/demo.h"
+#include "script/music.h"
+#include "script/production_folder.h"
 
-#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
-// Until the timeline is wired in: the screen slowly runs through the colours, so a run
-// is visibly alive.
-FrameSource colourCycle(Application& app) {
-    FrameSource source;
-    source.load = [](std::string&) { return true; };
-    source.playFrame = [&app](double time) {
-        GraphicsDevice& device = app.device();
-        auto level = [time](double phase) {
-            return static_cast<uint32_t>(127.5 + 127.5 * std::sin(time * 0.05 + phase));
-        };
-        device.beginScene();
-        device.clear(true, true, level(0.0) << 16 | level(2.1) << 8 | level(4.2), 1.0f);
-        device.endScene();
-    };
-    return source;
+AudioMode audioModeFor(const LaunchOptions& options) {
+    if (options.headless) return AudioMode::NullSink;
+    if (options.mute) return AudioMode::Mute;
+    return AudioMode::Device;
+}
+
+// The exit tick and a music failure end the process at once, from inside a frame; the
+// audio thread may still be running, so nothing is torn down on the way out.
+[[noreturn]] void endProcess(int status) {
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 } // namespace
@@ -36,11 +36,35 @@ int main(int argc, char** argv) {
         std::fputs(usageText(), stdout);
         return 0;
     }
+
+    Demo demo;
+    if (!openProduction(options.scriptFile, options.dataDir, demo.scriptText, error)) {
+        std::fprintf(stderr, "demo: %s\n", error.c_str());
+        return 1;
+    }
+    if (!options.scriptFile.empty()) demo.scriptName = options.scriptFile;
+
     Application app(options);
     if (!app.start(error)) {
         std::fprintf(stderr, "demo: %s\n", error.c_str());
         return 1;
     }
-    FrameSource source = colourCycle(app);
+    demo.device = &app.device();
+    demo.screenWidth = options.screenWidth;
+    demo.screenHeight = options.screenHeight;
+    demo.triangleBatch = &app.triangleBatch();
+    demo.lineBatch = &app.lineBatch();
+    demo.depthFormat = app.depthFormat();
+    demo.audioMode = audioModeFor(options);
+    demo.exitProcess = endProcess;
+
+    FrameSource source;
+    source.load = [&](std::string& loadError) {
+        if (demo.load(loadError)) return true;
+        // A failed load ends the process with status 1 and no shutdown sequence.
+        std::fprintf(stderr, "demo: %s\n", loadError.c_str());
+        endProcess(1);
+    };
+    source.playFrame = [&](double time) { demo.playFrame(time); };
     return app.run(source);
 }
