@@ -240,11 +240,17 @@ void Demo::playFrame(double time) {
         if (text->start > now || now > text->end) continue;
         const KeyMap* keyMap = keyMaps.findByName(text->keyMapName);
         if (keyMap == nullptr || keyMap->picture == nullptr) continue;
-        std::string shown;
+        // The text is drawn where it lies; only a resource holding a NUL is copied, up to it.
+        const std::string* shown = nullptr;
+        std::string beforeNul;
         if (text->quoted == 1) {
-            shown = text->text;
+            shown = &text->text;
         } else if (const TextResource* resource = texts.findByName(text->text)) {
-            shown = resource->text.c_str();  // up to the first NUL
+            shown = &resource->text;
+            if (resource->text.find('\0') != std::string::npos) {
+                beforeNul = resource->text.c_str();
+                shown = &beforeNul;
+            }
         } else {
             continue;
         }
@@ -252,7 +258,7 @@ void Demo::playFrame(double time) {
         for (int k = 0; k < TextEvent::ValueCount; ++k)
             v[k] = interpolate(text->from[k], text->to[k], text->start, text->end, now);
         keyMap->drawText(v[TextEvent::X], v[TextEvent::Y], v[TextEvent::Size],
-                         v[TextEvent::Opacity], shown);
+                         v[TextEvent::Opacity], *shown);
     }
 
     // Only the latest fade acts. A finished fadeto keeps the screen covered; a finished
