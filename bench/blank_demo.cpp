@@ -37,7 +37,14 @@ BlankDemo* sharedDemo(std::string& error) {
     if (!tried) {
         tried = true;
         shared = std::make_unique<BlankDemo>();
-        if (!shared->load(loadError)) shared.reset();
+        if (!shared->load(loadError)) {
+            shared.reset();
+        } else {
+            // Once through the show, so that the events that fire once (scene flags, the
+            // motion switch) have done so as in a run from the start, whichever
+            // benchmarks run and in whatever order.
+            for (int tick = 0; tick < kShowEndTick; tick += 20) shared->demo.playFrame(tick);
+        }
     }
     error = loadError;
     return shared.get();

@@ -25,5 +25,8 @@ struct BlankDemo {
 // The folder the build writes the production into.
 const char* productionFolder();
 
-// One BlankDemo loaded for the whole run, or null with `error` when it cannot be.
+// The built-in script's exit tick.
+inline constexpr int kShowEndTick = 7200;
+
+// One BlankDemo loaded and played through once for the whole run, or null with `error` when it cannot be.
 BlankDemo* sharedDemo(std::string& error);

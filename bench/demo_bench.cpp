@@ -63,7 +63,6 @@ void renderScene(benchmark::State& state, int sceneIndex, double time) {
 }
 
 // Plays ticks [from, to) every `step` ticks, as a run at 1 frame per `step` ticks would.
-// One-shot events (scene flags, motion switches) fire in the first pass only.
 void playStretch(benchmark::State& state, int from, int to, int step) {
     BlankDemo* blank = demoOrSkip(state);
     if (blank == nullptr) return;
@@ -153,7 +152,7 @@ void registerProductionBenchmarks() {
                                      s.from, s.to, 5)
             ->Unit(benchmark::kMillisecond);
     }
-    benchmark::RegisterBenchmark("playFrame/show_step20", playStretch, 0, 7200, 20)
+    benchmark::RegisterBenchmark("playFrame/show_step20", playStretch, 0, kShowEndTick, 20)
         ->Unit(benchmark::kMillisecond);
     // Last: it releases the audio layer that the shared demo's music lives in.
     benchmark::RegisterBenchmark("load", loadProduction)->Unit(benchmark::kMillisecond);
