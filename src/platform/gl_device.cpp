@@ -521,7 +521,7 @@ bool OpenGLDevice::create(Window& window, const DeviceSettings& settings, std::s
     d.window = &window;
     d.width = settings.width;
     d.height = settings.height;
-    bool sixteenBit = settings.fullScreen && settings.colorDepth != 32;
+    bool sixteenBit = settings.fullScreen ? settings.colorDepth != 32 : settings.desktopBits <= 16;
     d.backFormat = sixteenBit ? PixelFormat::R5G6B5 : PixelFormat::X8R8G8B8;
     d.backDepthFormat = sixteenBit ? PixelFormat::D16 : PixelFormat::D24S8;
 

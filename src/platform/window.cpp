@@ -108,6 +108,14 @@ void Window::drawableSize(int& width, int& height) const {
     if (window_) SDL_GL_GetDrawableSize(window_, &width, &height);
 }
 
+int Window::desktopBitsPerPixel() const {
+    SDL_DisplayMode mode;
+    int display = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
+    if (SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &mode) != 0) return 32;
+    int bits = SDL_BITSPERPIXEL(mode.format);
+    return bits == 24 ? 32 : bits;
+}
+
 void* Window::glFunction(const char* name) { return SDL_GL_GetProcAddress(name); }
 
 void showMessageBox(const std::string& title, const std::string& text) {
