@@ -68,12 +68,12 @@ bool passes(float a) {
 }
 
 void main() {
-    vec4 t0 = texture(texture0, vTexCoord);
-    vec4 t1 = texture(texture1, vTexCoord);
+    // The branches depend on uniforms only, so sampling inside them is well defined.
     vec4 current = vDiffuse;
     if (colourStage0.x != 0) {
-        current = stage(current, t0, colourStage0, alphaStage0);
-        if (colourStage1.x != 0) current = stage(current, t1, colourStage1, alphaStage1);
+        current = stage(current, texture(texture0, vTexCoord), colourStage0, alphaStage0);
+        if (colourStage1.x != 0)
+            current = stage(current, texture(texture1, vTexCoord), colourStage1, alphaStage1);
     }
     if (alphaTest != 0 && !passes(floor(current.a * 255.0 + 0.5))) discard;
     if (fogEnable != 0) current.rgb = mix(fogColour, current.rgb, clamp(vFog, 0.0, 1.0));
