@@ -264,13 +264,15 @@ struct OpenGLDevice::Impl {
     StateBlock recordingBlock;
 
     SurfaceId backColour = 0, backDepth = 0, target = 0, targetDepth = 0;
-    GLuint drawFbo = 0, readFbo = 0, program = 0, vertexArray = 0, vertexBuffer = 0;
+    GLuint drawFbo = 0, readFbo = 0, vertexShader = 0, vertexArray = 0, vertexBuffer = 0;
     GLuint whiteTexture = 0;
     GLuint samplers[kTextureStages] = {};
-    struct {
-        GLint targetSize, colourStage[2], alphaStage[2], alphaTest, alphaFunc, alphaRef,
-            fogEnable, fogColour;
-    } uniforms = {};
+    // One linked program per combination of the states the fragment shader depends on.
+    struct Program {
+        GLuint name = 0;
+        GLint targetSize = -1, alphaRef = -1, fogColour = -1;
+    };
+    std::map<uint32_t, Program> programs;
 
     Surface* surface(SurfaceId id) {
         return id >= 1 && id <= surfaces.size() ? &surfaces[id - 1] : nullptr;
@@ -283,7 +285,9 @@ struct OpenGLDevice::Impl {
         return static_cast<SurfaceId>(surfaces.size());
     }
 
-    bool compileProgram(std::string& error);
+    bool compileVertexShader(std::string& error);
+    uint32_t shaderKey(const bool readable[kTextureStages]) const;
+    const Program* program(uint32_t key, std::string& error);
     SurfaceId createColourTexture(int w, int h, int levels, PixelFormat f, bool rt, GLuint& name,
                                   std::vector<SurfaceId>* levelIds);
     SurfaceId createDepth(int w, int h, PixelFormat f);
@@ -291,61 +295,109 @@ struct OpenGLDevice::Impl {
     void attachForReading(const Surface& s);
     void readColour(Surface& s);
     void uploadColour(Surface& s);
-    void applyState();
+    bool applyState(); // false when no program could be made for the state
     void applySampler(int stage);
 };
 
-bool OpenGLDevice::Impl::compileProgram(std::string& error) {
-    auto compile = [&](GLenum type, const char* source) -> GLuint {
-        GLuint shader = glCreateShader(type);
-        glShaderSource(shader, 1, &source, nullptr);
-        glCompileShader(shader);
-        GLint ok = 0;
-        glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-        if (!ok) {
-            char log[1024] = {};
-            glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-            error = std::string("the device's shader does not compile: ") + log;
-            glDeleteShader(shader);
-            return 0;
-        }
-        return shader;
-    };
-    GLuint vs = compile(GL_VERTEX_SHADER, kVertexShaderSource);
-    if (!vs) return false;
-    GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShaderSource);
-    if (!fs) {
-        glDeleteShader(vs);
-        return false;
-    }
-    program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
+namespace {
+
+GLuint compileShader(GLenum type, const std::string& source, std::string& error) {
+    GLuint shader = glCreateShader(type);
+    const char* text = source.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
     GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
     if (!ok) {
         char log[1024] = {};
-        glGetProgramInfoLog(program, sizeof log, nullptr, log);
-        error = std::string("the device's shaders do not link: ") + log;
-        return false;
+        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        error = std::string("the device's shader does not compile: ") + log;
+        glDeleteShader(shader);
+        return 0;
     }
-    glUseProgram(program);
-    glUniform1i(glGetUniformLocation(program, "texture0"), 0);
-    glUniform1i(glGetUniformLocation(program, "texture1"), 1);
-    uniforms.targetSize = glGetUniformLocation(program, "targetSize");
-    uniforms.colourStage[0] = glGetUniformLocation(program, "colourStage0");
-    uniforms.colourStage[1] = glGetUniformLocation(program, "colourStage1");
-    uniforms.alphaStage[0] = glGetUniformLocation(program, "alphaStage0");
-    uniforms.alphaStage[1] = glGetUniformLocation(program, "alphaStage1");
-    uniforms.alphaTest = glGetUniformLocation(program, "alphaTest");
-    uniforms.alphaFunc = glGetUniformLocation(program, "alphaFunc");
-    uniforms.alphaRef = glGetUniformLocation(program, "alphaRef");
-    uniforms.fogEnable = glGetUniformLocation(program, "fogEnable");
-    uniforms.fogColour = glGetUniformLocation(program, "fogColour");
-    return true;
+    return shader;
+}
+
+// Key bits of one stage: operation (2), arguments (1 + 1), alpha operation (2), alpha
+// arguments (1 + 1), texture read (1). Settings that cannot matter are left 0, so that
+// equal work shares one program.
+uint32_t stageKey(const uint32_t* s, bool readable) {
+    uint32_t op = std::min<uint32_t>(s[int(StageState::ColourOp)], 2);
+    if (op == StageOp::Disable) return 0;
+    uint32_t a1 = s[int(StageState::ColourArg1)] ? 1 : 0, a2 = s[int(StageState::ColourArg2)] ? 1 : 0;
+    uint32_t aop = std::min<uint32_t>(s[int(StageState::AlphaOp)], 2);
+    uint32_t b1 = s[int(StageState::AlphaArg1)] ? 1 : 0, b2 = s[int(StageState::AlphaArg2)] ? 1 : 0;
+    bool texture = a1 == StageArg::Texture || (op == StageOp::Modulate && a2 == StageArg::Texture) ||
+                   (aop != StageOp::Disable &&
+                    (b1 == StageArg::Texture || (aop == StageOp::Modulate && b2 == StageArg::Texture)));
+    if (op != StageOp::Modulate) a2 = 0;
+    if (aop == StageOp::Disable) b1 = 0;
+    if (aop != StageOp::Modulate) b2 = 0;
+    return op | a1 << 2 | a2 << 3 | aop << 4 | b1 << 6 | b2 << 7 | uint32_t(readable && texture) << 8;
+}
+
+std::string fragmentShaderSource(uint32_t key) {
+    std::string defines = "#version 330 core\n";
+    auto define = [&](const std::string& name, const std::string& value) {
+        defines += "#define " + name + " " + value + "\n";
+    };
+    for (int stage = 0; stage < kTextureStages; ++stage) {
+        uint32_t k = key >> (9 * stage);
+        std::string n = std::to_string(stage);
+        define("COLOUR_OP" + n, std::to_string(k & 3));
+        define("COLOUR_STAGE" + n, "ivec3(" + std::to_string(k & 3) + ", " +
+                                       std::to_string(k >> 2 & 1) + ", " + std::to_string(k >> 3 & 1) + ")");
+        define("ALPHA_STAGE" + n, "ivec3(" + std::to_string(k >> 4 & 3) + ", " +
+                                      std::to_string(k >> 6 & 1) + ", " + std::to_string(k >> 7 & 1) + ")");
+        define("TEXTURE" + n, std::to_string(k >> 8 & 1));
+    }
+    define("ALPHA_FUNC", std::to_string(int(key >> 18 & 15) - 1));
+    define("FOG", std::to_string(key >> 22 & 1));
+    return defines + kFragmentShaderBody;
+}
+
+} // namespace
+
+bool OpenGLDevice::Impl::compileVertexShader(std::string& error) {
+    vertexShader = compileShader(GL_VERTEX_SHADER, kVertexShaderSource, error);
+    return vertexShader != 0;
+}
+
+uint32_t OpenGLDevice::Impl::shaderKey(const bool readable[kTextureStages]) const {
+    uint32_t key = stageKey(stageStates[0], readable[0]);
+    if (key) key |= stageKey(stageStates[1], readable[1]) << 9;
+    if (renderStates[int(RenderState::AlphaTestEnable)])
+        key |= (std::min<uint32_t>(renderStates[int(RenderState::AlphaFunc)], Compare::Always) + 1) << 18;
+    if (renderStates[int(RenderState::FogEnable)]) key |= 1u << 22;
+    return key;
+}
+
+const OpenGLDevice::Impl::Program* OpenGLDevice::Impl::program(uint32_t key, std::string& error) {
+    if (auto found = programs.find(key); found != programs.end()) return &found->second;
+    GLuint fs = compileShader(GL_FRAGMENT_SHADER, fragmentShaderSource(key), error);
+    if (!fs) return nullptr;
+    Program p;
+    p.name = glCreateProgram();
+    glAttachShader(p.name, vertexShader);
+    glAttachShader(p.name, fs);
+    glLinkProgram(p.name);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(p.name, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetProgramInfoLog(p.name, sizeof log, nullptr, log);
+        error = std::string("the device's shaders do not link: ") + log;
+        glDeleteProgram(p.name);
+        return nullptr;
+    }
+    glUseProgram(p.name);
+    glUniform1i(glGetUniformLocation(p.name, "texture0"), 0);
+    glUniform1i(glGetUniformLocation(p.name, "texture1"), 1);
+    p.targetSize = glGetUniformLocation(p.name, "targetSize");
+    p.alphaRef = glGetUniformLocation(p.name, "alphaRef");
+    p.fogColour = glGetUniformLocation(p.name, "fogColour");
+    return &programs.emplace(key, p).first->second;
 }
 
 SurfaceId OpenGLDevice::Impl::createColourTexture(int w, int h, int levels, PixelFormat f,
@@ -447,7 +499,7 @@ void OpenGLDevice::Impl::applySampler(int stage) {
     glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, wrap(s[int(StageState::AddressV)]));
 }
 
-void OpenGLDevice::Impl::applyState() {
+bool OpenGLDevice::Impl::applyState() {
     const uint32_t* rs = renderStates;
     if (rs[int(RenderState::DepthTest)]) {
         glEnable(GL_DEPTH_TEST);
@@ -477,28 +529,26 @@ void OpenGLDevice::Impl::applyState() {
     }
 
     const Surface* colour = surface(target);
-    glUniform2f(uniforms.targetSize, float(colour->desc.width), float(colour->desc.height));
+    bool readable[kTextureStages];
     for (int stage = 0; stage < kTextureStages; ++stage) {
-        const uint32_t* s = stageStates[stage];
-        glUniform3i(uniforms.colourStage[stage], GLint(s[int(StageState::ColourOp)]),
-                    GLint(s[int(StageState::ColourArg1)]), GLint(s[int(StageState::ColourArg2)]));
-        glUniform3i(uniforms.alphaStage[stage], GLint(s[int(StageState::AlphaOp)]),
-                    GLint(s[int(StageState::AlphaArg1)]), GLint(s[int(StageState::AlphaArg2)]));
-        glActiveTexture(GL_TEXTURE0 + stage);
         // The texture being drawn into cannot be read in the same draw; it reads white.
         const Texture* t = texture(boundTextures[stage]);
-        bool readable = t && t->name != colour->name;
-        glBindTexture(GL_TEXTURE_2D, readable ? t->name : whiteTexture);
+        readable[stage] = t && t->name != colour->name;
+        glActiveTexture(GL_TEXTURE0 + stage);
+        glBindTexture(GL_TEXTURE_2D, readable[stage] ? t->name : whiteTexture);
         glBindSampler(stage, samplers[stage]);
         applySampler(stage);
     }
-    glUniform1i(uniforms.alphaTest, rs[int(RenderState::AlphaTestEnable)] ? 1 : 0);
-    glUniform1i(uniforms.alphaFunc, GLint(rs[int(RenderState::AlphaFunc)]));
-    glUniform1f(uniforms.alphaRef, float(rs[int(RenderState::AlphaRef)] & 0xFF));
-    glUniform1i(uniforms.fogEnable, rs[int(RenderState::FogEnable)] ? 1 : 0);
-    uint32_t fog = rs[int(RenderState::FogColour)];
-    glUniform3f(uniforms.fogColour, float((fog >> 16) & 0xFF) / 255.0f,
-                float((fog >> 8) & 0xFF) / 255.0f, float(fog & 0xFF) / 255.0f);
+    std::string error;
+    const Program* p = program(shaderKey(readable), error);
+    if (!p) return false;
+    glUseProgram(p->name);
+    glUniform2f(p->targetSize, float(colour->desc.width), float(colour->desc.height));
+    glUniform1f(p->alphaRef, float(renderStates[int(RenderState::AlphaRef)] & 0xFF));
+    uint32_t fog = renderStates[int(RenderState::FogColour)];
+    glUniform3f(p->fogColour, float((fog >> 16) & 0xFF) / 255.0f, float((fog >> 8) & 0xFF) / 255.0f,
+                float(fog & 0xFF) / 255.0f);
+    return true;
 }
 
 OpenGLDevice::OpenGLDevice() : impl_(std::make_unique<Impl>()) {}
@@ -516,7 +566,7 @@ bool OpenGLDevice::create(Window& window, const DeviceSettings& settings, std::s
                 std::to_string(minor);
         return false;
     }
-    if (!d.compileProgram(error)) return false;
+    if (!d.compileVertexShader(error)) return false;
 
     d.window = &window;
     d.width = settings.width;
@@ -574,6 +624,8 @@ bool OpenGLDevice::create(Window& window, const DeviceSettings& settings, std::s
         return false;
     }
     setDefaultStates(d.renderStates, d.stageStates);
+    const bool noTextures[kTextureStages] = {};
+    if (!d.program(d.shaderKey(noTextures), error)) return false;
     clear(true, true, 0, 1.0f);
     return true;
 }
@@ -592,7 +644,8 @@ void OpenGLDevice::release() {
     glDeleteVertexArrays(1, &d.vertexArray);
     glDeleteFramebuffers(1, &d.drawFbo);
     glDeleteFramebuffers(1, &d.readFbo);
-    glDeleteProgram(d.program);
+    for (auto& [key, program] : d.programs) glDeleteProgram(program.name);
+    glDeleteShader(d.vertexShader);
     impl_ = std::make_unique<Impl>();
 }
 
@@ -910,9 +963,8 @@ void OpenGLDevice::drawPrimitive(Primitive type, uint32_t startVertex, uint32_t 
         glVertexAttribPointer(kAttribTexCoord, 2, GL_FLOAT, GL_FALSE, GLsizei(stride),
                               offset(offsetof(TextVertex, u)));
     }
-    glUseProgram(d.program);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d.drawFbo);
-    d.applyState();
+    if (!d.applyState()) return;
     GLenum mode = type == Primitive::TriangleList ? GL_TRIANGLES
                   : type == Primitive::LineList   ? GL_LINES
                                                   : GL_POINTS;

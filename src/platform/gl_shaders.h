@@ -27,23 +27,20 @@ void main() {
 }
 )";
 
+// The fragment shader is compiled once for each combination of the states it depends on:
+// the text below follows a block of #defines that the device writes (the stage settings as
+// ivec3(operation, argument 1, argument 2), whether each stage's texture is bound, the
+// alpha test's function, fog on or off), so each variant holds only the work it needs.
 // Stage operations: 0 disable, 1 select argument 1, 2 modulate; arguments: 0 texture,
 // 1 diffuse. Comparison functions in the order never, less, equal, less-equal, greater,
-// not-equal, greater-equal, always.
-inline const char* const kFragmentShaderSource = R"(#version 330 core
+// not-equal, greater-equal, always; ALPHA_FUNC -1 means no alpha test.
+inline const char* const kFragmentShaderBody = R"(
 in vec4 vDiffuse;
 in float vFog;
 in vec2 vTexCoord;
 uniform sampler2D texture0;
 uniform sampler2D texture1;
-uniform ivec3 colourStage0;
-uniform ivec3 alphaStage0;
-uniform ivec3 colourStage1;
-uniform ivec3 alphaStage1;
-uniform int alphaTest;
-uniform int alphaFunc;
 uniform float alphaRef;
-uniform int fogEnable;
 uniform vec3 fogColour;
 out vec4 fragColour;
 
@@ -57,26 +54,33 @@ vec4 stage(vec4 current, vec4 tex, ivec3 colour, ivec3 alpha) {
 }
 
 bool passes(float a) {
-    if (alphaFunc == 0) return false;
-    if (alphaFunc == 1) return a < alphaRef;
-    if (alphaFunc == 2) return a == alphaRef;
-    if (alphaFunc == 3) return a <= alphaRef;
-    if (alphaFunc == 4) return a > alphaRef;
-    if (alphaFunc == 5) return a != alphaRef;
-    if (alphaFunc == 6) return a >= alphaRef;
+    if (ALPHA_FUNC == 0) return false;
+    if (ALPHA_FUNC == 1) return a < alphaRef;
+    if (ALPHA_FUNC == 2) return a == alphaRef;
+    if (ALPHA_FUNC == 3) return a <= alphaRef;
+    if (ALPHA_FUNC == 4) return a > alphaRef;
+    if (ALPHA_FUNC == 5) return a != alphaRef;
+    if (ALPHA_FUNC == 6) return a >= alphaRef;
     return true;
 }
 
 void main() {
-    // The branches depend on uniforms only, so sampling inside them is well defined.
     vec4 current = vDiffuse;
-    if (colourStage0.x != 0) {
-        current = stage(current, texture(texture0, vTexCoord), colourStage0, alphaStage0);
-        if (colourStage1.x != 0)
-            current = stage(current, texture(texture1, vTexCoord), colourStage1, alphaStage1);
-    }
-    if (alphaTest != 0 && !passes(floor(current.a * 255.0 + 0.5))) discard;
-    if (fogEnable != 0) current.rgb = mix(fogColour, current.rgb, clamp(vFog, 0.0, 1.0));
+#if COLOUR_OP0 != 0
+    // An unbound texture reads opaque white.
+    vec4 t0 = TEXTURE0 != 0 ? texture(texture0, vTexCoord) : vec4(1.0);
+    current = stage(current, t0, COLOUR_STAGE0, ALPHA_STAGE0);
+#if COLOUR_OP1 != 0
+    vec4 t1 = TEXTURE1 != 0 ? texture(texture1, vTexCoord) : vec4(1.0);
+    current = stage(current, t1, COLOUR_STAGE1, ALPHA_STAGE1);
+#endif
+#endif
+#if ALPHA_FUNC >= 0
+    if (!passes(floor(current.a * 255.0 + 0.5))) discard;
+#endif
+#if FOG != 0
+    current.rgb = mix(fogColour, current.rgb, clamp(vFog, 0.0, 1.0));
+#endif
     fragColour = current;
 }
 )";
