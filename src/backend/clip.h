@@ -5,6 +5,7 @@
 // depths; these functions never clip against the near or far plane.
 #pragma once
 
+#include "backend/vertex.h"
 #include "platform/device.h"
 
 #include <cstdint>
@@ -36,7 +37,8 @@ struct ClipContext {
     int width = 0;                // render target size in pixels
     int height = 0;
     double fogDistance = 0.0;     // depth at which fog is total; 0 = no fog
-    bool fogToAlpha = false;      // textured only: the fog factor also goes into diffuse alpha
+    bool fogToAlpha = false;      // textured only: the fog factor (255 without fog) also
+                                  // goes into the diffuse alpha
     int transparency = -1;        // -1 = none; else 0..255, diffuse alpha = 255 - transparency
     GraphicsDevice* device = nullptr;
     VertexBatch* batch = nullptr;
@@ -52,3 +54,12 @@ void clipLine(ClipContext& context, int i, int j);
 void drawWireTriangle(ClipContext& context);
 // True when the slots run counter-clockwise on screen (y down) or are degenerate.
 bool isBackFacing(const ClipContext& context);
+
+// Where the next `n` vertices of `batch` go, or null when they cannot be written: the
+// batch lost its lock (a failed re-lock after a flush) or has no room left. Every
+// writer takes its slots here and skips the primitive on null. The room check and the
+// flush it may need stay with the writer.
+TLVertex* batchSlots(VertexBatch& batch, int n);
+
+// The depth-buffer value of a camera-space depth d: 1 - 2 / (d + 2).
+float depthValue(double depth);

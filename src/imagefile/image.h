@@ -3,9 +3,20 @@
 
 #include "platform/device.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// The largest image any decoder accepts, per side and in all, so that a damaged header
+// cannot make the loader reserve gigabytes.
+constexpr int kMaxImageSide = 16384;
+constexpr long long kMaxImagePixels = 1ll << 26;
+
+inline bool acceptableImageSize(long long width, long long height) {
+    return width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide &&
+           width * height <= kMaxImagePixels;
+}
 
 struct DecodedImage {
     int width = 0;
@@ -20,3 +31,8 @@ struct DecodedImage {
 
 // Reads the whole file into `bytes`. On failure `error` says why (without the path).
 bool readFileBytes(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
+
+// Decodes image data of any format the program reads, recognised by content (not by the
+// file's name), trying in turn BMP, PPM, DDS, JPEG, PNG, TGA and bare DIB data.
+// On failure `error` gives the reason (without the path).
+bool decodeImage(const uint8_t* data, size_t size, DecodedImage& image, std::string& error);

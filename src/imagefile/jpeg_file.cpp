@@ -65,9 +65,10 @@ struct DecompressHandle {
     }
 };
 
-// Rows are 0xAARRGGBB little-endian, which libjpeg-turbo reads as BGRX bytes.
+// Colour rows are 0xAARRGGBB little-endian words, which libjpeg-turbo reads as BGRX bytes;
+// grey rows are one byte a pixel.
 bool compressRows(CompressHandle* handle, FILE* file, int width, int height, int quality,
-                  const uint32_t* argb) {
+                  const uint8_t* pixels, bool grey) {
     jpeg_compress_struct* info = &handle->info;
     initErrors(handle->errors);
     info->err = &handle->errors.base;
@@ -77,14 +78,15 @@ bool compressRows(CompressHandle* handle, FILE* file, int width, int height, int
     jpeg_stdio_dest(info, file);
     info->image_width = static_cast<JDIMENSION>(width);
     info->image_height = static_cast<JDIMENSION>(height);
-    info->input_components = 4;
-    info->in_color_space = JCS_EXT_BGRX;
+    info->input_components = grey ? 1 : 4;
+    info->in_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGRX;
     jpeg_set_defaults(info);
     jpeg_set_quality(info, quality, TRUE);
     jpeg_start_compress(info, TRUE);
     while (info->next_scanline < info->image_height) {
-        const uint32_t* row = argb + static_cast<size_t>(info->next_scanline) * width;
-        JSAMPROW rowPointer = reinterpret_cast<JSAMPROW>(const_cast<uint32_t*>(row));
+        const uint8_t* row = pixels + static_cast<size_t>(info->next_scanline) * width *
+                                          info->input_components;
+        JSAMPROW rowPointer = const_cast<uint8_t*>(row);
         jpeg_write_scanlines(info, &rowPointer, 1);
     }
     jpeg_finish_compress(info);
@@ -118,11 +120,9 @@ bool readJpegRows(DecompressHandle* handle, uint8_t* pixels, size_t pitch) {
     return true;
 }
 
-} // namespace
-
-bool writeJpeg(const std::string& path, int width, int height, const uint32_t* argb,
-               int quality, std::string& error) {
-    if (width <= 0 || height <= 0 || !argb) {
+bool writeJpegFile(const std::string& path, int width, int height, const uint8_t* pixels,
+                   bool grey, int quality, std::string& error) {
+    if (width <= 0 || height <= 0 || !pixels) {
         error = path + ": no pixels to write";
         return false;
     }
@@ -137,7 +137,7 @@ bool writeJpeg(const std::string& path, int width, int height, const uint32_t* a
     std::string reason;
     {
         CompressHandle handle;
-        ok = compressRows(&handle, file.get(), width, height, quality, argb);
+        ok = compressRows(&handle, file.get(), width, height, quality, pixels, grey);
         reason = handle.errors.message;
     }
     ok = (std::fclose(file.release()) == 0) && ok;
@@ -146,6 +146,19 @@ bool writeJpeg(const std::string& path, int width, int height, const uint32_t* a
         std::remove(path.c_str());
     }
     return ok;
+}
+
+} // namespace
+
+bool writeJpeg(const std::string& path, int width, int height, const uint32_t* argb,
+               int quality, std::string& error) {
+    return writeJpegFile(path, width, height, reinterpret_cast<const uint8_t*>(argb), false,
+                         quality, error);
+}
+
+bool writeGreyJpeg(const std::string& path, int width, int height, const uint8_t* grey,
+                   int quality, std::string& error) {
+    return writeJpegFile(path, width, height, grey, true, quality, error);
 }
 
 bool isJpegData(const uint8_t* data, size_t size) {
@@ -165,7 +178,7 @@ bool decodeJpeg(const uint8_t* data, size_t size, DecodedImage& image, std::stri
     const jpeg_decompress_struct& info = handle.info;
     int components = info.out_color_space == JCS_GRAYSCALE ? 1 : 4;
     size_t width = info.output_width, height = info.output_height;
-    if (width == 0 || height == 0 || width > 16384 || height > 16384) {
+    if (!acceptableImageSize(width, height)) {
         error = "unsupported JPEG size";
         return false;
     }

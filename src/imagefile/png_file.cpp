@@ -87,7 +87,7 @@ bool readHeader(png_structp png, png_infop info, MemorySource* source, png_uint_
                 png_uint_32* height, int* channels, int* nativeFormat) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_read_fn(png, source, readFromMemory);
-    png_set_user_limits(png, 16384, 16384);
+    png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
     png_read_info(png, info);
     int bitDepth = 0, colourType = 0;
     png_get_IHDR(png, info, width, height, &bitDepth, &colourType, nullptr, nullptr, nullptr);
@@ -172,8 +172,8 @@ bool decodePng(const uint8_t* data, size_t size, DecodedImage& image, std::strin
         error = std::string("corrupt PNG: ") + sink.message;
         return false;
     }
-    if (width == 0 || height == 0 || (channels != 2 && channels != 4)) {
-        error = "unsupported PNG layout";
+    if (!acceptableImageSize(width, height) || (channels != 2 && channels != 4)) {
+        error = "unsupported PNG size or layout";
         return false;
     }
     std::vector<uint8_t> bytes(static_cast<size_t>(width) * height * channels);

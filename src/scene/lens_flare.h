@@ -24,4 +24,11 @@ public:
     double sizeAtFadeStart = 0.0;
     bool slowFlares = false;      // from the scene before each draw
     MillisecondTimer timer = systemMilliseconds; // real time, not the demo clock
+
+private:
+    // Draws one depth-tested point at pixel (cx, cy) and reads the pixel before and
+    // after through the probe surface; restores the pixel. True when the point landed.
+    bool probe(int cx, int cy, double depth);
+    // Fog back on when the scene has fog; the triangle batch emptied.
+    void restoreFog();
 };

@@ -219,6 +219,8 @@ public:
     RenderList transparentList;         // transparent without the outline bit
     RenderList transparentOutlineList;  // transparent with the outline bit
     LightList lights;                   // lights that take part in lighting, file order
+    LightList unlitLights;              // lights with falloff and range 0: they light
+                                        // nothing, but their flares and keys exist
 
     int height = 0, width = 0;  // render target size in pixels
     Camera camera;
@@ -240,5 +242,8 @@ public:
     bool slowFlares = false;
 };
 
+// The list an object belongs to by its surface bits and transparency, first rule that
+// holds: transparent with outline; smoothing; transparent; outline; otherwise plain.
+RenderList& membershipList(Scene& scene, const SceneObject& object);
 // Appends `object` to the list its surface bits and transparency choose.
 void appendByMembership(Scene& scene, std::unique_ptr<SceneObject> object);

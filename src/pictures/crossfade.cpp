@@ -1,0 +1,113 @@
+#include "pictures/crossfade.h"
+
+#include "backend/vertex_batch.h"
+#include "scene/model.h"
+
+int powerOfTwoAtLeast(int n) {
+    int p = 1;
+    while (p < n) p *= 2;
+    return p;
+}
+
+bool CrossfadeTarget::create(std::string& error) {
+    if (!device) {
+        error = "crossfade target: no graphics device";
+        return false;
+    }
+    const PixelFormat format = device->displayMode().format;
+    textureWidth = powerOfTwoAtLeast(screenWidth);
+    textureHeight = powerOfTwoAtLeast(screenHeight);
+    texture = device->createTexture(textureWidth, textureHeight, 1, TextureUsage::RenderTarget,
+                                    format, MemoryPool::Default);
+    if (texture) {
+        depthSurface = device->createDepthSurface(textureWidth, textureHeight, depthFormat);
+        if (!depthSurface) {
+            error = "crossfade target: cannot create a " + std::to_string(textureWidth) + "x" +
+                    std::to_string(textureHeight) + " depth surface";
+            return false;
+        }
+        copyMode = false;
+        return true;
+    }
+    texture = device->createTexture(textureWidth, textureHeight, 1, TextureUsage::Plain, format,
+                                    MemoryPool::Default);
+    if (!texture) {
+        error = "crossfade target: cannot create a " + std::to_string(textureWidth) + "x" +
+                std::to_string(textureHeight) + " texture";
+        return false;
+    }
+    copyMode = true;
+    return true;
+}
+
+void CrossfadeTarget::crossfade(Scene& a, double timeA, Scene& b, double timeB, int c) {
+    b.render(timeB);
+    if (c >= 255 || !device || !texture) return;
+
+    const SurfaceId target = device->renderTarget();
+    const SurfaceId level0 = device->textureSurface(texture, 0);
+    int transparency;
+    if (!copyMode) {
+        const SurfaceId savedDepth = device->depthSurface();
+        device->setRenderTarget(level0, depthSurface);
+        a.render(timeA);
+        device->setRenderTarget(target, savedDepth);
+        transparency = c;          // A over B with alpha 255 - c
+    } else {
+        device->copyRects(target, nullptr, 0, level0, nullptr);
+        a.render(timeA);
+        transparency = 255 - c;    // B over A with alpha c
+    }
+    drawQuad(transparency);
+}
+
+void CrossfadeTarget::drawQuad(int transparency) {
+    if (!batch) return;
+    device->setRenderState(RenderState::DepthTest, 0);
+    device->setRenderState(RenderState::DepthWrite, 0);
+    device->setRenderState(RenderState::BlendEnable, 1);
+    device->setRenderState(RenderState::SrcBlend, Blend::SrcAlpha);
+    device->setRenderState(RenderState::DestBlend, Blend::InvSrcAlpha);
+    device->setStageState(0, StageState::MinFilter, Filter::Point);
+    device->setStageState(0, StageState::MagFilter, Filter::Point);
+    device->setTexture(0, texture);
+
+    const double w = screenWidth, h = screenHeight;
+    // One texel more than the screen on each axis over one more than the texture size.
+    const double u = (w + 1) / (textureWidth + 1), v = (h + 1) / (textureHeight + 1);
+    ScreenVertex corners[4] = {{0, 0, 1000}, {w, 0, 1000}, {w, h, 1000}, {0, h, 1000}};
+    TexCoord uv[4] = {{0, 0}, {u, 0}, {u, v}, {0, v}};
+    VertexLight white[3] = {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}};
+
+    context.device = device;
+    context.batch = batch;
+    context.width = screenWidth;
+    context.height = screenHeight;
+    context.surfaceColour = 0xFFFFFF;
+    context.fogDistance = 0.0;
+    context.transparency = transparency;
+    for (int i = 0; i < 3; ++i) context.light[i] = &white[i];
+    const int triangles[2][3] = {{0, 1, 2}, {0, 3, 2}};
+    for (const auto& t : triangles) {
+        for (int i = 0; i < 3; ++i) {
+            context.position[i] = &corners[t[i]];
+            context.texCoord[i] = &uv[t[i]];
+        }
+        clipTexturedTriangle(context);
+    }
+    // The corner records were local: leave no pointers to them behind.
+    for (int i = 0; i < 3; ++i) {
+        context.position[i] = nullptr;
+        context.light[i] = nullptr;
+        context.texCoord[i] = nullptr;
+    }
+    batch->flushTriangles(*device);
+    batch->count = 0;
+
+    device->setRenderState(RenderState::DepthTest, 1);
+    device->setRenderState(RenderState::DepthWrite, 1);
+    device->setRenderState(RenderState::BlendEnable, 0);
+    device->setStageState(0, StageState::MinFilter, Filter::Linear);
+    device->setStageState(0, StageState::MagFilter, Filter::Linear);
+    device->setTexture(0, 0);
+}

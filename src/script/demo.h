@@ -1,0 +1,95 @@
+// The one Demo: the script text, every resource and event list it creates, the music,
+// the effects and the device handles; it loads the production and plays it frame by frame.
+//
+// main() makes the Demo, sets the device fields and calls load(); the main loop then calls
+// playFrame() once per frame with the demo time in ticks (1/20 s). Everything the script
+// creates is owned here and lives as long as the Demo.
+#pragma once
+
+#include "platform/device.h"
+#include "platform/timer.h"
+#include "scene/model.h"
+#include "scene/texture.h"
+#include "script/events.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CrossfadeTarget;
+class FadePainter;
+class LoaderFont;
+class Music;
+class VertexBatch;
+enum class AudioMode;
+
+class Demo {
+public:
+    Demo();
+    virtual ~Demo();
+    Demo(const Demo&) = delete;
+    Demo& operator=(const Demo&) = delete;
+
+    // Loads everything the script names: the probe surface, the events, the crossfade
+    // target, the loader font, every resource (with a progress figure after each), the fade
+    // painter, and one warm-up draw of every picture. False with `error` (one line naming
+    // the command, the file and the reason) when something could not be loaded.
+    bool load(std::string& error);
+    // The event pass: every timed command of the script becomes a record. Never fails;
+    // names too long to hold are noted in `scriptErrors`.
+    void readEvents();
+    // The resource pass: every load or create command builds its asset at once.
+    bool loadResources(std::string& error);
+    // Draws the frame at `time` ticks between beginScene and endScene (present is left to
+    // the caller). May end the process through exitProcess.
+    void playFrame(double time);
+
+    // The script: a NUL-terminated text with CR LF line ends.
+    std::string scriptText;
+    const char* script = nullptr;     // scriptText.c_str() once load() has begun
+    std::string scriptName = "built-in script"; // for messages
+    std::vector<std::string> scriptErrors;      // problems the event pass met, one line each
+
+    SceneList scenes;
+    TextureList textures;              // every picture and every object texture
+    EventList<TextResource> texts;
+    EventList<KeyMap> keyMaps;
+    EventList<PlaySceneEvent> playScenes;
+    EventList<CrossfadeEvent> crossfades;
+    EventList<SwitchKeysEvent> keySwitches;
+    EventList<PictureLayer> layers;           // showpic and addpic
+    EventList<FadeEvent> fades;               // fadeto and fadefrom
+    EventList<SceneFlagEvent> sceneFlags;     // hidetranspinfog, flaresize, slowflares
+    EventList<RotateTextureEvent> textureTurns;
+    EventList<RenderInPictureEvent> sceneRenders;
+    EventList<RotatePictureEvent> pictureTurns;
+    EventList<TextEvent> textEvents;
+    EventList<SwitchMusicEvent> musicSwitches;
+
+    GraphicsDevice* device = nullptr;
+    int32_t screenWidth = 640;
+    int32_t screenHeight = 480;
+    VertexBatch* triangleBatch = nullptr;
+    VertexBatch* lineBatch = nullptr;
+    std::unique_ptr<CrossfadeTarget> crossfadeTarget; // always present
+    std::unique_ptr<FadePainter> fadePainter;         // always present
+    Scene* keySource = nullptr;   // the scene whose motions were last put into a crossfading scene
+    Scene spareScene;             // a crossfading scene's own motions, kept while it borrows others
+    std::unique_ptr<Music> music;
+    int32_t musicStartTick = -1;  // from playmusic; -1 = no music start
+    AudioMode audioMode{};        // how a Music made by the script plays (in place of a window)
+    std::unique_ptr<LoaderFont> loaderFont;
+    SurfaceId probeSurface = 0;   // 1x1 in the display format, for lens flares
+    PixelFormat depthFormat = PixelFormat::D24S8;
+    SurfaceId pictureDepthSurface = 0; // 512x512 depth surface for rendering into pictures
+    bool pictureCopyMode = false;      // true: render-target pictures are filled by copying
+    int32_t exitTick = -1;             // from exit; -1 = run until Escape
+    double timeCorrection = 0.0;       // ticks subtracted from the demo time by the player
+
+    // Ends the process at the exit tick or when the music fails during play; tests replace it.
+    std::function<void(int status)> exitProcess;
+    // The millisecond timer that measures a music switch's load time.
+    MillisecondTimer timer = systemMilliseconds;
+};

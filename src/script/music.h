@@ -1,0 +1,63 @@
+// The production's sound track: one tracker module or one MP3 stream, played from
+// a timeline position by our own small audio layer (src/platform/audio_output.h).
+//
+// Time on the music: one tick is 8820 bytes of decoded 44100 Hz 16-bit stereo
+// output (2205 frames, 50 ms), so the timeline and the sound stay together because
+// `play` starts the music at the position matching the demo time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/audio_output.h"
+
+inline constexpr int64_t kMusicBytesPerTick = 8820;
+inline constexpr int64_t kMusicFramesPerTick = 2205;
+
+class Music {
+public:
+    // `mode` chooses where the sound goes: the default output device, a silent sink
+    // that consumes the music at the real rate (headless runs), or the same silent
+    // sink for a run with a display (--mute).
+    explicit Music(AudioMode mode);
+    ~Music();
+    Music(const Music&) = delete;
+    Music& operator=(const Music&) = delete;
+
+    // Opens a tracker module (MOD, S3M, XM, IT, ...) and makes sure the audio output
+    // is running. False with a one-line message naming the file or the problem.
+    bool loadModule(const std::string& path, std::string& error);
+    // Opens an MP3 stream the same way. A stream replaces a module held before it,
+    // so that `play` starts the stream.
+    bool loadStream(const std::string& path, std::string& error);
+    // Starts the music `ticks` ticks in (negative counts as 0), sample-exactly for a
+    // stream and at the matching time for a module. Returns at once; the music then
+    // plays on its own. False when nothing loaded is alive (never loaded, or
+    // released by `releaseAudio` since).
+    bool play(int ticks);
+
+    // Position of the sound the output takes next, in bytes of decoded output from
+    // the start of the current music (8820 per tick); -1 when nothing is loaded.
+    int64_t positionBytes() const;
+    bool holdsModule() const { return module != 0; }
+    bool holdsStream() const { return stream != 0; }
+
+    // Set by the player when it has started the music; false at construction.
+    bool playing = false;
+
+private:
+    bool prepareOutput(std::string& error);
+
+    AudioMode mode;
+    // Handles into the audio layer's table; 0 when none. They die with `releaseAudio`.
+    int module = 0;
+    int stream = 0;
+};
+
+// Releases everything the audio layer holds: the output device and every loaded
+// module and stream. Handles held by `Music` objects are dead afterwards; the next
+// load initialises the output again.
+void releaseAudio();
+
+// Empty when `check` is compatible; otherwise "<library> version X was not loaded".
+std::string versionMessage(const LibraryVersionCheck& check);

@@ -1,0 +1,78 @@
+#include "script/production_folder.h"
+
+#include "scene/file_read.h"
+#include "script/resource_files.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+const char kBuiltinScript[] = {
+#include "builtin_script.inc"
+};
+
+// The folder part of a path: "" for a bare file name, "/" for a file at the root.
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return "";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+bool executableFolder(std::string& folder, std::string& error) {
+    std::vector<char> buffer(4096);
+    const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+    if (n <= 0) {
+        error = std::string("cannot find the program's own folder: ") + std::strerror(errno);
+        return false;
+    }
+    folder = folderOf(std::string(buffer.data(), static_cast<size_t>(n)));
+    return true;
+}
+
+}  // namespace
+
+std::string builtinScriptText() { return std::string(kBuiltinScript); }
+
+bool loadScriptText(const std::string& scriptFile, std::string& text, std::string& error) {
+    if (scriptFile.empty()) {
+        text = builtinScriptText();
+        return true;
+    }
+    if (!readWholeFile(scriptFile, text, error)) return false;
+    // The passes go from CR to CR: a text with line feeds alone would read as one line.
+    if (text.find('\n') != std::string::npos && text.find('\r') == std::string::npos) {
+        error = scriptFile + ": lines must end with CR LF";
+        return false;
+    }
+    return true;
+}
+
+bool enterProductionFolder(const std::string& scriptFile, const std::string& dataDir,
+                           std::string& error) {
+    std::string folder;
+    if (!dataDir.empty()) {
+        folder = dataDir;
+    } else if (!scriptFile.empty()) {
+        folder = folderOf(scriptFile);
+        if (folder.empty()) return true;  // the script lies in the working directory
+    } else {
+        if (!executableFolder(folder, error)) return false;
+        folder += "/production";
+    }
+    if (chdir(folder.c_str()) != 0) {
+        error = "cannot enter the production folder " + folder + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool openProduction(const std::string& scriptFile, const std::string& dataDir,
+                    std::string& scriptText, std::string& error) {
+    return loadScriptText(scriptFile, scriptText, error) &&
+           enterProductionFolder(scriptFile, dataDir, error);
+}

@@ -1,0 +1,179 @@
+#include "pipeline_fixture.h"
+#include "scene/lens_flare.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+uint32_t fakeNow = 0;
+uint32_t fakeTimer() { return fakeNow; }
+
+// A flare of side 100 at depth 1000 straight ahead: at full size it is 64 pixels wide,
+// centred on pixel (319, 239). The recording device lands the probe point unless
+// `covered` is set, as a depth test against nearer geometry would.
+struct LensFlareTest : PipelineFixture {
+    Scene scene;
+    Texture texture;
+    LensFlare* flare = nullptr;
+    bool covered = false;
+
+    void SetUp() override {
+        PipelineFixture::SetUp();
+        scene.device = &device;
+        scene.triangleBatch = &triangleBatch;
+        scene.lineBatch = &lineBatch;
+        scene.width = 640;
+        scene.height = 480;
+        scene.zoom = 3.23;
+        scene.fogColour = 0x123456;
+        scene.probeSurface = device.createImageSurface(1, 1, PixelFormat::X8R8G8B8);
+        texture.texture = 5;
+        auto f = std::make_unique<LensFlare>(100, &texture);
+        f->camera = &scene.camera;
+        f->position = {0, 0, 1000};
+        f->timer = fakeTimer;
+        flare = f.get();
+        scene.plainList.appendObject(std::move(f));
+        fakeNow = 0;
+        device.onDraw = [this](RecordingDevice& d, const RecordedCall& call) {
+            if (call.args[0] != static_cast<uint64_t>(Primitive::PointList) || covered) return;
+            for (const TLVertex& v : call.vertices)
+                d.setPixel(d.renderTarget(), static_cast<int>(v.x), static_cast<int>(v.y),
+                           v.diffuse);
+        };
+        device.clearLog();
+    }
+
+    // Renders at `now` and returns the drawn flare's width in pixels, 0 when not drawn.
+    double renderAt(uint32_t now) {
+        fakeNow = now;
+        device.clearLog();
+        scene.render(0);
+        for (const RecordedCall* draw : device.draws()) {
+            if (draw->args[0] != static_cast<uint64_t>(Primitive::TriangleList)) continue;
+            float lo = 1e9f, hi = -1e9f;
+            for (const TLVertex& v : draw->vertices) {
+                lo = std::min(lo, v.x);
+                hi = std::max(hi, v.x);
+            }
+            return hi - lo;
+        }
+        return 0;
+    }
+};
+
+TEST_F(LensFlareTest, TextureCoordinatesCoverTheImageAlmostToItsEdges) {
+    double lo = 1, hi = 0;
+    for (const Polygon& p : flare->polygons)
+        for (const TexCoord& uv : p.uv) {
+            lo = std::min({lo, uv.u, uv.v});
+            hi = std::max({hi, uv.u, uv.v});
+        }
+    EXPECT_NEAR(lo, 0.005, 1e-4);
+    EXPECT_NEAR(hi, 0.995, 1e-4);
+    EXPECT_EQ(flare->polygons[0].texture, &texture);
+}
+
+TEST_F(LensFlareTest, ProbeLeavesNoDotAndDrawsAdditivelyOverEverything) {
+    EXPECT_NEAR(renderAt(0), 64, 0.01);
+    EXPECT_EQ(device.pixel(device.renderTarget(), 319, 239), 0x123456u);
+    const std::vector<std::string> expected = {
+        "copyRects(1, 1, 3, 319,239-320,240)",
+        "setRenderState(DepthWrite, 0)",
+        "drawPrimitive(PointList, 0, 1)",
+        "setRenderState(DepthWrite, 1)",
+        "copyRects(1, 1, 3, 319,239-320,240)",
+        "copyRects(3, 1, 1, 0,0-1,1)",
+        "setTexture(0, 5)",
+        "setRenderState(DepthTest, 0)",
+        "setRenderState(DepthWrite, 0)",
+        "setRenderState(BlendEnable, 1)",
+        "setRenderState(SrcBlend, 2)",
+        "setRenderState(DestBlend, 1)",
+        "setStageState(0, AlphaArg1, 1)",
+        "drawPrimitive(TriangleList, 0, 4)",
+        "setTexture(0, 0)",
+        "setRenderState(DepthTest, 1)",
+        "setRenderState(DepthWrite, 1)",
+        "setRenderState(BlendEnable, 0)",
+    };
+    auto log = device.log({"copyRects", "setRenderState", "setStageState", "setTexture",
+                           "drawPrimitive"});
+    // The flare's calls sit between the shared flush of the plain list and the blended lists.
+    auto first = std::find(log.begin(), log.end(), expected.front());
+    ASSERT_NE(first, log.end());
+    EXPECT_EQ(std::vector<std::string>(first, first + expected.size()), expected);
+    auto probe = device.callsNamed("drawPrimitive")[0];
+    EXPECT_EQ(probe->vertices[0].diffuse, 0u);  // differs from the non-black pixel there
+    EXPECT_FLOAT_EQ(probe->vertices[0].z, static_cast<float>(1 - 2.0 / 1002));
+}
+
+TEST_F(LensFlareTest, WithoutSlowFlaresItVanishesAndReappearsAtOnce) {
+    struct Step { uint32_t now; bool covered; double width; };
+    const Step steps[] = {{0, false, 64}, {100, true, 0}, {200, true, 0}, {300, false, 64}};
+    for (const Step& s : steps) {
+        covered = s.covered;
+        EXPECT_NEAR(renderAt(s.now), s.width, 0.01) << s.now;
+        EXPECT_EQ(device.pixel(device.renderTarget(), 319, 239), 0x123456u);
+    }
+}
+
+TEST_F(LensFlareTest, SlowFlaresFadeOverHalfASecondOfRealTime) {
+    struct Step { uint32_t now; bool covered; double width; };
+    const std::vector<std::vector<Step>> runs = {
+        // Covered: drawn at the old size this frame, then shrinks to nothing in 500 ms,
+        // then grows again from nothing once uncovered.
+        {{0, false, 64}, {1000, true, 64}, {1250, true, 32}, {1500, true, 0},
+         {1750, false, 0}, {2000, false, 32}, {3000, false, 64}},
+        // Uncovered halfway: grows again from the size it had reached.
+        {{0, false, 64}, {1000, true, 64}, {1250, false, 32}, {1375, false, 48}},
+    };
+    scene.slowFlares = true;
+    for (const auto& run : runs) {
+        flare->fadeOutStart = flare->fadeInStart = -1;
+        for (const Step& s : run) {
+            covered = s.covered;
+            EXPECT_NEAR(renderAt(s.now), s.width, 0.01) << s.now;
+        }
+    }
+}
+
+TEST_F(LensFlareTest, FlareSizeTakesEffectOnTheSecondRender) {
+    EXPECT_NEAR(renderAt(0), 64, 0.01);
+    scene.flareSize = 2;
+    EXPECT_NEAR(renderAt(10), 64, 0.01);
+    EXPECT_NEAR(renderAt(20), 128, 0.01);
+}
+
+TEST_F(LensFlareTest, NotProbedBehindTheNearPlaneOrInTheFog) {
+    struct Case { const char* what; double z, fog; };
+    const Case cases[] = {{"behind the camera", -100, 0}, {"closer than 0.5", 0.4, 0},
+                          {"at the fog distance", 1000, 1000}};
+    for (const Case& c : cases) {
+        flare->position.z = c.z;
+        scene.fogDistance = c.fog;
+        scene.slowFlares = true;
+        EXPECT_EQ(renderAt(0), 0) << c.what;
+        EXPECT_TRUE(device.callsNamed("copyRects").empty()) << c.what;
+        EXPECT_EQ(flare->fadeInStart, -1) << c.what;
+    }
+}
+
+TEST_F(LensFlareTest, FogIsOffForTheFlareAndFadesItThroughAlpha) {
+    scene.fogDistance = 2000;
+    renderAt(0);
+    auto draws = device.draws();
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_EQ(device.renderState(RenderState::FogEnable), 0u);
+    // Fog factor 255 - trunc(255 / 2000 x 1000) = 128 in the specular and the diffuse alpha.
+    EXPECT_EQ(draws[1]->vertices[0].specular, 128u << 24);
+    EXPECT_EQ(draws[1]->vertices[0].diffuse, 0x80FFFFFFu);
+    auto log = device.log({"setRenderState"});
+    auto off = std::find(log.begin(), log.end(), "setRenderState(FogEnable, 0)");
+    ASSERT_NE(off, log.end());
+    EXPECT_NE(std::find(off, log.end(), "setRenderState(FogEnable, 1)"), log.end());
+}
+
+} // namespace

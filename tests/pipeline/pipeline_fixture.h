@@ -1,0 +1,85 @@
+// Small scenes for the pipeline tests: a camera at the origin looking down +z with
+// zoom 3.23 on a 640 x 480 target (so the image-plane distance is 640 pixels), a
+// recording device and the two batches.
+#pragma once
+
+#include "backend/vertex_batch.h"
+#include "platform/recording_device.h"
+#include "scene/model.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+struct PipelineFixture : ::testing::Test {
+    RecordingDevice device{640, 480};
+    VertexBatch triangleBatch;
+    VertexBatch lineBatch;
+    Camera camera;
+    VertexLight ambient{0, 0, 0};
+
+    void SetUp() override {
+        triangleBatch.capacity = kBatchCapacity;
+        lineBatch.capacity = kBatchCapacity;
+        ASSERT_TRUE(triangleBatch.create(device));
+        ASSERT_TRUE(lineBatch.create(device));
+        camera.projection = 640.0;
+        device.clearLog();
+    }
+
+    // An object whose points are given in camera space (identity transform), projected,
+    // with one polygon per index triple and its frame fields set.
+    std::unique_ptr<SceneObject> object(std::initializer_list<Vec3> points,
+                                        std::initializer_list<std::vector<int>> polygons,
+                                        uint32_t colour = 0xFFFFFF) {
+        auto o = std::make_unique<SceneObject>();
+        o->resizeMesh(static_cast<int>(points.size()), static_cast<int>(polygons.size()));
+        int i = 0;
+        for (const Vec3& p : points) o->points[i++] = p;
+        i = 0;
+        for (const auto& index : polygons) {
+            Polygon& polygon = o->polygons[i++];
+            for (int k = 0; k < 3; ++k) polygon.index[k] = k < static_cast<int>(index.size()) ? index[k] : -1;
+            polygon.colour = colour;
+        }
+        o->camera = &camera;
+        frame(*o);
+        o->buildTransform();
+        o->transformPoints();
+        o->projectPoints();
+        return o;
+    }
+
+    void frame(SceneObject& o) {
+        o.width = 640;
+        o.height = 480;
+        o.device = &device;
+        o.triangleBatch = &triangleBatch;
+        o.lineBatch = &lineBatch;
+        o.ambient = &ambient;
+    }
+
+    // Flushes a batch as the render pass would and returns the vertices drawn.
+    std::vector<TLVertex> flushed(VertexBatch& batch, bool lines = false) {
+        const size_t before = device.draws().size();
+        lines ? batch.flushLines(device) : batch.flushTriangles(device);
+        batch.count = 0;
+        auto draws = device.draws();
+        return draws.size() > before ? draws.back()->vertices : std::vector<TLVertex>{};
+    }
+    size_t trianglesDrawn() { return flushed(triangleBatch).size() / 3; }
+    size_t segmentsDrawn(VertexBatch& batch) { return flushed(batch, true).size() / 2; }
+};
+
+inline std::unique_ptr<Light> makeLight(Camera& camera, Vec3 position, VertexLight colour,
+                                        double range = 0) {
+    auto light = std::make_unique<Light>();
+    light->camera = &camera;
+    light->position = position;
+    light->colour = colour;
+    light->range = range;
+    light->updateViewPosition();
+    return light;
+}

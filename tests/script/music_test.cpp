@@ -1,0 +1,156 @@
+#include "script/music.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/audio_test_files.h"
+
+namespace {
+
+constexpr int64_t kBytesPerSecond = 176400;
+
+// A 152 s MP3 and a 307 s module, made once; every test releases the audio layer.
+class MusicTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        streamPath = new std::string(audio_test::tempPath("music.mp3"));
+        modulePath = new std::string(audio_test::tempPath("music.mod"));
+        audio_test::writeToneMp3(*streamPath, 152 * 44100, 64);
+        audio_test::writeFile(*modulePath, audio_test::toneModule(40));
+    }
+    static void TearDownTestSuite()
+    {
+        std::remove(streamPath->c_str());
+        std::remove(modulePath->c_str());
+        delete streamPath;
+        delete modulePath;
+    }
+    void TearDown() override { releaseAudio(); }
+
+    // Waits (generously) until the music has moved past `bytes`.
+    static bool advancesPast(const Music& music, int64_t bytes)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (music.positionBytes() <= bytes && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return music.positionBytes() > bytes;
+    }
+
+    static std::string* streamPath;
+    static std::string* modulePath;
+};
+
+std::string* MusicTest::streamPath = nullptr;
+std::string* MusicTest::modulePath = nullptr;
+
+TEST_F(MusicTest, PlayStartsStreamAndModuleAtTheTimelinePosition)
+{
+    for (bool module : {false, true}) {
+        Music music(AudioMode::NullSink);
+        std::string error;
+        ASSERT_TRUE(module ? music.loadModule(*modulePath, error) : music.loadStream(*streamPath, error))
+            << error;
+        EXPECT_FALSE(music.playing);
+        ASSERT_TRUE(music.play(3000));
+        // 3000 ticks of 8820 bytes: 150 s in. The silent sink keeps consuming in
+        // real time, so allow for the moments since the start.
+        const int64_t position = music.positionBytes();
+        EXPECT_GE(position, 26'460'000) << (module ? "module" : "stream");
+        EXPECT_LT(position, 26'460'000 + 20 * kBytesPerSecond) << (module ? "module" : "stream");
+        EXPECT_TRUE(advancesPast(music, position)) << "the music does not play on by itself";
+        releaseAudio();
+    }
+}
+
+TEST_F(MusicTest, AStreamReplacesTheModuleItWasLoadedOver)
+{
+    Music music(AudioMode::NullSink);
+    std::string error;
+    ASSERT_TRUE(music.loadModule(*modulePath, error)) << error;
+    ASSERT_TRUE(music.play(3000));
+
+    // A music switch: everything released, the new stream loaded into the same music.
+    releaseAudio();
+    ASSERT_TRUE(music.loadStream(*streamPath, error)) << error;
+    EXPECT_FALSE(music.holdsModule());
+    ASSERT_TRUE(music.play(0));
+    EXPECT_LT(music.positionBytes(), 20 * kBytesPerSecond);
+    EXPECT_TRUE(advancesPast(music, 0));
+
+    // Also without a release in between.
+    Music other(AudioMode::Mute);
+    ASSERT_TRUE(other.loadModule(*modulePath, error)) << error;
+    ASSERT_TRUE(other.loadStream(*streamPath, error)) << error;
+    ASSERT_TRUE(other.play(100));
+    EXPECT_TRUE(other.holdsStream());
+    EXPECT_FALSE(other.holdsModule());
+    EXPECT_GE(other.positionBytes(), 100 * kMusicBytesPerTick);
+}
+
+TEST_F(MusicTest, NothingPlaysWithoutALiveLoad)
+{
+    Music never(AudioMode::NullSink);
+    EXPECT_FALSE(never.play(0));
+    EXPECT_EQ(never.positionBytes(), -1);
+
+    Music released(AudioMode::NullSink);
+    std::string error;
+    ASSERT_TRUE(released.loadStream(*streamPath, error)) << error;
+    releaseAudio();
+    EXPECT_FALSE(released.play(0)) << "a handle released with the audio layer still played";
+}
+
+TEST_F(MusicTest, LoadFailuresNameTheFile)
+{
+    const std::string missing = audio_test::tempPath("absent.mp3");
+    for (bool module : {false, true}) {
+        Music music(AudioMode::NullSink);
+        std::string error;
+        EXPECT_FALSE(module ? music.loadModule(missing, error) : music.loadStream(missing, error));
+        EXPECT_NE(error.find(missing), std::string::npos) << error;
+    }
+    // A stream where a module is expected is no module.
+    Music music(AudioMode::NullSink);
+    std::string error;
+    EXPECT_FALSE(music.loadModule(*streamPath, error));
+    EXPECT_NE(error.find(*streamPath), std::string::npos) << error;
+}
+
+TEST_F(MusicTest, AnOutputDeviceThatCannotOpenFailsTheLoadWithAHint)
+{
+    const char* old = std::getenv("SDL_AUDIODRIVER");
+    const std::string previous = old ? old : "";
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    Music music(AudioMode::Device);
+    std::string error;
+    const bool loaded = music.loadStream(*streamPath, error);
+    if (previous.empty())
+        unsetenv("SDL_AUDIODRIVER");
+    else
+        setenv("SDL_AUDIODRIVER", previous.c_str(), 1);
+    EXPECT_FALSE(loaded);
+    EXPECT_NE(error.find("--mute"), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+}
+
+TEST(MusicVersionMessage, NamesTheLibraryAndTheVersionExpected)
+{
+    struct Case {
+        LibraryVersionCheck check;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"libopenmpt", "0.6", false}, "libopenmpt version 0.6 was not loaded"},
+        {{"SDL", "2.26", false}, "SDL version 2.26 was not loaded"},
+        {{"libmpg123", "API 47", true}, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(versionMessage(c.check), c.message);
+}
+
+} // namespace

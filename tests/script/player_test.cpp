@@ -1,0 +1,343 @@
+// The timeline player: what one frame at a given tick renders and draws.
+#include "script_fixture.h"
+
+#include "scene/model.h"
+#include "pictures/crossfade.h"
+#include "pictures/fade.h"
+#include "script/music.h"
+
+#include "platform/audio_test_files.h"
+
+#include <cmath>
+
+namespace {
+
+struct PlayerTest : ScriptFixture {
+    // Diffuse alpha of every vertex drawn since the log was cleared.
+    std::vector<uint32_t> drawnAlphas() const {
+        std::vector<uint32_t> alphas;
+        for (const TLVertex& v : drawnVertices()) alphas.push_back(v.diffuse >> 24);
+        return alphas;
+    }
+    void frame(double time) {
+        device.clearLog();
+        demo.playFrame(time);
+    }
+};
+
+TEST_F(PlayerTest, ExitTickEndsTheProcessBeforeAnythingIsDrawn) {
+    readScript("playscene s 0 1\nexit 7200\n");
+    addScene("s");
+    frame(7199.95);
+    EXPECT_TRUE(exits.empty());
+    frame(7200);
+    EXPECT_EQ(exits, std::vector<int>{1});
+    EXPECT_TRUE(device.callsNamed("beginScene").empty());
+    frame(9000);  // a start tick past the exit ends on the first frame too
+    EXPECT_EQ(exits.size(), 2u);
+}
+
+TEST_F(PlayerTest, LatestPlaySceneWinsAndEqualStartsKeepScriptOrder) {
+    readScript("playscene a 0 1\nplayscene b 0 1\nplayscene c 50 1\n");
+    Scene* a = addScene("a");
+    Scene* b = addScene("b");
+    Scene* c = addScene("c");
+    frame(10);
+    EXPECT_EQ(a->lastTime, 10.0);
+    EXPECT_EQ(b->lastTime, -1.0);
+    frame(60);
+    EXPECT_EQ(c->lastTime, 10.0);
+    EXPECT_EQ(a->lastTime, 10.0);
+}
+
+TEST_F(PlayerTest, SceneTimeFollowsStartSpeedAndOffset) {
+    readScript("playscene s 100 0.5 30\n");
+    Scene* s = addScene("s");
+    frame(100);
+    EXPECT_EQ(s->lastTime, 30.0);
+    frame(200);
+    EXPECT_EQ(s->lastTime, 80.0);
+}
+
+TEST_F(PlayerTest, BeforeTheFirstPlaySceneOnlyPicturesAreRenderedInto) {
+    readScript("renderinpic a buffer 0 100 2\nplayscene b 50 1\nshowpic buffer 0 100 0.5 0.5 1 1 1\n");
+    Scene* a = addScene("a");
+    Scene* b = addScene("b");
+    addPicture("buffer");
+    frame(10);
+    EXPECT_EQ(a->lastTime, 20.0);
+    EXPECT_EQ(b->lastTime, -1.0);
+    EXPECT_TRUE(device.draws().empty());
+    EXPECT_EQ(device.log({"beginScene", "endScene"}),
+              (std::vector<std::string>{"beginScene()", "endScene()"}));
+    frame(100);  // both ends of a renderinpic are included
+    EXPECT_EQ(a->lastTime, 200.0);
+}
+
+TEST_F(PlayerTest, LayerOpacityIsInterpolatedOverBothEnds) {
+    readScript("playscene s 0 1\nshowpic pic 1100 1500 0.5 0.5 1 1 1.0 0.5 0.5 1 1 0.0\n");
+    addScene("s");
+    addPicture("pic");
+    struct Case {
+        double tick;
+        bool drawn;
+        uint32_t alpha;  // 255 - trunc(255 - 255 x opacity)
+    };
+    for (const Case& c : {Case{1300, true, 128}, Case{1500, true, 0}, Case{1501, false, 0},
+                          Case{1099, false, 0}}) {
+        frame(c.tick);
+        const auto alphas = drawnAlphas();
+        EXPECT_EQ(!alphas.empty(), c.drawn) << c.tick;
+        for (uint32_t alpha : alphas) EXPECT_EQ(alpha, c.alpha) << c.tick;
+    }
+}
+
+TEST_F(PlayerTest, RotationsTurnTheLayersOfTheirPictureIncludingTheEndTick) {
+    // A layer 320 x 120 pixels; turned by 90 degrees it stands 120 wide.
+    readScript("playscene s 0 1\nshowpic pic 0 200 0.5 0.5 0.5 0.25 1\nrotatepic pic 0 100 0.5 0.5 0 90\n"
+               "rotatepic other 0 200 0.5 0.5 45 45\n");
+    addScene("s");
+    addPicture("pic");
+    for (auto [tick, width] : {std::pair{100.0, 120.0f}, std::pair{101.0, 320.0f}}) {
+        frame(tick);
+        const auto vertices = drawnVertices();
+        ASSERT_FALSE(vertices.empty());
+        float left = 1e9f, right = -1e9f;
+        for (const TLVertex& v : vertices) {
+            left = std::min(left, v.x);
+            right = std::max(right, v.x);
+        }
+        EXPECT_NEAR(right - left, width, 1.0f) << tick;
+    }
+}
+
+TEST_F(PlayerTest, TextureTurnsExcludeTheirEndTick) {
+    readScript("playscene s 0 1\nrottexture s ball 0 100 0 90 0\n");
+    Scene* s = addScene("s");
+    auto object = std::make_unique<SceneObject>();
+    object->name = "ball";
+    object->makeQuad(100, 100, 0xFFFFFF);
+    object->textureSize = {101, 101, 101};
+    Texture map;
+    object->texture = &map;
+    SceneObject* ball = object.get();
+    s->smoothList.appendObject(std::move(object));
+    for (auto [tick, turned] : {std::pair{99.5, true}, std::pair{100.0, false}}) {
+        for (Polygon& p : ball->polygons) p.texture = nullptr;
+        frame(tick);
+        EXPECT_EQ(ball->polygons[0].texture == &map, turned) << tick;
+        EXPECT_EQ(ball->mapAngles.heading, 0.0);
+    }
+}
+
+TEST_F(PlayerTest, OnlyTheLatestFadeIsPainted) {
+    readScript("playscene s 0 1\nfadeto ffffff 5300 5600\nfadefrom ffffff 5600 6000\n");
+    addScene("s");
+    demo.fadePainter->device = &device;
+    demo.fadePainter->batch = &triangles;
+    demo.fadePainter->screenWidth = 640;
+    demo.fadePainter->screenHeight = 480;
+    struct Case {
+        double tick;
+        int alpha;  // -1: nothing painted
+    };
+    for (const Case& c : {Case{5450, 128}, Case{5600, 255}, Case{5800, 128}, Case{6000, -1}}) {
+        frame(c.tick);
+        const auto vertices = drawnVertices();
+        if (c.alpha < 0) {
+            EXPECT_TRUE(vertices.empty()) << c.tick;
+            continue;
+        }
+        ASSERT_FALSE(vertices.empty()) << c.tick;
+        for (const TLVertex& v : vertices) {
+            EXPECT_EQ(v.diffuse & 0xFFFFFFu, 0xFFFFFFu);
+            EXPECT_EQ(static_cast<int>(v.diffuse >> 24), c.alpha) << c.tick;
+        }
+    }
+    // A finished fadeto keeps covering the screen.
+    readScript("fadeto 0 7000 7100\n");
+    frame(8000);
+    EXPECT_FALSE(drawnVertices().empty());
+}
+
+struct CrossfadeTest : PlayerTest {
+    void SetUp() override {
+        PlayerTest::SetUp();
+        demo.crossfadeTarget->device = &device;
+        demo.crossfadeTarget->batch = &triangles;
+        demo.crossfadeTarget->screenWidth = 640;
+        demo.crossfadeTarget->screenHeight = 480;
+        std::string error;
+        ASSERT_TRUE(demo.crossfadeTarget->create(error)) << error;
+    }
+};
+
+TEST_F(CrossfadeTest, BlendValueRunsOverTheSpanAndIsNotClamped) {
+    readScript("playscene a 0 1\ncrossfade b 100 300 1\n");
+    Scene* a = addScene("a");
+    Scene* b = addScene("b");
+    frame(200);
+    EXPECT_EQ(a->lastTime, 200.0);
+    EXPECT_EQ(b->lastTime, 100.0);
+    // c = trunc(127.5) = 127: the old scene lies over the new one with alpha 255 - 127.
+    const auto alphas = drawnAlphas();
+    ASSERT_FALSE(alphas.empty());
+    for (uint32_t alpha : alphas) EXPECT_EQ(alpha, 128u);
+
+    a->lastTime = -1;
+    frame(400);
+    EXPECT_EQ(b->lastTime, 300.0);
+    EXPECT_EQ(a->lastTime, -1.0);  // past the end only the new scene is drawn
+    EXPECT_TRUE(device.draws().empty());
+}
+
+TEST_F(CrossfadeTest, ASupersededCrossfadeActsAsAPlayScene) {
+    struct Case {
+        const char* script;
+        const char* current;  // the scene drawn as the old one at tick 250
+        double currentTime;
+    };
+    const Case cases[] = {
+        {"playscene a 0 1\ncrossfade b 100 150 1\ncrossfade c 200 300 1\n", "b", 150},
+        // Listed later start first: the first choice is never replaced.
+        {"playscene a 0 1\ncrossfade c 200 300 1\ncrossfade b 100 150 1\n", "a", 250},
+    };
+    for (const Case& c : cases) {
+        demo.playScenes = {};
+        demo.crossfades = {};
+        demo.scenes = {};
+        readScript(c.script);
+        for (const char* name : {"a", "b", "c"}) addScene(name);
+        frame(250);
+        for (const char* name : {"a", "b"}) {
+            const double expected = std::string(name) == c.current ? c.currentTime : -1.0;
+            EXPECT_EQ(demo.scenes.findByName(name)->lastTime, expected) << c.script << name;
+        }
+        EXPECT_EQ(demo.scenes.findByName("c")->lastTime, 50.0);
+    }
+}
+
+TEST_F(PlayerTest, SceneFlagsFireOnce) {
+    readScript("playscene s 0 1\nhidetranspinfog s 10 0\nflaresize s 10 2.5\nslowflares s 10 1\n");
+    Scene* s = addScene("s");
+    frame(9);
+    EXPECT_TRUE(s->hideTranspInFog);
+    frame(10);
+    EXPECT_FALSE(s->hideTranspInFog);
+    EXPECT_EQ(s->flareSize, 2.5);
+    EXPECT_TRUE(s->slowFlares);
+    s->hideTranspInFog = true;
+    s->flareSize = 1.0;
+    frame(20);
+    EXPECT_TRUE(s->hideTranspInFog);
+    EXPECT_EQ(s->flareSize, 1.0);
+}
+
+TEST_F(PlayerTest, SwitchKeysGivesTheCurrentSceneAnotherScenesMotionsOnce) {
+    readScript("playscene s 0 1\nswitchkeys k 10\n");
+    Scene* s = addScene("s");
+    Scene* k = addScene("k");
+    k->camera.motion.keys = std::make_shared<std::vector<MotionKey>>(2);
+    frame(5);
+    EXPECT_EQ(s->camera.motion.keys, nullptr);
+    frame(10);
+    EXPECT_EQ(s->camera.motion.keys, k->camera.motion.keys);
+    EXPECT_TRUE(demo.keySwitches.at(0)->done);
+}
+
+TEST_F(CrossfadeTest, SwitchKeysDuringACrossfadeKeepsTheSceneOwnMotions) {
+    readScript("playscene a 0 1\ncrossfade b 100 300 1 5\nswitchkeys k 150\nswitchkeys b 180\n");
+    addScene("a");
+    Scene* b = addScene("b");
+    Scene* k = addScene("k");
+    auto own = std::make_shared<std::vector<MotionKey>>(1);
+    b->camera.motion.keys = own;
+    k->camera.motion.keys = std::make_shared<std::vector<MotionKey>>(3);
+    frame(160);
+    EXPECT_EQ(b->camera.motion.keys, k->camera.motion.keys);
+    EXPECT_EQ(demo.spareScene.name, "b");
+    EXPECT_EQ(demo.spareScene.camera.motion.keys, own);
+    EXPECT_EQ(demo.keySource, k);
+    frame(190);  // switching back to the crossfading scene gives its own motions back
+    EXPECT_EQ(b->camera.motion.keys, own);
+    EXPECT_TRUE(demo.keySwitches.at(1)->done);
+}
+
+TEST_F(PlayerTest, TextsShowLiteralsOrTextResources) {
+    readScript("playscene s 0 1\nshowtext \"Hi\" font 0 10 0.1 0.1 0.05 1\n"
+               "showtext greeting font 0 10 0.1 0.2 0.05 1\nshowtext missing font 0 10 0 0 0.1 1\n");
+    addScene("s");
+    auto text = std::make_unique<TextResource>();
+    text->name = "greeting";
+    text->text = std::string("abc\0def", 7);
+    demo.texts.append(std::move(text));
+    auto keyMap = std::make_unique<KeyMap>();
+    keyMap->name = "font";
+    keyMap->textureWidth = 64;
+    keyMap->textureHeight = 64;
+    keyMap->cellHeight = 0.25;
+    for (double& a : keyMap->advance) a = 0.125;
+    keyMap->picture = addPicture("sheet");
+    demo.keyMaps.append(std::move(keyMap));
+    frame(5);
+    EXPECT_EQ(device.draws().size(), 5u);  // "Hi" and "abc", up to the NUL
+}
+
+TEST_F(PlayerTest, AMusicSwitchThatCannotLoadEndsTheProcess) {
+    demo.audioMode = AudioMode::Mute;
+    readScript("playscene s 0 1\nswitchmusic 10 does-not-exist.mp3\n");
+    addScene("s");
+    frame(5);
+    EXPECT_TRUE(exits.empty());
+    frame(10);
+    EXPECT_EQ(exits, std::vector<int>{1});
+    EXPECT_TRUE(device.callsNamed("beginScene").empty());
+}
+
+// A fake millisecond timer that moves 500 ms between two readings.
+uint32_t fakeMilliseconds() {
+    static uint32_t now = 0xFFFFFF00u;  // wraps during the test
+    now += 500;
+    return now;
+}
+
+struct MusicPlayerTest : PlayerTest {
+    std::string path = audio_test::tempPath("player.mp3");
+    void SetUp() override {
+        PlayerTest::SetUp();
+        audio_test::writeToneMp3(path, 10 * 44100, 64);
+        demo.audioMode = AudioMode::Mute;
+        demo.timer = fakeMilliseconds;
+    }
+    void TearDown() override {
+        releaseAudio();
+        std::remove(path.c_str());
+    }
+};
+
+TEST_F(MusicPlayerTest, MusicStartsAtTheDemoTimeAndSwitchesOnce) {
+    readScript("playscene s 0 1\nplaymusic 2900\nswitchmusic 3100 " + path + "\n");
+    addScene("s");
+    demo.music = std::make_unique<Music>(AudioMode::Mute);
+    std::string error;
+    ASSERT_TRUE(demo.music->loadStream(path, error)) << error;
+
+    frame(2899);
+    EXPECT_FALSE(demo.music->playing);
+    frame(3000.7);  // 100 ticks of 8820 bytes into the stream
+    ASSERT_TRUE(demo.music->playing);
+    EXPECT_GE(demo.music->positionBytes(), 100 * kMusicBytesPerTick);
+    EXPECT_LT(demo.music->positionBytes(), 150 * kMusicBytesPerTick);
+
+    frame(3100);
+    EXPECT_TRUE(demo.musicSwitches.at(0)->done);
+    EXPECT_TRUE(demo.music->playing);
+    EXPECT_LT(demo.music->positionBytes(), 50 * kMusicBytesPerTick);
+    // The 500 ms of the load hold the demo time back by 10 ticks.
+    EXPECT_DOUBLE_EQ(demo.timeCorrection, 10.0);
+    frame(3200);
+    EXPECT_DOUBLE_EQ(demo.timeCorrection, 10.0);
+    EXPECT_TRUE(exits.empty());
+}
+
+}  // namespace

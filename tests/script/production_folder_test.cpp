@@ -1,0 +1,61 @@
+// Where the script comes from and which folder its relative paths are read from.
+#include "script/production_folder.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProductionFolderTest : ::testing::Test {
+    fs::path home = fs::current_path();
+    fs::path folder = fs::temp_directory_path() / ("production_folder_" + std::to_string(::getpid()));
+
+    void SetUp() override {
+        fs::create_directories(folder / "data");
+        std::ofstream(folder / "show.txt", std::ios::binary) << "playscene a 0 1\r\nexit 5";
+    }
+    void TearDown() override {
+        fs::current_path(home);
+        fs::remove_all(folder);
+    }
+};
+
+TEST_F(ProductionFolderTest, ScriptFileIsReadByteForByteAndItsFolderEntered) {
+    const std::string script = (folder / "show.txt").string();
+    std::string text, error;
+    ASSERT_TRUE(openProduction(script, "", text, error)) << error;
+    EXPECT_EQ(text, "playscene a 0 1\r\nexit 5");
+    EXPECT_EQ(fs::current_path(), fs::canonical(folder));
+
+    // A data folder given as well wins; a relative script path was read before the move.
+    fs::current_path(folder);
+    ASSERT_TRUE(openProduction("show.txt", (folder / "data").string(), text, error)) << error;
+    EXPECT_EQ(fs::current_path(), fs::canonical(folder / "data"));
+}
+
+TEST_F(ProductionFolderTest, MissingScriptOrFolderIsAnError) {
+    std::string text, error;
+    EXPECT_FALSE(openProduction((folder / "none.txt").string(), "", text, error));
+    EXPECT_NE(error.find("none.txt"), std::string::npos) << error;
+    EXPECT_FALSE(enterProductionFolder("", (folder / "nowhere").string(), error));
+    EXPECT_NE(error.find("nowhere"), std::string::npos) << error;
+    EXPECT_EQ(fs::current_path(), home);
+
+    std::ofstream(folder / "unix.txt", std::ios::binary) << "playscene a 0 1\nexit 5\n";
+    EXPECT_FALSE(loadScriptText((folder / "unix.txt").string(), text, error));
+    EXPECT_NE(error.find("CR LF"), std::string::npos) << error;
+}
+
+TEST_F(ProductionFolderTest, BuiltInScriptIsTheDefault) {
+    std::string text, error;
+    ASSERT_TRUE(loadScriptText("", text, error));
+    EXPECT_EQ(text, builtinScriptText());
+    EXPECT_FALSE(text.empty());
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+// A Demo on a 640x480 recording device with both batches, scenes and pictures made by
+// hand, and scripts written with "\n" that become CR LF texts.
+#pragma once
+
+#include "backend/vertex_batch.h"
+#include "pictures/picture.h"
+#include "platform/recording_device.h"
+#include "script/demo.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+// "a\nb" -> "a\r\nb": script texts have CR LF line ends.
+inline std::string crlf(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+struct ScriptFixture : ::testing::Test {
+    RecordingDevice device{640, 480};
+    VertexBatch triangles;
+    VertexBatch lines;
+    Demo demo;
+    std::vector<int> exits;  // statuses the demo asked to end the process with
+
+    void SetUp() override {
+        triangles.capacity = kBatchCapacity;
+        lines.capacity = kBatchCapacity;
+        ASSERT_TRUE(triangles.create(device));
+        ASSERT_TRUE(lines.create(device));
+        demo.device = &device;
+        demo.triangleBatch = &triangles;
+        demo.lineBatch = &lines;
+        demo.screenWidth = 640;
+        demo.screenHeight = 480;
+        demo.exitProcess = [this](int status) { exits.push_back(status); };
+    }
+
+    // Runs the event pass over `text` ("\n" line ends become CR LF).
+    void readScript(const std::string& text) {
+        demo.scriptText = crlf(text);
+        demo.readEvents();
+    }
+
+    // An empty scene that clears to `fogColour` when rendered.
+    Scene* addScene(const std::string& name, uint32_t fogColour = 0) {
+        auto scene = std::make_unique<Scene>();
+        scene->name = name;
+        scene->device = &device;
+        scene->triangleBatch = &triangles;
+        scene->lineBatch = &lines;
+        scene->width = 640;
+        scene->height = 480;
+        scene->fogColour = fogColour;
+        scene->textures = &demo.textures;
+        scene->lastTime = -1.0;  // never rendered
+        return demo.scenes.append(std::move(scene));
+    }
+
+    Picture* addPicture(const std::string& name) {
+        auto picture = std::make_unique<Picture>();
+        picture->name = name;
+        picture->device = &device;
+        picture->batch = &triangles;
+        picture->width = 640;
+        picture->height = 480;
+        picture->texture = device.createTexture(64, 64, 1, TextureUsage::Plain,
+                                                PixelFormat::A8R8G8B8, MemoryPool::Managed);
+        return static_cast<Picture*>(demo.textures.append(std::move(picture)));
+    }
+
+    // Every vertex drawn since the log was last cleared.
+    std::vector<TLVertex> drawnVertices() const {
+        std::vector<TLVertex> out;
+        for (const RecordedCall* draw : device.draws())
+            out.insert(out.end(), draw->vertices.begin(), draw->vertices.end());
+        return out;
+    }
+};
