@@ -575,8 +575,15 @@ bool OpenGLDevice::create(Window& window, const DeviceSettings& settings, std::s
     d.backFormat = sixteenBit ? PixelFormat::R5G6B5 : PixelFormat::X8R8G8B8;
     d.backDepthFormat = sixteenBit ? PixelFormat::D16 : PixelFormat::D24S8;
 
-    GLint maxSize = 4096;
+    GLint maxSize = 4096, maxTarget = 4096;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxTarget);
+    maxTarget = std::min(maxTarget, maxSize);
+    if (d.width <= 0 || d.height <= 0 || d.width > maxTarget || d.height > maxTarget) {
+        error = "the picture size " + std::to_string(d.width) + "x" + std::to_string(d.height) +
+                " is not usable; this driver draws at most " + std::to_string(maxTarget) + " a side";
+        return false;
+    }
     uint64_t v = 0;
     if (environmentNumber("DEMO_MAX_TEXTURE_SIZE", v) && v > 0) maxSize = GLint(std::min<uint64_t>(v, maxSize));
     d.deviceCaps.maxTextureWidth = d.deviceCaps.maxTextureHeight = maxSize;

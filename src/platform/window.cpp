@@ -55,8 +55,9 @@ bool Window::open(const WindowSettings& settings, std::string& error) {
     window_ = SDL_CreateWindow(settings.title.c_str(), 100, 100, settings.width,
                                settings.height, flags);
     if (!window_) {
-        error = "cannot create the window (" + sdlError() +
-                "); run with --headless to play without a display";
+        error = "cannot create the window (" + sdlError() + ")" +
+                (settings.headless ? std::string("; try a smaller picture size")
+                                   : std::string("; run with --headless to play without a display"));
         close();
         return false;
     }
