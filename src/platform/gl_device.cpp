@@ -1,6 +1,7 @@
 #include "platform/gl_device.h"
 
 #include "backend/vertex.h"
+#include "platform/gl_functions.h"
 #include "platform/gl_shaders.h"
 #include "platform/window.h"
 
@@ -15,81 +16,6 @@
 
 namespace {
 
-// Every OpenGL function the device calls, loaded from the current context.
-#define DEMO_GL_FUNCTIONS(X)                                                                   \
-    X(PFNGLGETSTRINGPROC, glGetString)                                                         \
-    X(PFNGLGETINTEGERVPROC, glGetIntegerv)                                                     \
-    X(PFNGLENABLEPROC, glEnable)                                                               \
-    X(PFNGLDISABLEPROC, glDisable)                                                             \
-    X(PFNGLVIEWPORTPROC, glViewport)                                                           \
-    X(PFNGLCLEARCOLORPROC, glClearColor)                                                       \
-    X(PFNGLCLEARDEPTHPROC, glClearDepth)                                                       \
-    X(PFNGLCLEARPROC, glClear)                                                                 \
-    X(PFNGLDEPTHMASKPROC, glDepthMask)                                                         \
-    X(PFNGLDEPTHFUNCPROC, glDepthFunc)                                                         \
-    X(PFNGLBLENDFUNCPROC, glBlendFunc)                                                         \
-    X(PFNGLCULLFACEPROC, glCullFace)                                                           \
-    X(PFNGLFRONTFACEPROC, glFrontFace)                                                         \
-    X(PFNGLPOLYGONMODEPROC, glPolygonMode)                                                     \
-    X(PFNGLPOINTSIZEPROC, glPointSize)                                                         \
-    X(PFNGLPIXELSTOREIPROC, glPixelStorei)                                                     \
-    X(PFNGLREADPIXELSPROC, glReadPixels)                                                       \
-    X(PFNGLGENTEXTURESPROC, glGenTextures)                                                     \
-    X(PFNGLDELETETEXTURESPROC, glDeleteTextures)                                               \
-    X(PFNGLBINDTEXTUREPROC, glBindTexture)                                                     \
-    X(PFNGLACTIVETEXTUREPROC, glActiveTexture)                                                 \
-    X(PFNGLTEXIMAGE2DPROC, glTexImage2D)                                                       \
-    X(PFNGLTEXSUBIMAGE2DPROC, glTexSubImage2D)                                                 \
-    X(PFNGLTEXPARAMETERIPROC, glTexParameteri)                                                 \
-    X(PFNGLTEXPARAMETERIVPROC, glTexParameteriv)                                               \
-    X(PFNGLGETTEXIMAGEPROC, glGetTexImage)                                                     \
-    X(PFNGLCOPYTEXSUBIMAGE2DPROC, glCopyTexSubImage2D)                                         \
-    X(PFNGLGENSAMPLERSPROC, glGenSamplers)                                                     \
-    X(PFNGLDELETESAMPLERSPROC, glDeleteSamplers)                                               \
-    X(PFNGLBINDSAMPLERPROC, glBindSampler)                                                     \
-    X(PFNGLSAMPLERPARAMETERIPROC, glSamplerParameteri)                                         \
-    X(PFNGLGENFRAMEBUFFERSPROC, glGenFramebuffers)                                             \
-    X(PFNGLDELETEFRAMEBUFFERSPROC, glDeleteFramebuffers)                                       \
-    X(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)                                             \
-    X(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)                                   \
-    X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, glFramebufferRenderbuffer)                             \
-    X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus)                               \
-    X(PFNGLBLITFRAMEBUFFERPROC, glBlitFramebuffer)                                             \
-    X(PFNGLGENRENDERBUFFERSPROC, glGenRenderbuffers)                                           \
-    X(PFNGLDELETERENDERBUFFERSPROC, glDeleteRenderbuffers)                                     \
-    X(PFNGLBINDRENDERBUFFERPROC, glBindRenderbuffer)                                           \
-    X(PFNGLRENDERBUFFERSTORAGEPROC, glRenderbufferStorage)                                     \
-    X(PFNGLGENBUFFERSPROC, glGenBuffers)                                                       \
-    X(PFNGLDELETEBUFFERSPROC, glDeleteBuffers)                                                 \
-    X(PFNGLBINDBUFFERPROC, glBindBuffer)                                                       \
-    X(PFNGLBUFFERDATAPROC, glBufferData)                                                       \
-    X(PFNGLGENVERTEXARRAYSPROC, glGenVertexArrays)                                             \
-    X(PFNGLDELETEVERTEXARRAYSPROC, glDeleteVertexArrays)                                       \
-    X(PFNGLBINDVERTEXARRAYPROC, glBindVertexArray)                                             \
-    X(PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray)                             \
-    X(PFNGLDISABLEVERTEXATTRIBARRAYPROC, glDisableVertexAttribArray)                           \
-    X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer)                                     \
-    X(PFNGLVERTEXATTRIB4FPROC, glVertexAttrib4f)                                               \
-    X(PFNGLCREATESHADERPROC, glCreateShader)                                                   \
-    X(PFNGLDELETESHADERPROC, glDeleteShader)                                                   \
-    X(PFNGLSHADERSOURCEPROC, glShaderSource)                                                   \
-    X(PFNGLCOMPILESHADERPROC, glCompileShader)                                                 \
-    X(PFNGLGETSHADERIVPROC, glGetShaderiv)                                                     \
-    X(PFNGLGETSHADERINFOLOGPROC, glGetShaderInfoLog)                                           \
-    X(PFNGLCREATEPROGRAMPROC, glCreateProgram)                                                 \
-    X(PFNGLDELETEPROGRAMPROC, glDeleteProgram)                                                 \
-    X(PFNGLATTACHSHADERPROC, glAttachShader)                                                   \
-    X(PFNGLLINKPROGRAMPROC, glLinkProgram)                                                     \
-    X(PFNGLGETPROGRAMIVPROC, glGetProgramiv)                                                   \
-    X(PFNGLGETPROGRAMINFOLOGPROC, glGetProgramInfoLog)                                         \
-    X(PFNGLUSEPROGRAMPROC, glUseProgram)                                                       \
-    X(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation)                                       \
-    X(PFNGLUNIFORM1IPROC, glUniform1i)                                                         \
-    X(PFNGLUNIFORM1FPROC, glUniform1f)                                                         \
-    X(PFNGLUNIFORM2FPROC, glUniform2f)                                                         \
-    X(PFNGLUNIFORM3FPROC, glUniform3f)                                                         \
-    X(PFNGLUNIFORM3IPROC, glUniform3i)                                                         \
-    X(PFNGLDRAWARRAYSPROC, glDrawArrays)
 
 #define DEMO_GL_DECLARE(type, name) type name = nullptr;
 DEMO_GL_FUNCTIONS(DEMO_GL_DECLARE)
@@ -318,44 +244,6 @@ GLuint compileShader(GLenum type, const std::string& source, std::string& error)
     return shader;
 }
 
-// Key bits of one stage: operation (2), arguments (1 + 1), alpha operation (2), alpha
-// arguments (1 + 1), texture read (1). Settings that cannot matter are left 0, so that
-// equal work shares one program.
-uint32_t stageKey(const uint32_t* s, bool readable) {
-    uint32_t op = std::min<uint32_t>(s[int(StageState::ColourOp)], 2);
-    if (op == StageOp::Disable) return 0;
-    uint32_t a1 = s[int(StageState::ColourArg1)] ? 1 : 0, a2 = s[int(StageState::ColourArg2)] ? 1 : 0;
-    uint32_t aop = std::min<uint32_t>(s[int(StageState::AlphaOp)], 2);
-    uint32_t b1 = s[int(StageState::AlphaArg1)] ? 1 : 0, b2 = s[int(StageState::AlphaArg2)] ? 1 : 0;
-    bool texture = a1 == StageArg::Texture || (op == StageOp::Modulate && a2 == StageArg::Texture) ||
-                   (aop != StageOp::Disable &&
-                    (b1 == StageArg::Texture || (aop == StageOp::Modulate && b2 == StageArg::Texture)));
-    if (op != StageOp::Modulate) a2 = 0;
-    if (aop == StageOp::Disable) b1 = 0;
-    if (aop != StageOp::Modulate) b2 = 0;
-    return op | a1 << 2 | a2 << 3 | aop << 4 | b1 << 6 | b2 << 7 | uint32_t(readable && texture) << 8;
-}
-
-std::string fragmentShaderSource(uint32_t key) {
-    std::string defines = "#version 330 core\n";
-    auto define = [&](const std::string& name, const std::string& value) {
-        defines += "#define " + name + " " + value + "\n";
-    };
-    for (int stage = 0; stage < kTextureStages; ++stage) {
-        uint32_t k = key >> (9 * stage);
-        std::string n = std::to_string(stage);
-        define("COLOUR_OP" + n, std::to_string(k & 3));
-        define("COLOUR_STAGE" + n, "ivec3(" + std::to_string(k & 3) + ", " +
-                                       std::to_string(k >> 2 & 1) + ", " + std::to_string(k >> 3 & 1) + ")");
-        define("ALPHA_STAGE" + n, "ivec3(" + std::to_string(k >> 4 & 3) + ", " +
-                                      std::to_string(k >> 6 & 1) + ", " + std::to_string(k >> 7 & 1) + ")");
-        define("TEXTURE" + n, std::to_string(k >> 8 & 1));
-    }
-    define("ALPHA_FUNC", std::to_string(int(key >> 18 & 15) - 1));
-    define("FOG", std::to_string(key >> 22 & 1));
-    return defines + kFragmentShaderBody;
-}
-
 } // namespace
 
 bool OpenGLDevice::Impl::compileVertexShader(std::string& error) {
@@ -364,12 +252,7 @@ bool OpenGLDevice::Impl::compileVertexShader(std::string& error) {
 }
 
 uint32_t OpenGLDevice::Impl::shaderKey(const bool readable[kTextureStages]) const {
-    uint32_t key = stageKey(stageStates[0], readable[0]);
-    if (key) key |= stageKey(stageStates[1], readable[1]) << 9;
-    if (renderStates[int(RenderState::AlphaTestEnable)])
-        key |= (std::min<uint32_t>(renderStates[int(RenderState::AlphaFunc)], Compare::Always) + 1) << 18;
-    if (renderStates[int(RenderState::FogEnable)]) key |= 1u << 22;
-    return key;
+    return fragmentShaderKey(renderStates, stageStates, readable);
 }
 
 const OpenGLDevice::Impl::Program* OpenGLDevice::Impl::program(uint32_t key, std::string& error) {
