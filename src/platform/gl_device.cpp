@@ -99,36 +99,6 @@ int fullChainLength(int width, int height) {
 
 bool isPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
 
-void setDefaultStates(uint32_t* rs, uint32_t (*ss)[static_cast<int>(StageState::Count)]) {
-    rs[int(RenderState::DepthTest)] = 1;
-    rs[int(RenderState::DepthWrite)] = 1;
-    rs[int(RenderState::BlendEnable)] = 0;
-    rs[int(RenderState::SrcBlend)] = Blend::One;
-    rs[int(RenderState::DestBlend)] = Blend::Zero;
-    rs[int(RenderState::AlphaTestEnable)] = 0;
-    rs[int(RenderState::AlphaRef)] = 0;
-    rs[int(RenderState::AlphaFunc)] = Compare::Always;
-    rs[int(RenderState::FogEnable)] = 0;
-    rs[int(RenderState::FogColour)] = 0;
-    rs[int(RenderState::CullMode)] = Cull::CounterClockwise;
-    rs[int(RenderState::FillMode)] = Fill::Solid;
-    rs[int(RenderState::StencilEnable)] = 0;
-    for (int stage = 0; stage < kTextureStages; ++stage) {
-        uint32_t* s = ss[stage];
-        s[int(StageState::ColourOp)] = stage == 0 ? StageOp::Modulate : StageOp::Disable;
-        s[int(StageState::ColourArg1)] = StageArg::Texture;
-        s[int(StageState::ColourArg2)] = StageArg::Diffuse;
-        s[int(StageState::AlphaOp)] = stage == 0 ? StageOp::SelectArg1 : StageOp::Disable;
-        s[int(StageState::AlphaArg1)] = StageArg::Texture;
-        s[int(StageState::AlphaArg2)] = StageArg::Diffuse;
-        s[int(StageState::MinFilter)] = Filter::Point;
-        s[int(StageState::MagFilter)] = Filter::Point;
-        s[int(StageState::MipFilter)] = Filter::None;
-        s[int(StageState::AddressU)] = Address::Wrap;
-        s[int(StageState::AddressV)] = Address::Wrap;
-    }
-}
-
 constexpr int kRenderStates = static_cast<int>(RenderState::Count);
 constexpr int kStageStates = static_cast<int>(StageState::Count);
 
@@ -513,7 +483,7 @@ bool OpenGLDevice::create(Window& window, const DeviceSettings& settings, std::s
                 " back buffer with a " + pixelFormatName(d.backDepthFormat) + " depth buffer";
         return false;
     }
-    setDefaultStates(d.renderStates, d.stageStates);
+    setDefaultDeviceStates(d.renderStates, d.stageStates);
     const bool noTextures[kTextureStages] = {};
     if (!d.program(d.shaderKey(noTextures), error)) return false;
     clear(true, true, 0, 1.0f);
