@@ -43,7 +43,8 @@ bool Application::start(std::string& error) {
     ds.width = options_.screenWidth;
     ds.height = options_.screenHeight;
     ds.colorDepth = options_.colorDepth;
-    ds.fullScreen = options_.fullScreen && !options_.headless;
+    ds.fullScreen = options_.fullScreen; // headless runs keep the full-screen format rule
+    ds.desktopBits = options_.headless ? 32 : window_.desktopBitsPerPixel();
     if (!device_.create(window_, ds, error)) {
         window_.close();
         return false;

@@ -83,6 +83,14 @@ namespace Filter { enum : uint32_t { None, Point, Linear }; }
 namespace Address { enum : uint32_t { Wrap, Clamp }; }
 
 constexpr int kTextureStages = 2;
+constexpr int kRenderStateCount = static_cast<int>(RenderState::Count);
+constexpr int kStageStateCount = static_cast<int>(StageState::Count);
+
+// Writes the state a device has when it is created: depth test and depth writing on
+// (less-or-equal), solid fill, cull counter-clockwise, blending off (one, zero), alpha test
+// off (always, 0), fog off with colour 0; stage 0 modulate colour and select-texture alpha
+// with point filters, no mip filter and wrap addressing; stage 1 and above disabled.
+void setDefaultDeviceStates(uint32_t* renderStates, uint32_t (*stageStates)[kStageStateCount]);
 
 enum class VertexFormat : uint32_t {
     Screen, // TLVertex, 32 bytes: position, rhw, diffuse, specular, one texture coordinate

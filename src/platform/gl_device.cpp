@@ -1,6 +1,7 @@
 #include "platform/gl_device.h"
 
 #include "backend/vertex.h"
+#include "platform/gl_functions.h"
 #include "platform/gl_shaders.h"
 #include "platform/window.h"
 
@@ -15,81 +16,6 @@
 
 namespace {
 
-// Every OpenGL function the device calls, loaded from the current context.
-#define DEMO_GL_FUNCTIONS(X)                                                                   \
-    X(PFNGLGETSTRINGPROC, glGetString)                                                         \
-    X(PFNGLGETINTEGERVPROC, glGetIntegerv)                                                     \
-    X(PFNGLENABLEPROC, glEnable)                                                               \
-    X(PFNGLDISABLEPROC, glDisable)                                                             \
-    X(PFNGLVIEWPORTPROC, glViewport)                                                           \
-    X(PFNGLCLEARCOLORPROC, glClearColor)                                                       \
-    X(PFNGLCLEARDEPTHPROC, glClearDepth)                                                       \
-    X(PFNGLCLEARPROC, glClear)                                                                 \
-    X(PFNGLDEPTHMASKPROC, glDepthMask)                                                         \
-    X(PFNGLDEPTHFUNCPROC, glDepthFunc)                                                         \
-    X(PFNGLBLENDFUNCPROC, glBlendFunc)                                                         \
-    X(PFNGLCULLFACEPROC, glCullFace)                                                           \
-    X(PFNGLFRONTFACEPROC, glFrontFace)                                                         \
-    X(PFNGLPOLYGONMODEPROC, glPolygonMode)                                                     \
-    X(PFNGLPOINTSIZEPROC, glPointSize)                                                         \
-    X(PFNGLPIXELSTOREIPROC, glPixelStorei)                                                     \
-    X(PFNGLREADPIXELSPROC, glReadPixels)                                                       \
-    X(PFNGLGENTEXTURESPROC, glGenTextures)                                                     \
-    X(PFNGLDELETETEXTURESPROC, glDeleteTextures)                                               \
-    X(PFNGLBINDTEXTUREPROC, glBindTexture)                                                     \
-    X(PFNGLACTIVETEXTUREPROC, glActiveTexture)                                                 \
-    X(PFNGLTEXIMAGE2DPROC, glTexImage2D)                                                       \
-    X(PFNGLTEXSUBIMAGE2DPROC, glTexSubImage2D)                                                 \
-    X(PFNGLTEXPARAMETERIPROC, glTexParameteri)                                                 \
-    X(PFNGLTEXPARAMETERIVPROC, glTexParameteriv)                                               \
-    X(PFNGLGETTEXIMAGEPROC, glGetTexImage)                                                     \
-    X(PFNGLCOPYTEXSUBIMAGE2DPROC, glCopyTexSubImage2D)                                         \
-    X(PFNGLGENSAMPLERSPROC, glGenSamplers)                                                     \
-    X(PFNGLDELETESAMPLERSPROC, glDeleteSamplers)                                               \
-    X(PFNGLBINDSAMPLERPROC, glBindSampler)                                                     \
-    X(PFNGLSAMPLERPARAMETERIPROC, glSamplerParameteri)                                         \
-    X(PFNGLGENFRAMEBUFFERSPROC, glGenFramebuffers)                                             \
-    X(PFNGLDELETEFRAMEBUFFERSPROC, glDeleteFramebuffers)                                       \
-    X(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)                                             \
-    X(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)                                   \
-    X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, glFramebufferRenderbuffer)                             \
-    X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus)                               \
-    X(PFNGLBLITFRAMEBUFFERPROC, glBlitFramebuffer)                                             \
-    X(PFNGLGENRENDERBUFFERSPROC, glGenRenderbuffers)                                           \
-    X(PFNGLDELETERENDERBUFFERSPROC, glDeleteRenderbuffers)                                     \
-    X(PFNGLBINDRENDERBUFFERPROC, glBindRenderbuffer)                                           \
-    X(PFNGLRENDERBUFFERSTORAGEPROC, glRenderbufferStorage)                                     \
-    X(PFNGLGENBUFFERSPROC, glGenBuffers)                                                       \
-    X(PFNGLDELETEBUFFERSPROC, glDeleteBuffers)                                                 \
-    X(PFNGLBINDBUFFERPROC, glBindBuffer)                                                       \
-    X(PFNGLBUFFERDATAPROC, glBufferData)                                                       \
-    X(PFNGLGENVERTEXARRAYSPROC, glGenVertexArrays)                                             \
-    X(PFNGLDELETEVERTEXARRAYSPROC, glDeleteVertexArrays)                                       \
-    X(PFNGLBINDVERTEXARRAYPROC, glBindVertexArray)                                             \
-    X(PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray)                             \
-    X(PFNGLDISABLEVERTEXATTRIBARRAYPROC, glDisableVertexAttribArray)                           \
-    X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer)                                     \
-    X(PFNGLVERTEXATTRIB4FPROC, glVertexAttrib4f)                                               \
-    X(PFNGLCREATESHADERPROC, glCreateShader)                                                   \
-    X(PFNGLDELETESHADERPROC, glDeleteShader)                                                   \
-    X(PFNGLSHADERSOURCEPROC, glShaderSource)                                                   \
-    X(PFNGLCOMPILESHADERPROC, glCompileShader)                                                 \
-    X(PFNGLGETSHADERIVPROC, glGetShaderiv)                                                     \
-    X(PFNGLGETSHADERINFOLOGPROC, glGetShaderInfoLog)                                           \
-    X(PFNGLCREATEPROGRAMPROC, glCreateProgram)                                                 \
-    X(PFNGLDELETEPROGRAMPROC, glDeleteProgram)                                                 \
-    X(PFNGLATTACHSHADERPROC, glAttachShader)                                                   \
-    X(PFNGLLINKPROGRAMPROC, glLinkProgram)                                                     \
-    X(PFNGLGETPROGRAMIVPROC, glGetProgramiv)                                                   \
-    X(PFNGLGETPROGRAMINFOLOGPROC, glGetProgramInfoLog)                                         \
-    X(PFNGLUSEPROGRAMPROC, glUseProgram)                                                       \
-    X(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation)                                       \
-    X(PFNGLUNIFORM1IPROC, glUniform1i)                                                         \
-    X(PFNGLUNIFORM1FPROC, glUniform1f)                                                         \
-    X(PFNGLUNIFORM2FPROC, glUniform2f)                                                         \
-    X(PFNGLUNIFORM3FPROC, glUniform3f)                                                         \
-    X(PFNGLUNIFORM3IPROC, glUniform3i)                                                         \
-    X(PFNGLDRAWARRAYSPROC, glDrawArrays)
 
 #define DEMO_GL_DECLARE(type, name) type name = nullptr;
 DEMO_GL_FUNCTIONS(DEMO_GL_DECLARE)
@@ -173,36 +99,6 @@ int fullChainLength(int width, int height) {
 
 bool isPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
 
-void setDefaultStates(uint32_t* rs, uint32_t (*ss)[static_cast<int>(StageState::Count)]) {
-    rs[int(RenderState::DepthTest)] = 1;
-    rs[int(RenderState::DepthWrite)] = 1;
-    rs[int(RenderState::BlendEnable)] = 0;
-    rs[int(RenderState::SrcBlend)] = Blend::One;
-    rs[int(RenderState::DestBlend)] = Blend::Zero;
-    rs[int(RenderState::AlphaTestEnable)] = 0;
-    rs[int(RenderState::AlphaRef)] = 0;
-    rs[int(RenderState::AlphaFunc)] = Compare::Always;
-    rs[int(RenderState::FogEnable)] = 0;
-    rs[int(RenderState::FogColour)] = 0;
-    rs[int(RenderState::CullMode)] = Cull::CounterClockwise;
-    rs[int(RenderState::FillMode)] = Fill::Solid;
-    rs[int(RenderState::StencilEnable)] = 0;
-    for (int stage = 0; stage < kTextureStages; ++stage) {
-        uint32_t* s = ss[stage];
-        s[int(StageState::ColourOp)] = stage == 0 ? StageOp::Modulate : StageOp::Disable;
-        s[int(StageState::ColourArg1)] = StageArg::Texture;
-        s[int(StageState::ColourArg2)] = StageArg::Diffuse;
-        s[int(StageState::AlphaOp)] = stage == 0 ? StageOp::SelectArg1 : StageOp::Disable;
-        s[int(StageState::AlphaArg1)] = StageArg::Texture;
-        s[int(StageState::AlphaArg2)] = StageArg::Diffuse;
-        s[int(StageState::MinFilter)] = Filter::Point;
-        s[int(StageState::MagFilter)] = Filter::Point;
-        s[int(StageState::MipFilter)] = Filter::None;
-        s[int(StageState::AddressU)] = Address::Wrap;
-        s[int(StageState::AddressV)] = Address::Wrap;
-    }
-}
-
 constexpr int kRenderStates = static_cast<int>(RenderState::Count);
 constexpr int kStageStates = static_cast<int>(StageState::Count);
 
@@ -264,13 +160,15 @@ struct OpenGLDevice::Impl {
     StateBlock recordingBlock;
 
     SurfaceId backColour = 0, backDepth = 0, target = 0, targetDepth = 0;
-    GLuint drawFbo = 0, readFbo = 0, program = 0, vertexArray = 0, vertexBuffer = 0;
+    GLuint drawFbo = 0, readFbo = 0, vertexShader = 0, vertexArray = 0, vertexBuffer = 0;
     GLuint whiteTexture = 0;
     GLuint samplers[kTextureStages] = {};
-    struct {
-        GLint targetSize, colourStage[2], alphaStage[2], alphaTest, alphaFunc, alphaRef,
-            fogEnable, fogColour;
-    } uniforms = {};
+    // One linked program per combination of the states the fragment shader depends on.
+    struct Program {
+        GLuint name = 0;
+        GLint targetSize = -1, alphaRef = -1, fogColour = -1;
+    };
+    std::map<uint32_t, Program> programs;
 
     Surface* surface(SurfaceId id) {
         return id >= 1 && id <= surfaces.size() ? &surfaces[id - 1] : nullptr;
@@ -283,7 +181,9 @@ struct OpenGLDevice::Impl {
         return static_cast<SurfaceId>(surfaces.size());
     }
 
-    bool compileProgram(std::string& error);
+    bool compileVertexShader(std::string& error);
+    uint32_t shaderKey(const bool readable[kTextureStages]) const;
+    const Program* program(uint32_t key, std::string& error);
     SurfaceId createColourTexture(int w, int h, int levels, PixelFormat f, bool rt, GLuint& name,
                                   std::vector<SurfaceId>* levelIds);
     SurfaceId createDepth(int w, int h, PixelFormat f);
@@ -291,61 +191,66 @@ struct OpenGLDevice::Impl {
     void attachForReading(const Surface& s);
     void readColour(Surface& s);
     void uploadColour(Surface& s);
-    void applyState();
+    bool applyState(); // false when no program could be made for the state
     void applySampler(int stage);
 };
 
-bool OpenGLDevice::Impl::compileProgram(std::string& error) {
-    auto compile = [&](GLenum type, const char* source) -> GLuint {
-        GLuint shader = glCreateShader(type);
-        glShaderSource(shader, 1, &source, nullptr);
-        glCompileShader(shader);
-        GLint ok = 0;
-        glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-        if (!ok) {
-            char log[1024] = {};
-            glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-            error = std::string("the device's shader does not compile: ") + log;
-            glDeleteShader(shader);
-            return 0;
-        }
-        return shader;
-    };
-    GLuint vs = compile(GL_VERTEX_SHADER, kVertexShaderSource);
-    if (!vs) return false;
-    GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShaderSource);
-    if (!fs) {
-        glDeleteShader(vs);
-        return false;
-    }
-    program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
+namespace {
+
+GLuint compileShader(GLenum type, const std::string& source, std::string& error) {
+    GLuint shader = glCreateShader(type);
+    const char* text = source.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
     GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
     if (!ok) {
         char log[1024] = {};
-        glGetProgramInfoLog(program, sizeof log, nullptr, log);
-        error = std::string("the device's shaders do not link: ") + log;
-        return false;
+        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        error = std::string("the device's shader does not compile: ") + log;
+        glDeleteShader(shader);
+        return 0;
     }
-    glUseProgram(program);
-    glUniform1i(glGetUniformLocation(program, "texture0"), 0);
-    glUniform1i(glGetUniformLocation(program, "texture1"), 1);
-    uniforms.targetSize = glGetUniformLocation(program, "targetSize");
-    uniforms.colourStage[0] = glGetUniformLocation(program, "colourStage0");
-    uniforms.colourStage[1] = glGetUniformLocation(program, "colourStage1");
-    uniforms.alphaStage[0] = glGetUniformLocation(program, "alphaStage0");
-    uniforms.alphaStage[1] = glGetUniformLocation(program, "alphaStage1");
-    uniforms.alphaTest = glGetUniformLocation(program, "alphaTest");
-    uniforms.alphaFunc = glGetUniformLocation(program, "alphaFunc");
-    uniforms.alphaRef = glGetUniformLocation(program, "alphaRef");
-    uniforms.fogEnable = glGetUniformLocation(program, "fogEnable");
-    uniforms.fogColour = glGetUniformLocation(program, "fogColour");
-    return true;
+    return shader;
+}
+
+} // namespace
+
+bool OpenGLDevice::Impl::compileVertexShader(std::string& error) {
+    vertexShader = compileShader(GL_VERTEX_SHADER, kVertexShaderSource, error);
+    return vertexShader != 0;
+}
+
+uint32_t OpenGLDevice::Impl::shaderKey(const bool readable[kTextureStages]) const {
+    return fragmentShaderKey(renderStates, stageStates, readable);
+}
+
+const OpenGLDevice::Impl::Program* OpenGLDevice::Impl::program(uint32_t key, std::string& error) {
+    if (auto found = programs.find(key); found != programs.end()) return &found->second;
+    GLuint fs = compileShader(GL_FRAGMENT_SHADER, fragmentShaderSource(key), error);
+    if (!fs) return nullptr;
+    Program p;
+    p.name = glCreateProgram();
+    glAttachShader(p.name, vertexShader);
+    glAttachShader(p.name, fs);
+    glLinkProgram(p.name);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(p.name, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetProgramInfoLog(p.name, sizeof log, nullptr, log);
+        error = std::string("the device's shaders do not link: ") + log;
+        glDeleteProgram(p.name);
+        return nullptr;
+    }
+    glUseProgram(p.name);
+    glUniform1i(glGetUniformLocation(p.name, "texture0"), 0);
+    glUniform1i(glGetUniformLocation(p.name, "texture1"), 1);
+    p.targetSize = glGetUniformLocation(p.name, "targetSize");
+    p.alphaRef = glGetUniformLocation(p.name, "alphaRef");
+    p.fogColour = glGetUniformLocation(p.name, "fogColour");
+    return &programs.emplace(key, p).first->second;
 }
 
 SurfaceId OpenGLDevice::Impl::createColourTexture(int w, int h, int levels, PixelFormat f,
@@ -447,7 +352,7 @@ void OpenGLDevice::Impl::applySampler(int stage) {
     glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, wrap(s[int(StageState::AddressV)]));
 }
 
-void OpenGLDevice::Impl::applyState() {
+bool OpenGLDevice::Impl::applyState() {
     const uint32_t* rs = renderStates;
     if (rs[int(RenderState::DepthTest)]) {
         glEnable(GL_DEPTH_TEST);
@@ -477,28 +382,26 @@ void OpenGLDevice::Impl::applyState() {
     }
 
     const Surface* colour = surface(target);
-    glUniform2f(uniforms.targetSize, float(colour->desc.width), float(colour->desc.height));
+    bool readable[kTextureStages];
     for (int stage = 0; stage < kTextureStages; ++stage) {
-        const uint32_t* s = stageStates[stage];
-        glUniform3i(uniforms.colourStage[stage], GLint(s[int(StageState::ColourOp)]),
-                    GLint(s[int(StageState::ColourArg1)]), GLint(s[int(StageState::ColourArg2)]));
-        glUniform3i(uniforms.alphaStage[stage], GLint(s[int(StageState::AlphaOp)]),
-                    GLint(s[int(StageState::AlphaArg1)]), GLint(s[int(StageState::AlphaArg2)]));
-        glActiveTexture(GL_TEXTURE0 + stage);
         // The texture being drawn into cannot be read in the same draw; it reads white.
         const Texture* t = texture(boundTextures[stage]);
-        bool readable = t && t->name != colour->name;
-        glBindTexture(GL_TEXTURE_2D, readable ? t->name : whiteTexture);
+        readable[stage] = t && t->name != colour->name;
+        glActiveTexture(GL_TEXTURE0 + stage);
+        glBindTexture(GL_TEXTURE_2D, readable[stage] ? t->name : whiteTexture);
         glBindSampler(stage, samplers[stage]);
         applySampler(stage);
     }
-    glUniform1i(uniforms.alphaTest, rs[int(RenderState::AlphaTestEnable)] ? 1 : 0);
-    glUniform1i(uniforms.alphaFunc, GLint(rs[int(RenderState::AlphaFunc)]));
-    glUniform1f(uniforms.alphaRef, float(rs[int(RenderState::AlphaRef)] & 0xFF));
-    glUniform1i(uniforms.fogEnable, rs[int(RenderState::FogEnable)] ? 1 : 0);
-    uint32_t fog = rs[int(RenderState::FogColour)];
-    glUniform3f(uniforms.fogColour, float((fog >> 16) & 0xFF) / 255.0f,
-                float((fog >> 8) & 0xFF) / 255.0f, float(fog & 0xFF) / 255.0f);
+    std::string error;
+    const Program* p = program(shaderKey(readable), error);
+    if (!p) return false;
+    glUseProgram(p->name);
+    glUniform2f(p->targetSize, float(colour->desc.width), float(colour->desc.height));
+    glUniform1f(p->alphaRef, float(renderStates[int(RenderState::AlphaRef)] & 0xFF));
+    uint32_t fog = renderStates[int(RenderState::FogColour)];
+    glUniform3f(p->fogColour, float((fog >> 16) & 0xFF) / 255.0f, float((fog >> 8) & 0xFF) / 255.0f,
+                float(fog & 0xFF) / 255.0f);
+    return true;
 }
 
 OpenGLDevice::OpenGLDevice() : impl_(std::make_unique<Impl>()) {}
@@ -516,17 +419,24 @@ bool OpenGLDevice::create(Window& window, const DeviceSettings& settings, std::s
                 std::to_string(minor);
         return false;
     }
-    if (!d.compileProgram(error)) return false;
+    if (!d.compileVertexShader(error)) return false;
 
     d.window = &window;
     d.width = settings.width;
     d.height = settings.height;
-    bool sixteenBit = settings.fullScreen && settings.colorDepth != 32;
+    bool sixteenBit = settings.fullScreen ? settings.colorDepth != 32 : settings.desktopBits <= 16;
     d.backFormat = sixteenBit ? PixelFormat::R5G6B5 : PixelFormat::X8R8G8B8;
     d.backDepthFormat = sixteenBit ? PixelFormat::D16 : PixelFormat::D24S8;
 
-    GLint maxSize = 4096;
+    GLint maxSize = 4096, maxTarget = 4096;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxTarget);
+    maxTarget = std::min(maxTarget, maxSize);
+    if (d.width <= 0 || d.height <= 0 || d.width > maxTarget || d.height > maxTarget) {
+        error = "the picture size " + std::to_string(d.width) + "x" + std::to_string(d.height) +
+                " is not usable; this driver draws at most " + std::to_string(maxTarget) + " a side";
+        return false;
+    }
     uint64_t v = 0;
     if (environmentNumber("DEMO_MAX_TEXTURE_SIZE", v) && v > 0) maxSize = GLint(std::min<uint64_t>(v, maxSize));
     d.deviceCaps.maxTextureWidth = d.deviceCaps.maxTextureHeight = maxSize;
@@ -573,7 +483,9 @@ bool OpenGLDevice::create(Window& window, const DeviceSettings& settings, std::s
                 " back buffer with a " + pixelFormatName(d.backDepthFormat) + " depth buffer";
         return false;
     }
-    setDefaultStates(d.renderStates, d.stageStates);
+    setDefaultDeviceStates(d.renderStates, d.stageStates);
+    const bool noTextures[kTextureStages] = {};
+    if (!d.program(d.shaderKey(noTextures), error)) return false;
     clear(true, true, 0, 1.0f);
     return true;
 }
@@ -592,7 +504,8 @@ void OpenGLDevice::release() {
     glDeleteVertexArrays(1, &d.vertexArray);
     glDeleteFramebuffers(1, &d.drawFbo);
     glDeleteFramebuffers(1, &d.readFbo);
-    glDeleteProgram(d.program);
+    for (auto& [key, program] : d.programs) glDeleteProgram(program.name);
+    glDeleteShader(d.vertexShader);
     impl_ = std::make_unique<Impl>();
 }
 
@@ -910,9 +823,8 @@ void OpenGLDevice::drawPrimitive(Primitive type, uint32_t startVertex, uint32_t 
         glVertexAttribPointer(kAttribTexCoord, 2, GL_FLOAT, GL_FALSE, GLsizei(stride),
                               offset(offsetof(TextVertex, u)));
     }
-    glUseProgram(d.program);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d.drawFbo);
-    d.applyState();
+    if (!d.applyState()) return;
     GLenum mode = type == Primitive::TriangleList ? GL_TRIANGLES
                   : type == Primitive::LineList   ? GL_LINES
                                                   : GL_POINTS;

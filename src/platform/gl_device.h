@@ -24,6 +24,7 @@ struct DeviceSettings {
     int height = 480;
     int colorDepth = 32; // full screen only: anything but 32 gives R5G6B5 and D16
     bool fullScreen = false;
+    int desktopBits = 32; // in a window the back buffer takes the desktop's format
 };
 
 class OpenGLDevice : public GraphicsDevice {

@@ -2,6 +2,11 @@
 // alpha test and vertex fog out.
 #pragma once
 
+#include "platform/device.h"
+
+#include <cstdint>
+#include <string>
+
 // Attribute locations shared by the device and the vertex shader.
 enum : unsigned { kAttribPosition = 0, kAttribDiffuse = 1, kAttribSpecular = 2, kAttribTexCoord = 3 };
 
@@ -27,56 +32,14 @@ void main() {
 }
 )";
 
-// Stage operations: 0 disable, 1 select argument 1, 2 modulate; arguments: 0 texture,
-// 1 diffuse. Comparison functions in the order never, less, equal, less-equal, greater,
-// not-equal, greater-equal, always.
-inline const char* const kFragmentShaderSource = R"(#version 330 core
-in vec4 vDiffuse;
-in float vFog;
-in vec2 vTexCoord;
-uniform sampler2D texture0;
-uniform sampler2D texture1;
-uniform ivec3 colourStage0;
-uniform ivec3 alphaStage0;
-uniform ivec3 colourStage1;
-uniform ivec3 alphaStage1;
-uniform int alphaTest;
-uniform int alphaFunc;
-uniform float alphaRef;
-uniform int fogEnable;
-uniform vec3 fogColour;
-out vec4 fragColour;
+// The fragment shader is compiled once for each combination of the states it depends on:
+// the stage operations and arguments, whether each stage reads a bound texture (an unbound
+// one reads opaque white), the alpha test's function, and fog on or off. The key packs
+// them; settings that cannot change the result are left out, so equal work shares one
+// program. `readable` tells for each stage whether a texture can be read.
+uint32_t fragmentShaderKey(const uint32_t* renderStates,
+                           const uint32_t (*stageStates)[static_cast<int>(StageState::Count)],
+                           const bool readable[kTextureStages]);
 
-vec4 pick(int arg, vec4 tex) { return arg == 0 ? tex : vDiffuse; }
-vec4 combine(int op, vec4 a, vec4 b) { return op == 2 ? a * b : a; }
-
-vec4 stage(vec4 current, vec4 tex, ivec3 colour, ivec3 alpha) {
-    vec3 c = combine(colour.x, pick(colour.y, tex), pick(colour.z, tex)).rgb;
-    float a = alpha.x == 0 ? current.a : combine(alpha.x, pick(alpha.y, tex), pick(alpha.z, tex)).a;
-    return vec4(c, a);
-}
-
-bool passes(float a) {
-    if (alphaFunc == 0) return false;
-    if (alphaFunc == 1) return a < alphaRef;
-    if (alphaFunc == 2) return a == alphaRef;
-    if (alphaFunc == 3) return a <= alphaRef;
-    if (alphaFunc == 4) return a > alphaRef;
-    if (alphaFunc == 5) return a != alphaRef;
-    if (alphaFunc == 6) return a >= alphaRef;
-    return true;
-}
-
-void main() {
-    vec4 t0 = texture(texture0, vTexCoord);
-    vec4 t1 = texture(texture1, vTexCoord);
-    vec4 current = vDiffuse;
-    if (colourStage0.x != 0) {
-        current = stage(current, t0, colourStage0, alphaStage0);
-        if (colourStage1.x != 0) current = stage(current, t1, colourStage1, alphaStage1);
-    }
-    if (alphaTest != 0 && !passes(floor(current.a * 255.0 + 0.5))) discard;
-    if (fogEnable != 0) current.rgb = mix(fogColour, current.rgb, clamp(vFog, 0.0, 1.0));
-    fragColour = current;
-}
-)";
+// The fragment shader's source for a key.
+std::string fragmentShaderSource(uint32_t key);

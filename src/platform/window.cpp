@@ -55,8 +55,9 @@ bool Window::open(const WindowSettings& settings, std::string& error) {
     window_ = SDL_CreateWindow(settings.title.c_str(), 100, 100, settings.width,
                                settings.height, flags);
     if (!window_) {
-        error = "cannot create the window (" + sdlError() +
-                "); run with --headless to play without a display";
+        error = "cannot create the window (" + sdlError() + ")" +
+                (settings.headless ? std::string("; try a smaller picture size")
+                                   : std::string("; run with --headless to play without a display"));
         close();
         return false;
     }
@@ -106,6 +107,14 @@ void Window::drawableSize(int& width, int& height) const {
     width = settings_.width;
     height = settings_.height;
     if (window_) SDL_GL_GetDrawableSize(window_, &width, &height);
+}
+
+int Window::desktopBitsPerPixel() const {
+    SDL_DisplayMode mode;
+    int display = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
+    if (SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &mode) != 0) return 32;
+    int bits = SDL_BITSPERPIXEL(mode.format);
+    return bits == 24 ? 32 : bits;
 }
 
 void* Window::glFunction(const char* name) { return SDL_GL_GetProcAddress(name); }

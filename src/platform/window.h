@@ -37,6 +37,8 @@ public:
     void drawableSize(int& width, int& height) const;
     bool fullScreen() const { return settings_.fullScreen; }
     bool headless() const { return settings_.headless; }
+    // Bits per pixel of the desktop the window is on (16 for a 16-bit desktop).
+    int desktopBitsPerPixel() const;
 
     // Finds an OpenGL function of the current context; null when it does not exist.
     static void* glFunction(const char* name);

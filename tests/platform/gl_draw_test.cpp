@@ -264,3 +264,31 @@ TEST_F(GlDeviceTest, AttributesAreInterpolatedWithPerspective) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GlDeviceTest, TextVerticesDrawWithoutFog) {
+    // 28-byte vertices: position, rhw, colour, one texture coordinate; no fog factor, so
+    // fog leaves them alone.
+    TextureId t = texture(2, 1, PixelFormat::A8R8G8B8, {0xFF00FF00, 0xFFFF0000});
+    selectTexture(t);
+    device.setStageState(0, StageState::ColourOp, StageOp::Modulate);
+    device.setStageState(0, StageState::ColourArg2, StageArg::Diffuse);
+    device.setRenderState(RenderState::FogEnable, 1);
+    device.setRenderState(RenderState::FogColour, 0x0000FF);
+    auto tv = [](float x, float y, float u) { return TextVertex{x, y, 0.5f, 1, 0xFF808080, u, 0.5f}; };
+    const TextVertex v[] = {tv(2, 4, 0), tv(10, 4, 1), tv(10, 6, 1), tv(2, 4, 0), tv(10, 6, 1), tv(2, 6, 0)};
+    BufferId text = device.createVertexBuffer(sizeof v, VertexFormat::Text, true);
+    std::memcpy(device.lockVertexBuffer(text, true), v, sizeof v);
+    device.unlockVertexBuffer(text);
+    device.clear(true, true, 0, 1.0f);
+    device.setVertexFormat(VertexFormat::Text);
+    device.setStreamSource(text, sizeof(TextVertex));
+    device.drawPrimitive(Primitive::TriangleList, 0, 2);
+    EXPECT_TRUE(nearColour(pixel(3, 4), 0x008000));
+    EXPECT_TRUE(nearColour(pixel(9, 5), 0x800000));
+    EXPECT_EQ(pixel(10, 5), 0u);
+    EXPECT_EQ(pixel(5, 6), 0u);
+}
+
+} // namespace

@@ -284,3 +284,47 @@ TEST_F(GlDeviceTest, StateBlocksRecordCaptureAndApply) {
 }
 
 } // namespace
+
+namespace {
+
+// The visibility probe: read a pixel through a 1x1 image surface, draw a depth-tested
+// point there, read again, then put the old pixel back through the image surface.
+TEST_F(GlDeviceTest, OnePixelProbeSeesDepthAndRestoresThePixel) {
+    device.clear(true, true, 0x102030, 1.0f);
+    quad(0, 0, 8, 16, 0xFF405060, 0.3f); // covers the left half, nearer than the probe
+    SurfaceId probe = device.createImageSurface(1, 1, device.displayMode().format);
+    auto read = [&](int x, int y) {
+        PixelRect r{x, y, x + 1, y + 1};
+        PixelPoint origin{0, 0};
+        EXPECT_TRUE(device.copyRects(device.renderTarget(), &r, 1, probe, &origin));
+        LockedRect locked;
+        EXPECT_TRUE(device.lockSurface(probe, locked));
+        uint32_t v;
+        std::memcpy(&v, locked.bits, 4);
+        device.unlockSurface(probe);
+        return v;
+    };
+    struct Case {
+        int x;
+        bool visible;
+    } cases[] = {{4, false}, {12, true}};
+    for (const Case& c : cases) {
+        uint32_t before = read(c.x, 7);
+        device.setRenderState(RenderState::DepthWrite, 0);
+        draw(Primitive::PointList, {vertex(float(c.x), 7, before ? 0xFF000000 : 0xFFFFFFFF, 0.5f)});
+        device.setRenderState(RenderState::DepthWrite, 1);
+        uint32_t after = read(c.x, 7);
+        EXPECT_EQ(after != before, c.visible) << "x " << c.x;
+
+        LockedRect locked;
+        ASSERT_TRUE(device.lockSurface(probe, locked));
+        std::memcpy(locked.bits, &before, 4);
+        device.unlockSurface(probe);
+        PixelRect one{0, 0, 1, 1};
+        PixelPoint at{c.x, 7};
+        ASSERT_TRUE(device.copyRects(probe, &one, 1, device.renderTarget(), &at));
+        EXPECT_EQ(pixel(c.x, 7), before & 0xFFFFFF) << "x " << c.x;
+    }
+}
+
+} // namespace

@@ -4,13 +4,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
 TEST(AssetPath, MapsSeparatorsBlanksAndLetterCase) {
-    const fs::path root = fs::temp_directory_path() / "scene_asset_path_test";
+    const fs::path root = fs::temp_directory_path() / ("scene_asset_path_test_" + std::to_string(::getpid()));
     fs::remove_all(root);
     fs::create_directories(root / "Data" / "Objects");
     std::ofstream(root / "Data" / "Objects" / "Ship.lwo") << "x";

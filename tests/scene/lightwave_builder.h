@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstdint>
 #include <filesystem>
+
+#include <unistd.h>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -162,11 +164,12 @@ inline Bytes form(const Bytes& body) {
     return b;
 }
 
-// A fresh folder under the system's temporary folder, removed with the object.
+// A fresh folder under the system's temporary folder, removed with the object. The
+// process id keeps tests that run in parallel processes out of each other's folders.
 class TempFolder {
 public:
     explicit TempFolder(const std::string& name)
-        : path_(std::filesystem::temp_directory_path() / ("scene_test_" + name)) {
+        : path_(std::filesystem::temp_directory_path() / ("scene_test_" + name + "_" + std::to_string(::getpid()))) {
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <unistd.h>
 
 using namespace gen;
 
@@ -187,7 +188,7 @@ TEST(LwobWriter, ThePlayersReaderGetsPointsSurfaceAndLines) {
     std::vector<uint8_t> b;
     std::string error;
     ASSERT_TRUE(encodeObject(m, s, b, error)) << error;
-    std::string path = (std::filesystem::temp_directory_path() / "demo_tools_glass.lwo").string();
+    std::string path = (std::filesystem::temp_directory_path() / ("demo_tools_glass_" + std::to_string(::getpid()) + ".lwo")).string();
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), long(b.size()));
 
     Camera camera;

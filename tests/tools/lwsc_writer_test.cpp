@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 using namespace gen;
 
@@ -68,7 +69,7 @@ TEST(LwscWriter, KeepsThePositionsThePlayerCountsOn) {
 
 TEST(LwscWriter, ThePlayersReaderGetsTheSceneBack) {
     namespace fs = std::filesystem;
-    fs::path folder = fs::temp_directory_path() / "demo_tools_lwsc";
+    fs::path folder = fs::temp_directory_path() / ("demo_tools_lwsc_" + std::to_string(::getpid()));
     fs::create_directories(folder);
     Mesh triangle;
     triangle.addPoint({0, 0, 0});

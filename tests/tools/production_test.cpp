@@ -13,6 +13,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <unistd.h>
 
 using namespace gen;
 namespace fs = std::filesystem;
@@ -31,7 +32,7 @@ const std::string kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
 class Production : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        folder_ = fs::temp_directory_path() / "demo_tools_production";
+        folder_ = fs::temp_directory_path() / ("demo_tools_production_" + std::to_string(::getpid()));
         fs::remove_all(folder_);
         Output out(folder_.string());
         ok_ = writePictures(out, kFont) && writeScenes(out);
@@ -56,7 +57,7 @@ struct InFolder {
 
 TEST_F(Production, SecondRunWritesTheSameBytes) {
     ASSERT_TRUE(ok_) << error_;
-    fs::path again = fs::temp_directory_path() / "demo_tools_production_again";
+    fs::path again = fs::temp_directory_path() / ("demo_tools_production_again_" + std::to_string(::getpid()));
     fs::remove_all(again);
     Output out(again.string());
     ASSERT_TRUE(writePictures(out, kFont) && writeScenes(out)) << out.error();
