@@ -8,6 +8,7 @@ NullDevice::NullDevice(int width, int height) {
     mode.format = PixelFormat::X8R8G8B8;
     backBuffer_ = target_ = newSurface(width, height, mode.format);
     backDepth_ = targetDepth_ = newSurface(width, height, PixelFormat::D24S8);
+    setDefaultDeviceStates(renderStates_, stageStates_);
 }
 
 void NullDevice::resetCounts() {
@@ -21,24 +22,24 @@ bool NullDevice::supportsTextureFormat(PixelFormat format) {
 
 void NullDevice::setRenderState(RenderState state, uint32_t value) {
     const auto i = static_cast<int>(state);
-    if (!recording_ && i >= 0 && i < static_cast<int>(RenderState::Count)) renderStates_[i] = value;
+    if (!recording_ && i >= 0 && i < kRenderStateCount) renderStates_[i] = value;
 }
 
 uint32_t NullDevice::renderState(RenderState state) {
     const auto i = static_cast<int>(state);
-    return i >= 0 && i < static_cast<int>(RenderState::Count) ? renderStates_[i] : 0;
+    return i >= 0 && i < kRenderStateCount ? renderStates_[i] : 0;
 }
 
 void NullDevice::setStageState(int stage, StageState state, uint32_t value) {
     const auto i = static_cast<int>(state);
     if (!recording_ && stage >= 0 && stage < kTextureStages && i >= 0 &&
-        i < static_cast<int>(StageState::Count))
+        i < kStageStateCount)
         stageStates_[stage][i] = value;
 }
 
 uint32_t NullDevice::stageState(int stage, StageState state) {
     const auto i = static_cast<int>(state);
-    if (stage < 0 || stage >= kTextureStages || i < 0 || i >= static_cast<int>(StageState::Count))
+    if (stage < 0 || stage >= kTextureStages || i < 0 || i >= kStageStateCount)
         return 0;
     return stageStates_[stage][i];
 }

@@ -1,10 +1,11 @@
 // A graphics device that draws nothing: every call succeeds and costs next to nothing, so
 // that a benchmark measures the program's own work above the device.
 //
-// Textures, surfaces and vertex buffers hold real memory, so locks, copies and the lens
-// flares' depth probe work as on a real device (the memory is never drawn into). States
-// set outside a state block read back as set; state blocks are accepted and do nothing.
-// Only resource creation allocates; a frame's calls never do.
+// Textures, surfaces and vertex buffers hold real memory, so locks work as on a real
+// device; the memory is never drawn into, and copies succeed without moving pixels (the
+// lens flares' one-pixel probe therefore finds every flare hidden). States start at the
+// defaults of a new device and, set outside a state block, read back as set; state
+// blocks are accepted and do nothing. Only resource creation allocates.
 #pragma once
 
 #include "platform/device.h"
@@ -80,8 +81,8 @@ private:
     std::vector<Surface> surfaces_;                  // id = index + 1
     std::vector<std::vector<SurfaceId>> textures_;   // levels of each; id = index + 1
     std::vector<std::vector<uint8_t>> buffers_;      // id = index + 1; empty once released
-    uint32_t renderStates_[static_cast<int>(RenderState::Count)] = {};
-    uint32_t stageStates_[kTextureStages][static_cast<int>(StageState::Count)] = {};
+    uint32_t renderStates_[kRenderStateCount] = {};
+    uint32_t stageStates_[kTextureStages][kStageStateCount] = {};
     bool recording_ = false;
     StateBlockId blocks_ = 0;
     SurfaceId backBuffer_ = 0, backDepth_ = 0, target_ = 0, targetDepth_ = 0;
