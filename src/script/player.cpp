@@ -175,6 +175,9 @@ void Demo::playFrame(double time) {
 
     if (fade != nullptr && fade->start > play->start) {
         Scene* target = scenes.findByName(fade->sceneName);
+        // A switch older than this crossfade belonged to an earlier scene: it shows only
+        // when a run starts late or a frame jumps past it, and must not land here.
+        if (keys != nullptr && !keys->done && keys->tick < fade->start) keys->done = true;
         if (target != nullptr && keys != nullptr && !keys->done) {
             // A motion switch during the crossfade: the spare scene keeps the crossfading
             // scene's own motions so that a later switch naming it can give them back.
@@ -208,7 +211,9 @@ void Demo::playFrame(double time) {
                                        sceneTime(*fade, now), c);
     } else {
         if (keys != nullptr && !keys->done) {
-            if (Scene* source = scenes.findByName(keys->sceneName); source && current)
+            // Only a switch made while this scene shows belongs to it (see above).
+            Scene* source = scenes.findByName(keys->sceneName);
+            if (source != nullptr && current != nullptr && keys->tick >= play->start)
                 copyMotions(*current, *source);
             keys->done = true;
         }

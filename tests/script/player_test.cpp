@@ -263,6 +263,36 @@ TEST_F(CrossfadeTest, SwitchKeysDuringACrossfadeKeepsTheSceneOwnMotions) {
     EXPECT_TRUE(demo.keySwitches.at(1)->done);
 }
 
+// A run that starts late meets switches whose moment has passed: each must act where it
+// acted in a run from the start, or nowhere, never on the scene that happens to show now.
+struct LateSwitch {
+    double firstFrame;
+    bool aSwitched, bSwitched, cSwitched;
+};
+
+struct LateSwitchTest : CrossfadeTest, ::testing::WithParamInterface<LateSwitch> {};
+
+TEST_P(LateSwitchTest, ASwitchActsOnlyOnTheSceneItWasMadeFor) {
+    const LateSwitch& c = GetParam();
+    readScript("playscene a 0 1\ncrossfade b 100 200 1\nswitchkeys k 150\nplayscene c 400 1\n");
+    Scene* a = addScene("a");
+    Scene* b = addScene("b");
+    Scene* sc = addScene("c");
+    Scene* k = addScene("k");
+    k->camera.motion.keys = std::make_shared<std::vector<MotionKey>>(3);
+    frame(c.firstFrame);
+    EXPECT_EQ(a->camera.motion.keys == k->camera.motion.keys, c.aSwitched);
+    EXPECT_EQ(b->camera.motion.keys == k->camera.motion.keys, c.bSwitched);
+    EXPECT_EQ(sc->camera.motion.keys == k->camera.motion.keys, c.cSwitched);
+}
+
+INSTANTIATE_TEST_SUITE_P(StartTicks, LateSwitchTest, ::testing::Values(
+    LateSwitch{50, false, false, false},   // before the switch nothing moves
+    LateSwitch{160, false, true, false},   // during its crossfade: the crossfading scene
+    LateSwitch{250, false, true, false},   // that crossfade is over but still the latest
+    LateSwitch{400, false, false, false}   // a later scene shows: the switch was b's
+));
+
 TEST_F(PlayerTest, TextsShowLiteralsOrTextResources) {
     readScript("playscene s 0 1\nshowtext \"Hi\" font 0 10 0.1 0.1 0.05 1\n"
                "showtext greeting font 0 10 0.1 0.2 0.05 1\nshowtext missing font 0 10 0 0 0.1 1\n");
