@@ -2,8 +2,9 @@
 // vertex fog, textures, render targets and pixel read-back.
 //
 // The program transforms, lights, clips and projects everything itself; the device only
-// draws what it is given. Two implementations exist: the OpenGL one the program uses
-// (gl_device.h) and a recording one for unit tests (recording_device.h).
+// draws what it is given. Three implementations exist: the OpenGL one the program uses
+// (gl_device.h), a recording one for unit tests (recording_device.h) and a blank one for
+// benchmarks (null_device.h).
 //
 // Conventions (both implementations):
 // - Pixel centres lie on whole coordinates, (0, 0) is the top-left pixel, y grows down.
