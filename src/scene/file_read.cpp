@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <memory>
 
-bool readWholeFile(const std::string& path, std::string& data, std::string& error) {
+bool readLightWaveFile(const std::string& path, std::string& data, std::string& error) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                          std::fclose);
     if (!file) {

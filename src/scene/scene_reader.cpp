@@ -417,7 +417,7 @@ private:
 
 bool read(Scene& scene, const std::string& path, Reading mode, std::string& error) {
     std::string text;
-    if (!readWholeFile(path, text, error))
+    if (!readLightWaveFile(path, text, error))
         return false;
     SceneTokens tokens(std::move(text), path, error);
     SceneReader reader(scene, tokens, mode);
