@@ -12,8 +12,8 @@
 
 #include <vector>
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzzfiles::enterFolder("object_reader");
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzzfiles::enterFolder("object_reader", argc, argv);
     std::vector<uint32_t> pixels(16, 0xFF336699);
     std::string error;
     if (!writePng("map.png", 4, 4, pixels.data(), error))

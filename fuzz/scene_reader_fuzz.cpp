@@ -40,8 +40,8 @@ void check(bool ok, const std::string& error) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzzfiles::enterFolder("scene_reader");
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzzfiles::enterFolder("scene_reader", argc, argv);
     std::vector<uint32_t> pixels(16, 0xFF336699);
     std::string error;
     std::filesystem::create_directory("data");

@@ -8,8 +8,8 @@
 #include "imagefile/texture_file.h"
 #include "platform/recording_device.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzzfiles::enterFolder("texture_file");
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzzfiles::enterFolder("texture_file", argc, argv);
     return 0;
 }
 
