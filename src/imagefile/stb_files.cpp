@@ -61,6 +61,15 @@ bool decodeStbImage(const uint8_t* data, size_t size, DecodedImage& image, std::
     // Asked for the file's own channel count: stb's PNM reader mis-sizes 16-bit data when
     // it also has to convert channels, so the expansion to four is done here.
     int width = 0, height = 0, channels = 0;
+    // stb_image fills whatever the data lacks with zeros, and sizes its buffer from the
+    // header alone. No format read here packs more than 64 pixels in a byte (8-bit
+    // run-length TGA: 2 bytes for 128 pixels), so data too short for the header's size
+    // is refused before a buffer is made for it.
+    if (stbi_info_from_memory(data, static_cast<int>(size), &width, &height, &channels) &&
+        static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > 64 * uint64_t{size}) {
+        error = "image data ends before the image does";
+        return false;
+    }
     std::unique_ptr<stbi_uc, StbFree> pixels(
         stbi_load_from_memory(data, static_cast<int>(size), &width, &height, &channels, 0));
     if (!pixels) {

@@ -1,0 +1,83 @@
+// Image data too short for the size its header gives is refused before any pixel buffer
+// is made for it; the densest data a format allows still decodes.
+#include "imagefile/stb_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void putLe16(Bytes& b, int v) {
+    b.push_back(uint8_t(v));
+    b.push_back(uint8_t(v >> 8));
+}
+void putLe32(Bytes& b, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+}
+
+// An 8-bit grey run-length TGA header followed by `packets`.
+Bytes greyRleTga(int width, int height, const Bytes& packets) {
+    Bytes b = {0, 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    putLe16(b, width);
+    putLe16(b, height);
+    b.push_back(8);    // bits per pixel
+    b.push_back(0x20); // top-down
+    b.insert(b.end(), packets.begin(), packets.end());
+    return b;
+}
+
+// A 24-bit BMP header for width x height followed by `pixels`.
+Bytes bmp24(int width, int height, const Bytes& pixels) {
+    Bytes b = {'B', 'M'};
+    putLe32(b, uint32_t(54 + pixels.size()));
+    putLe32(b, 0);
+    putLe32(b, 54);
+    putLe32(b, 40);
+    putLe32(b, uint32_t(width));
+    putLe32(b, uint32_t(height));
+    putLe16(b, 1);
+    putLe16(b, 24);
+    for (int i = 0; i < 6; ++i) putLe32(b, 0);
+    b.insert(b.end(), pixels.begin(), pixels.end());
+    return b;
+}
+
+Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+TEST(ShortImageData, HeadersPromisingMorePixelsThanTheDataHoldsAreRefused) {
+    struct Case {
+        const char* label;
+        Bytes data;
+    };
+    const Case cases[] = {
+        {"run-length TGA", greyRleTga(16384, 16384, {0xFF, 0x80})},
+        {"BMP", bmp24(10000, 10000, {1, 2, 3, 0})},
+        {"PGM", text("P5 9000 9000 255\n\1\2\3\4")},
+    };
+    for (const Case& c : cases) {
+        DecodedImage image;
+        std::string error;
+        EXPECT_FALSE(decodeStbImage(c.data.data(), c.data.size(), image, error)) << c.label;
+        EXPECT_EQ(error, "image data ends before the image does") << c.label;
+        EXPECT_TRUE(image.argb.empty()) << c.label;
+    }
+}
+
+TEST(ShortImageData, AFullRunLengthPacketStillDecodes) {
+    const Bytes data = greyRleTga(128, 1, {0xFF, 0x80}); // 128 pixels of grey 0x80
+    DecodedImage image;
+    std::string error;
+    ASSERT_TRUE(decodeStbImage(data.data(), data.size(), image, error)) << error;
+    EXPECT_EQ(image.width, 128);
+    EXPECT_EQ(image.height, 1);
+    EXPECT_EQ(image.nativeFormat, PixelFormat::L8);
+    EXPECT_EQ(image.argb.front(), 0xFF808080u);
+    EXPECT_EQ(image.argb.back(), 0xFF808080u);
+}
+
+} // namespace
