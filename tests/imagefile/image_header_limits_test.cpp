@@ -1,5 +1,6 @@
-// Image data too short for the size its header gives is refused before any pixel buffer
-// is made for it; the densest data a format allows still decodes.
+// Headers the stb formats' decoder must not act on: sizes the data cannot hold (refused
+// before any pixel buffer is made for them) and numbers too large for an int. The densest
+// data a format allows and PPM comments still decode.
 #include "imagefile/stb_files.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,7 @@ Bytes bmp24(int width, int height, const Bytes& pixels) {
 
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-TEST(ShortImageData, HeadersPromisingMorePixelsThanTheDataHoldsAreRefused) {
+TEST(ImageHeaderLimits, HeadersPromisingMorePixelsThanTheDataHoldsAreRefused) {
     struct Case {
         const char* label;
         Bytes data;
@@ -68,7 +69,27 @@ TEST(ShortImageData, HeadersPromisingMorePixelsThanTheDataHoldsAreRefused) {
     }
 }
 
-TEST(ShortImageData, AFullRunLengthPacketStillDecodes) {
+TEST(ImageHeaderLimits, PpmNumbersTooLargeForAnIntAreRefused) {
+    for (const char* header : {"P5 77777777777 2 255\n", "P6 2 #c\n 1 2147483648\n",
+                               "P5\n1 99999999999999999999 255\n"}) {
+        const Bytes data = text(std::string(header) + "\1\2\3\4\5\6");
+        DecodedImage image;
+        std::string error;
+        EXPECT_FALSE(decodeStbImage(data.data(), data.size(), image, error)) << header;
+        EXPECT_EQ(error, "a PPM header number too large") << header;
+    }
+}
+
+TEST(ImageHeaderLimits, PpmWithCommentsDecodes) {
+    const Bytes data = text("P5 # grey\n2 #two\n1 255\n\x10\x20");
+    DecodedImage image;
+    std::string error;
+    ASSERT_TRUE(decodeStbImage(data.data(), data.size(), image, error)) << error;
+    EXPECT_EQ(image.width, 2);
+    EXPECT_EQ(image.argb[1], 0xFF202020u);
+}
+
+TEST(ImageHeaderLimits, AFullRunLengthPacketStillDecodes) {
     const Bytes data = greyRleTga(128, 1, {0xFF, 0x80}); // 128 pixels of grey 0x80
     DecodedImage image;
     std::string error;
