@@ -1,5 +1,6 @@
 // The LightWave scene reader on arbitrary text: readScene, then readSceneKeys, each into a
-// fresh scene. The run's folder holds what a scene may load: "plain.lwo" (a triangle),
+// fresh scene. A scene the reader accepts is rendered at three times through a recording
+// device, so that values the reader lets through reach the geometry pipeline. The run's folder holds what a scene may load: "plain.lwo" (a triangle),
 // "smooth.lwo" (smoothing bit), "mapped.lwo" (planar map of "map.png"), "glass.lwo"
 // (transparent with outline) and "data/lens.jpg" for lens flares.
 //
@@ -7,6 +8,7 @@
 // falloff, flares, fog and motions of one to four keys.
 #include "fuzz_files.h"
 
+#include "backend/vertex_batch.h"
 #include "imagefile/jpeg_file.h"
 #include "imagefile/png_file.h"
 #include "platform/recording_device.h"
@@ -68,7 +70,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         scene.probeSurface = probe;
         scene.textures = &textures;
         std::string error;
-        check(keysOnly ? readSceneKeys(scene, path, error) : readScene(scene, path, error), error);
+        const bool ok = keysOnly ? readSceneKeys(scene, path, error) : readScene(scene, path, error);
+        check(ok, error);
+        if (!ok || keysOnly)
+            continue;
+        VertexBatch triangles, lines;
+        triangles.capacity = lines.capacity = 300;
+        if (!triangles.create(device) || !lines.create(device))
+            continue;
+        scene.triangleBatch = &triangles;
+        scene.lineBatch = &lines;
+        for (double time : {0.0, 7.5, 45.0}) {
+            device.beginScene();
+            scene.render(time);
+            device.endScene();
+            device.clearLog();
+        }
+        triangles.release(device);
+        lines.release(device);
     }
     return 0;
 }
