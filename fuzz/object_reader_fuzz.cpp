@@ -4,12 +4,16 @@
 //
 // Seeds (fuzz/corpus/object_reader/): small LWOB files of the usual layout, one with a
 // planar, a cubic and a spherical map of map.png, one with detail polygons, lines and TRAN.
+// An accepted object is rendered once in front of the camera through a recording device,
+// so that the points and map coordinates the reader lets through reach the pipeline.
 #include "fuzz_files.h"
 
+#include "backend/vertex_batch.h"
 #include "imagefile/png_file.h"
 #include "platform/recording_device.h"
 #include "scene/object_reader.h"
 
+#include <memory>
 #include <vector>
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -21,6 +25,45 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     return 0;
 }
 
+namespace {
+
+// One frame of a scene holding only `object`, seen from 5 units in front of it.
+void render(RecordingDevice& device, TextureList& textures, std::unique_ptr<SceneObject> object) {
+    VertexBatch triangles, lines;
+    triangles.capacity = lines.capacity = 300;
+    if (!triangles.create(device) || !lines.create(device))
+        return;
+    Scene scene;
+    scene.device = &device;
+    scene.textures = &textures;
+    scene.triangleBatch = &triangles;
+    scene.lineBatch = &lines;
+    scene.width = scene.height = 16;
+    scene.zoom = 3.2;
+    scene.ambient = {0.2, 0.2, 0.2};
+    MotionKey key;
+    key.channels[MotionKey::Z] = -5;
+    key.channels[MotionKey::ScaleX] = key.channels[MotionKey::ScaleY] =
+        key.channels[MotionKey::ScaleZ] = 1;
+    scene.camera.motion.keys = std::make_shared<const std::vector<MotionKey>>(1, key);
+    auto light = std::make_unique<Light>();
+    light->camera = &scene.camera;
+    light->colour = {1, 1, 1};
+    scene.lights.push_back(std::move(light));
+    object->camera = &scene.camera;
+    appendByMembership(scene, std::move(object));
+    for (RenderList* list : {&scene.plainList, &scene.smoothList, &scene.outlineList,
+                             &scene.transparentList, &scene.transparentOutlineList})
+        list->collectPolygons();
+    device.beginScene();
+    scene.render(0);
+    device.endScene();
+    triangles.release(device);
+    lines.release(device);
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = fuzzfiles::write("object.lwo", data, size);
     RecordingDevice device(16, 16);
@@ -28,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Camera camera;
     std::string error;
     {
-        SceneObject object;
+        auto owned = std::make_unique<SceneObject>();
+        SceneObject& object = *owned;
         object.camera = &camera;
         object.device = &device;
         object.textures = &textures;
@@ -43,6 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fuzzfiles::require(object.texture == nullptr || object.texture->device == &device,
                                "texture without device");
             object.computeExtent();
+            render(device, textures, std::move(owned));
         } else {
             fuzzfiles::require(fuzzfiles::isOneLineNaming(error, path), "error is not one line naming the file");
         }
