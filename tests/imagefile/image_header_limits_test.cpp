@@ -1,13 +1,17 @@
-// Headers the stb formats' decoder must not act on: sizes the data cannot hold (refused
-// before any pixel buffer is made for them) and numbers too large for an int. The densest
-// data a format allows and PPM comments still decode.
+// Headers decoders must not act on: sizes the data cannot hold (refused, for the stb
+// formats before any pixel buffer is made for them) and numbers too large for an int. The
+// densest data a format allows and PPM comments still decode.
+#include "imagefile/jpeg_file.h"
 #include "imagefile/stb_files.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -50,6 +54,27 @@ Bytes bmp24(int width, int height, const Bytes& pixels) {
 
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
+// A whole 8x8 JPEG whose frame header is made to promise width x height.
+Bytes jpegPromising(int width, int height) {
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("header_limits_" + std::to_string(getpid()) + ".jpg"))
+                                 .string();
+    std::vector<uint32_t> pixels(64, 0xFF4080C0);
+    std::string error;
+    Bytes bytes;
+    EXPECT_TRUE(writeJpeg(path, 8, 8, pixels.data(), 90, error)) << error;
+    EXPECT_TRUE(readFileBytes(path, bytes, error)) << error;
+    std::filesystem::remove(path);
+    for (size_t i = 0; i + 9 <= bytes.size(); ++i)
+        if (bytes[i] == 0xFF && bytes[i + 1] == 0xC0) { // start of frame: length, precision, height, width
+            bytes[i + 5] = uint8_t(height >> 8), bytes[i + 6] = uint8_t(height);
+            bytes[i + 7] = uint8_t(width >> 8), bytes[i + 8] = uint8_t(width);
+            return bytes;
+        }
+    ADD_FAILURE() << "no start-of-frame marker";
+    return bytes;
+}
+
 TEST(ImageHeaderLimits, HeadersPromisingMorePixelsThanTheDataHoldsAreRefused) {
     struct Case {
         const char* label;
@@ -67,6 +92,16 @@ TEST(ImageHeaderLimits, HeadersPromisingMorePixelsThanTheDataHoldsAreRefused) {
         EXPECT_EQ(error, "image data ends before the image does") << c.label;
         EXPECT_TRUE(image.argb.empty()) << c.label;
     }
+}
+
+TEST(ImageHeaderLimits, JpegWhoseScanEndsBeforeItsPromisedSizeIsRefused) {
+    const Bytes data = jpegPromising(4000, 3000); // the 8x8 scan, then the end marker
+    DecodedImage image;
+    std::string error;
+    EXPECT_FALSE(decodeJpeg(data.data(), data.size(), image, error));
+    EXPECT_EQ(error, "JPEG data ends before the image does");
+    const Bytes same = jpegPromising(8, 8);
+    EXPECT_TRUE(decodeJpeg(same.data(), same.size(), image, error)) << error;
 }
 
 TEST(ImageHeaderLimits, PpmNumbersTooLargeForAnIntAreRefused) {
