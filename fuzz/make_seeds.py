@@ -151,7 +151,9 @@ def images():
     put(t, "grey4.png", png(3, 2, 4, 0, [b"\x12\x30", b"\xab\xc0"]))
     put(t, "palette.png", png(2, 2, 8, 3, [b"\0\1", b"\1\0"],
                               extra=png_chunk(b"PLTE", b"\xff\0\0\0\0\xff") + png_chunk(b"tRNS", b"\x80")))
-    put(t, "interlaced16.png", png(3, 3, 16, 2, [b"\0\1" * 9] * 3, interlace=1))
+    # Adam7 over 3x3: passes 1, 4, 5, 6 (two rows) and 7 hold 1, 1, 2, 1 + 1 and 3 pixels.
+    put(t, "interlaced16.png", png(3, 3, 16, 2, [b"\0\1" * 3 * n for n in (1, 1, 2, 1, 1, 3)],
+                                   interlace=1))
     put(t, "dxt1.dds", dds(4, 4, 0x4, b"DXT1", pixels=b"\x00\xf8\x1f\x00\x00\x55\xaa\xff"))
     put(t, "dxt5.dds", dds(4, 4, 0x4, b"DXT5", pixels=b"\xff\x00" + b"\x49" * 6 + b"\x00\xf8\x1f\x00\x1b\x1b\x1b\x1b"))
     put(t, "argb32.dds", dds(2, 1, 0x41, bits=32, masks=(0xff0000, 0xff00, 0xff, 0xff000000),
