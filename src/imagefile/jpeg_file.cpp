@@ -1,6 +1,6 @@
 // The one file that talks to libjpeg. Its errors leave through error_exit, which jumps
 // back to the setjmp in the calling helper; those helpers hold only trivially
-// destructible locals, and every buffer is sized before the jump point.
+// destructible locals, and every buffer they fill belongs to their caller.
 #include "imagefile/jpeg_file.h"
 
 #include <cerrno>
@@ -27,11 +27,13 @@ void onJpegError(j_common_ptr info) {
     std::longjmp(errors->jump, 1);
 }
 
-// Warnings are ignored except the one for data that ends before the image does: libjpeg
-// would fill the rest with grey, which would pass for a good load.
+// Warnings are ignored except the two for data that ends before the image does: the file
+// ends, or a scan's data ends at a marker (the end-of-image marker of a file whose header
+// promises more). libjpeg would fill the rest with grey, which would pass for a good load.
 void onJpegMessage(j_common_ptr info, int level) {
     auto* errors = reinterpret_cast<JpegErrors*>(info->err);
-    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) errors->truncated = true;
+    if (level < 0 && (info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_HIT_MARKER))
+        errors->truncated = true;
 }
 
 void initErrors(JpegErrors& errors) {
@@ -108,12 +110,15 @@ bool readJpegHeader(DecompressHandle* handle, const uint8_t* data, size_t size) 
     return true;
 }
 
-bool readJpegRows(DecompressHandle* handle, uint8_t* pixels, size_t pitch) {
+// `pixels` grows a row at a time: data that ends early (whatever size its header gives)
+// never costs the memory of the whole image.
+bool readJpegRows(DecompressHandle* handle, std::vector<uint8_t>& pixels, size_t pitch) {
     jpeg_decompress_struct* info = &handle->info;
     if (setjmp(handle->errors.jump)) return false;
     jpeg_start_decompress(info);
     while (info->output_scanline < info->output_height && !handle->errors.truncated) {
-        JSAMPROW row = pixels + static_cast<size_t>(info->output_scanline) * pitch;
+        pixels.resize((static_cast<size_t>(info->output_scanline) + 1) * pitch);
+        JSAMPROW row = pixels.data() + static_cast<size_t>(info->output_scanline) * pitch;
         jpeg_read_scanlines(info, &row, 1);
     }
     if (!handle->errors.truncated) jpeg_finish_decompress(info);
@@ -182,8 +187,8 @@ bool decodeJpeg(const uint8_t* data, size_t size, DecodedImage& image, std::stri
         error = "unsupported JPEG size";
         return false;
     }
-    std::vector<uint8_t> pixels(width * height * components);
-    if (!readJpegRows(&handle, pixels.data(), width * components)) {
+    std::vector<uint8_t> pixels;
+    if (!readJpegRows(&handle, pixels, width * components)) {
         error = std::string("corrupt JPEG: ") + handle.errors.message;
         return false;
     }

@@ -1,6 +1,6 @@
 // The one file that talks to libpng. libpng reports errors by longjmp: every function
-// that calls into it after setjmp holds only trivially destructible locals, and all
-// buffers are sized before the jump point.
+// that calls into it after setjmp holds only trivially destructible locals, and every
+// buffer it fills belongs to its caller.
 #include "imagefile/png_file.h"
 
 #include <png.h>
@@ -114,6 +114,19 @@ bool readRows(png_structp png, png_infop info, png_bytepp rows) {
     return true;
 }
 
+// Rows of a non-interlaced image, one at a time into `bytes`, which grows with them: data
+// that ends early (whatever size its header gives) never costs the whole image.
+bool readRowByRow(png_structp png, png_infop info, std::vector<uint8_t>& bytes,
+                  png_uint_32 height, size_t pitch) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    for (png_uint_32 y = 0; y < height; ++y) {
+        bytes.resize((static_cast<size_t>(y) + 1) * pitch);
+        png_read_row(png, bytes.data() + static_cast<size_t>(y) * pitch, nullptr);
+    }
+    png_read_end(png, info);
+    return true;
+}
+
 } // namespace
 
 bool writePng(const std::string& path, int width, int height, const uint32_t* argb,
@@ -176,11 +189,18 @@ bool decodePng(const uint8_t* data, size_t size, DecodedImage& image, std::strin
         error = "unsupported PNG size or layout";
         return false;
     }
-    std::vector<uint8_t> bytes(static_cast<size_t>(width) * height * channels);
-    std::vector<png_bytep> rows(height);
-    for (png_uint_32 y = 0; y < height; ++y)
-        rows[y] = bytes.data() + static_cast<size_t>(y) * width * channels;
-    if (!readRows(handle.png, handle.info, rows.data())) {
+    const size_t pitch = static_cast<size_t>(width) * channels;
+    std::vector<uint8_t> bytes;
+    bool read = false;
+    if (png_get_interlace_type(handle.png, handle.info) == PNG_INTERLACE_NONE) {
+        read = readRowByRow(handle.png, handle.info, bytes, height, pitch);
+    } else { // every pass writes into every row
+        bytes.resize(pitch * height);
+        std::vector<png_bytep> rows(height);
+        for (png_uint_32 y = 0; y < height; ++y) rows[y] = bytes.data() + y * pitch;
+        read = readRows(handle.png, handle.info, rows.data());
+    }
+    if (!read) {
         error = std::string("corrupt PNG: ") + sink.message;
         return false;
     }

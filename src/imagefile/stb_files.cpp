@@ -31,6 +31,26 @@ void putLe32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
 
+// stb_image reads the three numbers of a PPM header into an int without a bound (an
+// overflow); a number of more than nine digits is refused before it does. White space
+// and comments are skipped as stb_image skips them.
+bool ppmNumbersFit(const uint8_t* data, size_t size) {
+    if (size < 2 || data[0] != 'P' || (data[1] != '5' && data[1] != '6')) return true;
+    auto space = [](uint8_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    size_t at = 2;
+    for (int field = 0; field < 3; ++field) {
+        while (at < size && (space(data[at]) || data[at] == '#')) {
+            while (at < size && space(data[at])) ++at;
+            if (at < size && data[at] == '#')
+                while (at < size && data[at] != '\n' && data[at] != '\r') ++at;
+        }
+        size_t digits = 0;
+        while (at < size && data[at] >= '0' && data[at] <= '9') ++at, ++digits;
+        if (digits > 9) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool isBmpData(const uint8_t* data, size_t size) {
@@ -60,10 +80,22 @@ bool decodeStbImage(const uint8_t* data, size_t size, DecodedImage& image, std::
     }
     // Asked for the file's own channel count: stb's PNM reader mis-sizes 16-bit data when
     // it also has to convert channels, so the expansion to four is done here.
+    if (!ppmNumbersFit(data, size)) {
+        error = "a PPM header number too large";
+        return false;
+    }
     int width = 0, height = 0, channels = 0;
     if (stbi_info_from_memory(data, static_cast<int>(size), &width, &height, &channels) &&
         !acceptableImageSize(width, height)) {
         error = "unsupported image size";
+        return false;
+    }
+    // stb_image fills whatever the data lacks with zeros, and sizes its buffer from the
+    // header alone. No format read here packs more than 64 pixels in a byte (8-bit
+    // run-length TGA: 2 bytes for 128 pixels), so data too short for the header's size
+    // is refused before a buffer is made for it.
+    if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > 64 * uint64_t{size}) {
+        error = "image data ends before the image does";
         return false;
     }
     std::unique_ptr<stbi_uc, StbFree> pixels(

@@ -1,4 +1,5 @@
-// Whole-file reads for the LightWave readers.
+// Whole-file reads, byte for byte (no line-end translation), for every reader of the
+// production's files.
 #pragma once
 
 #include <string>

@@ -183,6 +183,9 @@ public:
         double lastFrame = 0;
         if (!tokens_.seek("LastFrame") || !tokens_.number(lastFrame, "LastFrame"))
             return false;
+        // The frame count is kept as an int; one it cannot hold is refused, not wrapped.
+        if (!(lastFrame > -2147483649.0 && lastFrame < 2147483648.0))
+            return tokens_.fail("LastFrame out of range");
         scene_.loopLength = static_cast<int>(lastFrame);
         if (!readObjects() || !readLights() || !readCamera())
             return false;
@@ -402,7 +405,9 @@ private:
         for (double& c : rgb)
             if (!tokens_.number(c, "FogColor"))
                 return false;
-        const double packed = std::trunc(rgb[0] * 65536 + rgb[1] * 256 + rgb[2]);
+        double packed = std::trunc(rgb[0] * 65536 + rgb[1] * 256 + rgb[2]);
+        if (std::isnan(packed)) // channels so large that their sum has no value
+            packed = 0;
         scene_.fogColour = static_cast<uint32_t>(std::clamp(packed, 0.0, double(0xFFFFFF)));
         return true;
     }

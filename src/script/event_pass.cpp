@@ -17,6 +17,9 @@ namespace {
 using namespace textscan;
 
 constexpr size_t kMaxNameLength = 255;
+// Lines the pass reads at most, repeated bodies included: far beyond any real timeline,
+// while a repeat count such as 2000000000 would make records until memory runs out.
+constexpr long kMaxLinesRead = 1000000;
 
 bool is(const std::string& word, const char* command) {
     return strcasecmp(word.c_str(), command) == 0;
@@ -44,7 +47,14 @@ public:
 
     void run() {
         const char* p = text_;
-        for (;;) {
+        for (long lines = 0;; ++lines) {
+            if (lines == kMaxLinesRead) {
+                demo_.scriptErrors.push_back(
+                    demo_.scriptName + " line " + std::to_string(lineNumberAt(text_, p - text_)) +
+                    ": repeat: the loops read more than " + std::to_string(kMaxLinesRead) +
+                    " lines");
+                return;
+            }
             std::string word;
             const char* afterWord = p;
             readWord(afterWord, word);

@@ -178,6 +178,33 @@ TEST(SceneReader, FogOffLeavesFogColourAlone) {
     EXPECT_EQ(scene.fogColour, 0x123456u);
 }
 
+TEST(SceneReader, FogColourPacksIntoTwentyFourBits) {
+    TempFolder folder("fog_colour");
+    SceneFile file;
+    file.fogType = 1;
+    const std::string text = file.text();
+    const std::string line = "FogColor 0 0 0";
+    struct Case {
+        const char* values;
+        uint32_t colour;
+    };
+    const Case cases[] = {
+        {"1 2 3", 0x010203},
+        {"300 0 0", 0xFFFFFF},
+        {"-5 0 0", 0},
+        {"1e308 -1e308 0", 0}, // red and green overflow to a sum without value
+    };
+    for (const Case& c : cases) {
+        std::string s = text;
+        s.replace(s.find(line), line.size(), std::string("FogColor ") + c.values);
+        const std::string path = folder.write("fog.lws", s);
+        Scene scene;
+        std::string error;
+        ASSERT_TRUE(readScene(scene, path, error)) << error;
+        EXPECT_EQ(scene.fogColour, c.colour) << c.values;
+    }
+}
+
 TEST(SceneReader, MalformedScenesGiveOneLineErrors) {
     Objects objects("malformed");
     SceneFile good;
@@ -212,6 +239,10 @@ TEST(SceneReader, MalformedScenesGiveOneLineErrors) {
         {"too many keys", replaced("CameraMotion (unnamed)\n  9\n  1",
                                    "CameraMotion (unnamed)\n  9\n  900000000"),
          "the 900000000 keys of the camera do not fit in the file"},
+        {"LastFrame past an int", replaced("LastFrame 60", "LastFrame 3e9"),
+         "LastFrame out of range"},
+        {"LastFrame below an int", replaced("LastFrame 60", "LastFrame -1e300"),
+         "LastFrame out of range"},
         {"not a number", replaced("ZoomFactor 3.200000", "ZoomFactor wide"),
          "expected a number after ZoomFactor, found 'wide'"},
         {"cut inside a key", cutAt("EndBehavior 1\nZoom"), ""},

@@ -197,6 +197,16 @@ TEST_F(EventPassTest, OverlongNamesAndTextsAreReportedWithTheirLine) {
     EXPECT_NE(demo.scriptErrors[0].find("showtext"), std::string::npos);
 }
 
+TEST_F(EventPassTest, ARunawayRepeatStopsThePassWithAnError) {
+    readScript("playscene x 0 1\nrepeat 2000000000 1\nplayscene y 0 1\nendrepeat\nexit 5\n");
+    ASSERT_EQ(demo.scriptErrors.size(), 1u);
+    EXPECT_NE(demo.scriptErrors[0].find("repeat: the loops read more than 1000000 lines"),
+              std::string::npos)
+        << demo.scriptErrors[0];
+    EXPECT_LE(demo.playScenes.count(), 1000000);
+    EXPECT_EQ(demo.exitTick, -1); // the pass stopped inside the loop
+}
+
 TEST_F(EventPassTest, UnterminatedQuoteStopsAtTheEndOfTheText) {
     readScript("showtext \"open font 0 1\nplayscene x 3 1");
     ASSERT_EQ(demo.textEvents.count(), 1);
