@@ -59,6 +59,14 @@ Record* latest(const EventList<Record>& list, double now, TickOf tickOf,
 }
 
 int32_t startOf(const PlaySceneEvent& e) { return e.start; }
+
+// The earliest start of any playscene (the list is not empty).
+int32_t firstStart(const EventList<PlaySceneEvent>& list) {
+    int32_t first = list.at(0)->start;
+    for (int i = 1; const PlaySceneEvent* e = list.at(i); ++i)
+        if (e->start < first) first = e->start;
+    return first;
+}
 int32_t tickOf(const SwitchKeysEvent& e) { return e.tick; }
 int32_t fadeStartOf(const FadeEvent& e) { return e.start; }
 
@@ -211,9 +219,11 @@ void Demo::playFrame(double time) {
                                        sceneTime(*fade, now), c);
     } else {
         if (keys != nullptr && !keys->done) {
-            // Only a switch made while this scene shows belongs to it (see above).
+            // Only a switch made while this scene shows belongs to it (see above); one made
+            // before any scene showed belongs to the first scene, as in a run from the start.
             Scene* source = scenes.findByName(keys->sceneName);
-            if (source != nullptr && current != nullptr && keys->tick >= play->start)
+            if (source != nullptr && current != nullptr &&
+                (keys->tick >= play->start || play->start == firstStart(playScenes)))
                 copyMotions(*current, *source);
             keys->done = true;
         }

@@ -293,6 +293,34 @@ INSTANTIATE_TEST_SUITE_P(StartTicks, LateSwitchTest, ::testing::Values(
     LateSwitch{400, false, false, false}   // a later scene shows: the switch was b's
 ));
 
+// A switch made before the first playscene has started lands on the first scene shown,
+// in a run from the start and in a late run while that scene still shows.
+struct EarlySwitch {
+    std::vector<double> frames;
+    bool aSwitched, cSwitched;
+};
+
+struct EarlySwitchTest : PlayerTest, ::testing::WithParamInterface<EarlySwitch> {};
+
+TEST_P(EarlySwitchTest, ASwitchBeforeAnySceneLandsOnTheFirstScene) {
+    const EarlySwitch& c = GetParam();
+    readScript("switchkeys k 0\nplayscene a 10 1\nplayscene c 400 1\n");
+    Scene* a = addScene("a");
+    Scene* sc = addScene("c");
+    Scene* k = addScene("k");
+    k->camera.motion.keys = std::make_shared<std::vector<MotionKey>>(3);
+    for (double t : c.frames) frame(t);
+    EXPECT_EQ(a->camera.motion.keys == k->camera.motion.keys, c.aSwitched);
+    EXPECT_EQ(sc->camera.motion.keys == k->camera.motion.keys, c.cSwitched);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, EarlySwitchTest, ::testing::Values(
+    EarlySwitch{{0, 5, 10}, true, false},        // from the start: at the first scene
+    EarlySwitch{{0, 10, 400}, true, false},      // and it stays there
+    EarlySwitch{{20}, true, false},              // late, while the first scene shows
+    EarlySwitch{{400}, false, false}             // late, a later scene shows
+));
+
 TEST_F(PlayerTest, TextsShowLiteralsOrTextResources) {
     readScript("playscene s 0 1\nshowtext \"Hi\" font 0 10 0.1 0.1 0.05 1\n"
                "showtext greeting font 0 10 0.1 0.2 0.05 1\nshowtext missing font 0 10 0 0 0.1 1\n");
