@@ -5,6 +5,8 @@
 #include "scene/model.h"
 #include "scene/motion.h"
 
+#include <cmath>
+
 namespace {
 
 void copyFrameFields(RenderList& list, const Scene& scene) {
@@ -174,9 +176,16 @@ void Scene::render(double time) {
     device->clear(true, true, fogColour, 1.0f);
 
     // Every scene loops at its last frame; a time equal to it stays. A loop length of
-    // 0 or less would never end the reduction, so such a scene does not loop.
-    if (looping && loopLength > 0)
+    // 0 or less would never end the reduction, so such a scene does not loop; nor does an
+    // infinite time. Far beyond the loop the remainder is taken first, since subtracting
+    // one loop at a time would take too long or, below the time's precision, never end.
+    if (looping && loopLength > 0 && std::isfinite(time)) {
+        if (time > loopLength * 65536.0) {
+            time = std::fmod(time, static_cast<double>(loopLength));
+            if (time <= 0.0) time += loopLength;
+        }
         while (time > loopLength) time -= loopLength;
+    }
 
     if (fogDistance != 0.0) {
         device->setRenderState(RenderState::FogEnable, 1);

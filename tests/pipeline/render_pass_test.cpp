@@ -1,5 +1,7 @@
 #include "pipeline_fixture.h"
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,10 @@ TEST_F(RenderPassTest, LoopingReducesTheTimeButLastTimeKeepsIt) {
         {100, 250, 50}, {100, 200, 100}, {100, 100, 100}, {100, 40, 40},
         {0, 250, 250},  // a loop length of 0 does not loop (and does not hang)
         {-5, 250, 250},
+        // Far beyond the loop one subtraction at a time would never end.
+        {100, 1e300, std::fmod(1e300, 100.0)},
+        {100, 100 * 65536.0 + 30, 30},
+        {100, std::numeric_limits<double>::infinity(), 1000},
     };
     for (const Case& c : cases) {
         scene.loopLength = c.loopLength;
