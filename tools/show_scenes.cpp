@@ -354,6 +354,9 @@ bool planetScene(Output& out) {
 
 constexpr double kTerrainSize = 180;
 constexpr double kValleyRadius = 50;
+constexpr double kSkyRadius = 400;
+constexpr double kFogDistance = 900;
+const V3 kSunOffset{-120, 14, 48};
 
 double terrainHeight(double x, double z) {
     double u = x / kTerrainSize + 0.5, v = z / kTerrainSize + 0.5;
@@ -370,8 +373,8 @@ bool terrainScene(Output& out) {
     std::vector<Band> bands = {
         {"objects\\terrainlow.lwo", plain("TerrainLow", 40, 95, 45), 0.45, {}, {}},
         {"objects\\terrainmid.lwo", plain("TerrainMid", 115, 90, 50), 0.30, {}, {}},
-        {"objects\\terrainhigh.lwo", plain("TerrainHigh", 105, 95, 95), 0.17, {}, {}},
-        {"objects\\terrainpeak.lwo", plain("TerrainPeak", 245, 245, 255), 0.08, {}, {}},
+        {"objects\\terrainhigh.lwo", plain("TerrainHigh", 95, 72, 80), 0.17, {}, {}},
+        {"objects\\terrainpeak.lwo", plain("TerrainPeak", 205, 190, 215), 0.08, {}, {}},
     };
     std::vector<V3> grid;
     for (int j = 0; j <= cells; ++j)
@@ -415,7 +418,15 @@ bool terrainScene(Output& out) {
     }
     Surface water = withMap(plain("Water", 255, 255, 255), MapType::Planar, MapAxis::Y, "images\\water.jpg",
                             {24, 24, 24});
-    if (!out.object("objects\\water.lwo", makeGroundGrid(kTerrainSize, 18, 0), water)) return false;
+    // The sky: a dome that travels with the camera, so its horizon stays at eye level. It
+    // stands inside the fog distance (farther polygons are dropped) and hides the ground
+    // beyond it. The map's axis Z projection measures latitude from the dome's y axis.
+    Surface sky = withMap(plain("DuskSky", 255, 255, 255), MapType::Spherical, MapAxis::Z, "images\\dusk.jpg",
+                          {2 * kSkyRadius, 2 * kSkyRadius, 2 * kSkyRadius});
+    sky.flags = kSmoothing; // lit per point: the low sun would show every facet of a flat dome
+    if (!out.object("objects\\water.lwo", makeGroundGrid(kTerrainSize, 18, 0), water) ||
+        !out.object("objects\\dusksky.lwo", makeSphere(kSkyRadius, 36, 18, true), sky))
+        return false;
     SceneFile s;
     s.lastFrame = kSectionFrames;
     for (const Band& band : bands) {
@@ -435,23 +446,28 @@ bool terrainScene(Output& out) {
                                                         z + 4 * ring * std::sin(k * kPi / 6)));
         return V3{x, std::max(ground, 0.0) + 7 + 2 * std::sin(5 * a), z};
     };
+    PathSpec dome;
+    dome.position = cameraAt;
+    dome.target = [&](double t) { return cameraAt(t) + V3{0, 0, 10}; }; // never turns
+    dome.keyCount = 96;
+    s.objects.push_back(item("objects\\dusksky.lwo", followPath(dome)));
     PathSpec camera;
     camera.position = cameraAt;
     camera.target = [&](double t) { return cameraAt(t + 0.02) + V3{0, -1.2, 0}; };
     camera.bank = [](double t) { return -9 + 5 * std::sin(6 * kPi * t); };
     camera.keyCount = 96;
     s.cameraKeys = followPath(camera);
-    PathSpec sun; // always the same way from the camera: low in the west
-    sun.position = [&](double t) { return cameraAt(t) + V3{-36, 7, 14}; };
+    PathSpec sun; // always the same way from the camera: low in the west, inside the dome
+    sun.position = [&](double t) { return cameraAt(t) + kSunOffset; };
     sun.keyCount = 96;
-    s.lights.push_back(light("Sun", followPath(sun), 255, 175, 115, 1.2, 0, 1.1));
-    s.lights.push_back(light("Sky", still({0, 200, 0}), 120, 100, 170, 0.5));
-    s.ambientRed = 255;
-    s.ambientGreen = 170;
-    s.ambientBlue = 150;
-    s.ambientIntensity = 0.22;
+    s.lights.push_back(light("Sun", followPath(sun), 255, 170, 105, 1.05, 0, 4.5));
+    s.lights.push_back(light("Sky", still({0, 400, 0}), 90, 90, 190, 0.45));
+    s.ambientRed = 150;
+    s.ambientGreen = 110;
+    s.ambientBlue = 200;
+    s.ambientIntensity = 0.2;
     s.zoom = 2.7;
-    setFog(s, 150, 215, 105, 80);
+    setFog(s, kFogDistance, 64, 40, 78);
     return out.scene("scenes\\terrain.lws", s);
 }
 
