@@ -284,10 +284,20 @@ bool crystalScene(Output& out) {
         s.objects.push_back(item(kinds[i % 3], spin(p, {random.range(0, 360), random.range(-25, 25), random.range(-25, 25)},
                                                     {turns, 0, 0}, kSectionFrames)));
     }
+    // An outer ring of tall outline crystals, deep in the fog: with transparent objects
+    // hidden in fog they fade out and the farthest vanish; with that off they glow out of it.
+    for (int i = 0; i < 20; ++i) {
+        double angle = 2 * kPi * (i + 0.5) / 20 + random.range(-0.06, 0.06);
+        V3 p = onCircle(random.range(27, 40), angle, random.range(0.5, 4));
+        double size = random.range(1.8, 2.8);
+        double turns = i % 2 == 0 ? 180 : -180;
+        s.objects.push_back(item("objects\\crystalb.lwo", spin(p, {random.range(0, 360), 0, random.range(-10, 10)},
+                                                                 {turns, 0, 0}, kSectionFrames, {size, size * 1.5, size})));
+    }
     PathSpec rim;
     rim.position = [](double t) { return onCircle(12, -4 * kPi * t, 4); };
     rim.keyCount = 48;
-    s.lights.push_back(light("Core", still({0, 2.5, 0}), 255, 255, 255, 1.0, 60));
+    s.lights.push_back(light("Core", still({0, 9, 0}), 255, 255, 255, 1.0, 60));
     s.lights.push_back(light("Rim", followPath(rim), 80, 255, 200, 1.0, 40));
     PathSpec camera;
     camera.position = [](double t) { return onCircle(13.5, 2 * kPi * t, 2.2 + 1.8 * std::sin(4 * kPi * t)); };
@@ -295,7 +305,7 @@ bool crystalScene(Output& out) {
     camera.keyCount = 32;
     s.cameraKeys = followPath(camera);
     s.ambientIntensity = 0.35;
-    setFog(s, 22, 0, 40, 52);
+    setFog(s, 26, 6, 44, 64);
     return out.scene("scenes\\crystal.lws", s);
 }
 
