@@ -61,13 +61,22 @@ V3 onCircle(double radius, double angle, double height) {
 // --- black: a near-empty room of slow dust behind the titles -------------------------------
 
 bool blackScene(Output& out) {
-    if (!out.object("objects\\dust.lwo", makeDust(400, {14, 9, 30}, 0.05, 3), plain("Dust", 150, 170, 255)))
+    if (!out.object("objects\\dust.lwo", makeDust(400, {14, 9, 30}, 0.05, 3), plain("Dust", 150, 170, 255)) ||
+        !out.object("objects\\motes.lwo", makeDust(500, {8, 6, 7}, 0.07, 5), plain("Motes", 190, 200, 255)))
         return false;
     SceneFile s;
     s.lastFrame = kBlackFrames;
     s.objects.push_back(item("objects\\dust.lwo", spin({0, 0, 24}, {0, 0, 0}, {90, 0, 30}, kBlackFrames)));
+    s.objects.push_back(item("objects\\motes.lwo", spin({0, 0, 18}, {0, 0, 0}, {-45, 0, -20}, kBlackFrames)));
     s.ambientIntensity = 0.6;
     s.lights.push_back(light("Glimmer", still({0, 4, 10}), 120, 140, 255, 0.5, 30));
+    // A warm glow drifting in out of the fog from the first frame, behind the titles.
+    PathSpec ember;
+    ember.position = [](double t) { return V3{-3 + 9 * t, -2 + 5.8 * t, 52 - 34 * std::sqrt(t)}; };
+    ember.target = [](double) { return V3{0, 0, 0}; };
+    ember.keyCount = 16;
+    ember.lastFrame = kBlackFrames;
+    s.lights.push_back(light("Ember", followPath(ember), 255, 150, 90, 1.0, 12, 1.4));
     s.cameraKeys = still({0, 0, 0});
     setFog(s, 50, 0, 0, 0);
     return out.scene("scenes\\black.lws", s);
