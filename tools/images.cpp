@@ -222,7 +222,7 @@ Image makeWaterNoise(int size) {
         for (int x = 0; x < size; ++x) {
             double n = fractalNoise(double(x) / size, double(y) / size, 16, 3, 191);
             double glint = std::pow(n, 6) * 3; // the dusk sky caught in the ripples
-            img.at(x, y) = opaque({25 + 230 * glint, 22 + 150 * glint, 60 + 90 * glint});
+            img.at(x, y) = opaque({64 + 190 * glint, 44 + 140 * glint, 70 + 70 * glint});
         }
     return img;
 }
