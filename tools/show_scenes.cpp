@@ -146,15 +146,28 @@ bool knotScene(Output& out) {
     Surface grid = plain("KnotFloor", 150, 100, 255);
     grid.flags = kOutline;
     auto curve = [](double t) { return torusKnotPoint(t, 2, 3, 2.2, 0.95); };
+    // The dust around the knot, less the motes that would pass through the camera's orbit:
+    // scaled by kDustScale and turned about y, a mote keeps its distance from the y axis.
+    const V3 kDustScale{2.5, 2.5, 1.5};
+    Mesh allDust = makeDust(400, {14, 9, 30}, 0.05, 3), dust;
+    for (const Face& f : allDust.faces) {
+        V3 p = allDust.points[f.index[0]];
+        double axis = std::hypot(p.x * kDustScale.x, p.z * kDustScale.z), height = std::abs(p.y * kDustScale.y);
+        if (axis > 6.5 && axis < 14.5 && height < 6) continue;
+        int corner[3];
+        for (int k = 0; k < 3; ++k) corner[k] = dust.addPoint(allDust.points[f.index[k]]);
+        dust.faces.push_back({3, {corner[0], corner[1], corner[2]}});
+    }
     if (!out.object("objects\\knot.lwo", makeTubeAlong(curve, 256, 0.4, 10), knot) ||
-        !out.object("objects\\knotfloor.lwo", makeGridLines(44, 22, 0), grid))
+        !out.object("objects\\knotfloor.lwo", makeGridLines(44, 22, 0), grid) ||
+        !out.object("objects\\knotdust.lwo", dust, plain("KnotDust", 150, 170, 255)))
         return false;
 
     SceneFile s;
     s.lastFrame = kSectionFrames;
     s.objects.push_back(item("objects\\knot.lwo", spin({0, 0, 0}, {0, 20, 0}, {360, 0, 360}, kSectionFrames)));
     s.objects.push_back(item("objects\\knotfloor.lwo", spin({0, -4.5, 0}, {0, 0, 0}, {90, 0, 0}, kSectionFrames)));
-    s.objects.push_back(item("objects\\dust.lwo", spin({0, 0, 0}, {0, 0, 0}, {-60, 0, 0}, kSectionFrames, {2.5, 2.5, 1.5})));
+    s.objects.push_back(item("objects\\knotdust.lwo", spin({0, 0, 0}, {0, 0, 0}, {-60, 0, 0}, kSectionFrames, kDustScale)));
 
     struct Orbit { const char* name; int r, g, b; double turns, tilt, phase; };
     const Orbit orbits[] = {{"Amber", 255, 150, 60, 1, 25, 0},
