@@ -300,7 +300,8 @@ bool crystalScene(Output& out) {
     const char* kinds[] = {"objects\\crystala.lwo", "objects\\crystalb.lwo", "objects\\crystalc.lwo"};
     for (int i = 0; i < 36; ++i) {
         double angle = 2 * kPi * i / 36 + random.range(-0.08, 0.08);
-        double radius = 5 + (i % 4) * 3.5 + random.range(0, 2);
+        const double rings[4] = {4.5, 7.5, 9.5, 18.5}; // clear of the camera's orbit at 13.5
+        double radius = rings[i % 4] + random.range(0, 1.5);
         V3 p = onCircle(radius, angle, random.range(-1.5, 3.5));
         double turns = (random.unit() < 0.5 ? -1 : 1) * (random.unit() < 0.5 ? 360 : 720);
         s.objects.push_back(item(kinds[i % 3], spin(p, {random.range(0, 360), random.range(-25, 25), random.range(-25, 25)},
