@@ -328,7 +328,7 @@ bool crystalScene(Output& out) {
     camera.keyCount = 32;
     s.cameraKeys = followPath(camera);
     s.ambientIntensity = 0.35;
-    setFog(s, 26, 6, 44, 64);
+    setFog(s, 20, 10, 54, 78);
     return out.scene("scenes\\crystal.lws", s);
 }
 
