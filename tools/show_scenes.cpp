@@ -498,7 +498,7 @@ bool terrainScene(Output& out) {
     s.ambientRed = 150;
     s.ambientGreen = 110;
     s.ambientBlue = 200;
-    s.ambientIntensity = 0.2;
+    s.ambientIntensity = 0.3;
     s.zoom = 2.7;
     setFog(s, kFogDistance, 64, 40, 78);
     return out.scene("scenes\\terrain.lws", s);
