@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace gen {
 namespace {
@@ -220,9 +221,44 @@ Image makeWaterNoise(int size) {
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             double n = fractalNoise(double(x) / size, double(y) / size, 16, 3, 191);
-            double glint = std::pow(n, 6) * 3;
-            img.at(x, y) = opaque({15 + 230 * glint, 40 + 200 * glint, 80 + 170 * glint});
+            double glint = std::pow(n, 6) * 3; // the dusk sky caught in the ripples
+            img.at(x, y) = opaque({64 + 190 * glint, 44 + 140 * glint, 70 + 70 * glint});
         }
+    return img;
+}
+
+Image makeDuskSky(int width, int height) {
+    // Elevation in degrees against colour: the ground haze, the glowing horizon, rose,
+    // violet, then night blue overhead.
+    struct Stop { double elevation; Rgb colour; };
+    const Stop stops[] = {{-90, {50, 32, 62}},    {-3, {62, 38, 70}},     {0, {255, 176, 92}},
+                          {4, {250, 128, 84}},    {12, {200, 84, 104}},   {26, {112, 56, 128}},
+                          {48, {40, 34, 104}},    {90, {14, 16, 60}}};
+    Image img(width, height);
+    for (int y = 0; y < height; ++y) {
+        double elevation = 90 - 180.0 * (y + 0.5) / height;
+        size_t k = 0;
+        while (k + 2 < std::size(stops) && elevation > stops[k + 1].elevation) ++k;
+        double t = clamp01((elevation - stops[k].elevation) / (stops[k + 1].elevation - stops[k].elevation));
+        Rgb base = lerp(stops[k].colour, stops[k + 1].colour, smooth(t));
+        for (int x = 0; x < width; ++x) {
+            double u = double(x) / width;
+            // Long thin clouds low over the horizon, dark above and lit from below.
+            double band = clamp01(1 - std::abs(elevation - 9) / 7);
+            double n = fractalNoise(u, (y + 0.5) / height * 0.15, 8, 4, 419);
+            double cloud = std::pow(clamp01(n * 2.2 - 1.0), 1.5) * band;
+            Rgb c = lerp(base, {150, 60, 90}, cloud * 0.8);
+            img.at(x, y) = opaque(c);
+        }
+    }
+    Random random(61); // the first stars, high up
+    for (int i = 0; i < width * height / 400; ++i) {
+        int x = random.below(width), y = random.below(height / 4);
+        double b = 120 + 135 * std::pow(random.unit(), 4) * (1 - double(y) / (height / 4));
+        uint32_t& p = img.at(x, y);
+        p = argb(255, std::max<double>((p >> 16) & 255, b), std::max<double>((p >> 8) & 255, b),
+                 std::max<double>(p & 255, b));
+    }
     return img;
 }
 

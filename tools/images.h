@@ -34,6 +34,8 @@ Image makeRingBand(int size);
 Image makeWindows(int size);
 Image makeCrystalGradient(int size);
 Image makeWaterNoise(int size);
+// A dusk sky by latitude for a spherical map: row 0 is straight up, the middle row the horizon.
+Image makeDuskSky(int width, int height);
 // The overlay for the colour-keyed loader: thin frame marks on pure magenta (the key).
 Image makeOverlayFrame(int size);
 constexpr uint32_t kOverlayKey = 0x00FF00FFu;

@@ -77,6 +77,7 @@ bool writePictures(Output& out, const std::string& fontPath) {
         {"images\\windows.png", makeWindows(256)},
         {"images\\crystal.jpg", makeCrystalGradient(256)},
         {"images\\water.jpg", makeWaterNoise(256)},
+        {"images\\dusk.jpg", makeDuskSky(512, 256)},
         {"pictures\\overlay.png", makeOverlayFrame(512)},
     };
     for (const Named& m : maps)

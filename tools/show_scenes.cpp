@@ -61,13 +61,22 @@ V3 onCircle(double radius, double angle, double height) {
 // --- black: a near-empty room of slow dust behind the titles -------------------------------
 
 bool blackScene(Output& out) {
-    if (!out.object("objects\\dust.lwo", makeDust(400, {14, 9, 30}, 0.05, 3), plain("Dust", 150, 170, 255)))
+    if (!out.object("objects\\dust.lwo", makeDust(400, {14, 9, 30}, 0.05, 3), plain("Dust", 150, 170, 255)) ||
+        !out.object("objects\\motes.lwo", makeDust(500, {8, 6, 7}, 0.07, 5), plain("Motes", 190, 200, 255)))
         return false;
     SceneFile s;
     s.lastFrame = kBlackFrames;
     s.objects.push_back(item("objects\\dust.lwo", spin({0, 0, 24}, {0, 0, 0}, {90, 0, 30}, kBlackFrames)));
+    s.objects.push_back(item("objects\\motes.lwo", spin({0, 0, 18}, {0, 0, 0}, {-45, 0, -20}, kBlackFrames)));
     s.ambientIntensity = 0.6;
     s.lights.push_back(light("Glimmer", still({0, 4, 10}), 120, 140, 255, 0.5, 30));
+    // A warm glow drifting in out of the fog from the first frame, behind the titles.
+    PathSpec ember;
+    ember.position = [](double t) { return V3{-3 + 9 * t, -2 + 5.8 * t, 52 - 34 * std::sqrt(t)}; };
+    ember.target = [](double) { return V3{0, 0, 0}; };
+    ember.keyCount = 16;
+    ember.lastFrame = kBlackFrames;
+    s.lights.push_back(light("Ember", followPath(ember), 255, 150, 90, 1.0, 12, 1.4));
     s.cameraKeys = still({0, 0, 0});
     setFog(s, 50, 0, 0, 0);
     return out.scene("scenes\\black.lws", s);
@@ -137,15 +146,28 @@ bool knotScene(Output& out) {
     Surface grid = plain("KnotFloor", 150, 100, 255);
     grid.flags = kOutline;
     auto curve = [](double t) { return torusKnotPoint(t, 2, 3, 2.2, 0.95); };
+    // The dust around the knot, less the motes that would pass through the camera's orbit:
+    // scaled by kDustScale and turned about y, a mote keeps its distance from the y axis.
+    const V3 kDustScale{2.5, 2.5, 1.5};
+    Mesh allDust = makeDust(400, {14, 9, 30}, 0.05, 3), dust;
+    for (const Face& f : allDust.faces) {
+        V3 p = allDust.points[f.index[0]];
+        double axis = std::hypot(p.x * kDustScale.x, p.z * kDustScale.z), height = std::abs(p.y * kDustScale.y);
+        if (axis > 6.5 && axis < 14.5 && height < 6) continue;
+        int corner[3];
+        for (int k = 0; k < 3; ++k) corner[k] = dust.addPoint(allDust.points[f.index[k]]);
+        dust.faces.push_back({3, {corner[0], corner[1], corner[2]}});
+    }
     if (!out.object("objects\\knot.lwo", makeTubeAlong(curve, 256, 0.4, 10), knot) ||
-        !out.object("objects\\knotfloor.lwo", makeGridLines(44, 22, 0), grid))
+        !out.object("objects\\knotfloor.lwo", makeGridLines(44, 22, 0), grid) ||
+        !out.object("objects\\knotdust.lwo", dust, plain("KnotDust", 150, 170, 255)))
         return false;
 
     SceneFile s;
     s.lastFrame = kSectionFrames;
     s.objects.push_back(item("objects\\knot.lwo", spin({0, 0, 0}, {0, 20, 0}, {360, 0, 360}, kSectionFrames)));
     s.objects.push_back(item("objects\\knotfloor.lwo", spin({0, -4.5, 0}, {0, 0, 0}, {90, 0, 0}, kSectionFrames)));
-    s.objects.push_back(item("objects\\dust.lwo", spin({0, 0, 0}, {0, 0, 0}, {-60, 0, 0}, kSectionFrames, {2.5, 2.5, 1.5})));
+    s.objects.push_back(item("objects\\knotdust.lwo", spin({0, 0, 0}, {0, 0, 0}, {-60, 0, 0}, kSectionFrames, kDustScale)));
 
     struct Orbit { const char* name; int r, g, b; double turns, tilt, phase; };
     const Orbit orbits[] = {{"Amber", 255, 150, 60, 1, 25, 0},
@@ -278,16 +300,27 @@ bool crystalScene(Output& out) {
     const char* kinds[] = {"objects\\crystala.lwo", "objects\\crystalb.lwo", "objects\\crystalc.lwo"};
     for (int i = 0; i < 36; ++i) {
         double angle = 2 * kPi * i / 36 + random.range(-0.08, 0.08);
-        double radius = 5 + (i % 4) * 3.5 + random.range(0, 2);
+        const double rings[4] = {4.5, 7.5, 9.5, 18.5}; // clear of the camera's orbit at 13.5
+        double radius = rings[i % 4] + random.range(0, 1.5);
         V3 p = onCircle(radius, angle, random.range(-1.5, 3.5));
         double turns = (random.unit() < 0.5 ? -1 : 1) * (random.unit() < 0.5 ? 360 : 720);
         s.objects.push_back(item(kinds[i % 3], spin(p, {random.range(0, 360), random.range(-25, 25), random.range(-25, 25)},
                                                     {turns, 0, 0}, kSectionFrames)));
     }
+    // An outer ring of tall outline crystals, deep in the fog: with transparent objects
+    // hidden in fog they fade out and the farthest vanish; with that off they glow out of it.
+    for (int i = 0; i < 20; ++i) {
+        double angle = 2 * kPi * (i + 0.5) / 20 + random.range(-0.06, 0.06);
+        V3 p = onCircle(random.range(27, 40), angle, random.range(0.5, 4));
+        double size = random.range(1.8, 2.8);
+        double turns = i % 2 == 0 ? 180 : -180;
+        s.objects.push_back(item("objects\\crystalb.lwo", spin(p, {random.range(0, 360), 0, random.range(-10, 10)},
+                                                                 {turns, 0, 0}, kSectionFrames, {size, size * 1.5, size})));
+    }
     PathSpec rim;
     rim.position = [](double t) { return onCircle(12, -4 * kPi * t, 4); };
     rim.keyCount = 48;
-    s.lights.push_back(light("Core", still({0, 2.5, 0}), 255, 255, 255, 1.0, 60));
+    s.lights.push_back(light("Core", still({0, 9, 0}), 255, 255, 255, 1.0, 60));
     s.lights.push_back(light("Rim", followPath(rim), 80, 255, 200, 1.0, 40));
     PathSpec camera;
     camera.position = [](double t) { return onCircle(13.5, 2 * kPi * t, 2.2 + 1.8 * std::sin(4 * kPi * t)); };
@@ -295,7 +328,7 @@ bool crystalScene(Output& out) {
     camera.keyCount = 32;
     s.cameraKeys = followPath(camera);
     s.ambientIntensity = 0.35;
-    setFog(s, 22, 0, 40, 52);
+    setFog(s, 20, 10, 54, 78);
     return out.scene("scenes\\crystal.lws", s);
 }
 
@@ -354,6 +387,9 @@ bool planetScene(Output& out) {
 
 constexpr double kTerrainSize = 180;
 constexpr double kValleyRadius = 50;
+constexpr double kSkyRadius = 400;
+constexpr double kFogDistance = 900;
+const V3 kSunOffset{-120, 14, 48};
 
 double terrainHeight(double x, double z) {
     double u = x / kTerrainSize + 0.5, v = z / kTerrainSize + 0.5;
@@ -370,8 +406,8 @@ bool terrainScene(Output& out) {
     std::vector<Band> bands = {
         {"objects\\terrainlow.lwo", plain("TerrainLow", 40, 95, 45), 0.45, {}, {}},
         {"objects\\terrainmid.lwo", plain("TerrainMid", 115, 90, 50), 0.30, {}, {}},
-        {"objects\\terrainhigh.lwo", plain("TerrainHigh", 105, 95, 95), 0.17, {}, {}},
-        {"objects\\terrainpeak.lwo", plain("TerrainPeak", 245, 245, 255), 0.08, {}, {}},
+        {"objects\\terrainhigh.lwo", plain("TerrainHigh", 95, 72, 80), 0.17, {}, {}},
+        {"objects\\terrainpeak.lwo", plain("TerrainPeak", 205, 190, 215), 0.08, {}, {}},
     };
     std::vector<V3> grid;
     for (int j = 0; j <= cells; ++j)
@@ -415,7 +451,15 @@ bool terrainScene(Output& out) {
     }
     Surface water = withMap(plain("Water", 255, 255, 255), MapType::Planar, MapAxis::Y, "images\\water.jpg",
                             {24, 24, 24});
-    if (!out.object("objects\\water.lwo", makeGroundGrid(kTerrainSize, 18, 0), water)) return false;
+    // The sky: a dome that travels with the camera, so its horizon stays at eye level. It
+    // stands inside the fog distance (farther polygons are dropped) and hides the ground
+    // beyond it. The map's axis Z projection measures latitude from the dome's y axis.
+    Surface sky = withMap(plain("DuskSky", 255, 255, 255), MapType::Spherical, MapAxis::Z, "images\\dusk.jpg",
+                          {2 * kSkyRadius, 2 * kSkyRadius, 2 * kSkyRadius});
+    sky.flags = kSmoothing; // lit per point: the low sun would show every facet of a flat dome
+    if (!out.object("objects\\water.lwo", makeGroundGrid(kTerrainSize, 18, 0), water) ||
+        !out.object("objects\\dusksky.lwo", makeSphere(kSkyRadius, 36, 18, true), sky))
+        return false;
     SceneFile s;
     s.lastFrame = kSectionFrames;
     for (const Band& band : bands) {
@@ -435,23 +479,28 @@ bool terrainScene(Output& out) {
                                                         z + 4 * ring * std::sin(k * kPi / 6)));
         return V3{x, std::max(ground, 0.0) + 7 + 2 * std::sin(5 * a), z};
     };
+    PathSpec dome;
+    dome.position = cameraAt;
+    dome.target = [&](double t) { return cameraAt(t) + V3{0, 0, 10}; }; // never turns
+    dome.keyCount = 96;
+    s.objects.push_back(item("objects\\dusksky.lwo", followPath(dome)));
     PathSpec camera;
     camera.position = cameraAt;
     camera.target = [&](double t) { return cameraAt(t + 0.02) + V3{0, -1.2, 0}; };
     camera.bank = [](double t) { return -9 + 5 * std::sin(6 * kPi * t); };
     camera.keyCount = 96;
     s.cameraKeys = followPath(camera);
-    PathSpec sun; // always the same way from the camera: low in the west
-    sun.position = [&](double t) { return cameraAt(t) + V3{-36, 7, 14}; };
+    PathSpec sun; // always the same way from the camera: low in the west, inside the dome
+    sun.position = [&](double t) { return cameraAt(t) + kSunOffset; };
     sun.keyCount = 96;
-    s.lights.push_back(light("Sun", followPath(sun), 255, 175, 115, 1.2, 0, 1.1));
-    s.lights.push_back(light("Sky", still({0, 200, 0}), 120, 100, 170, 0.5));
-    s.ambientRed = 255;
-    s.ambientGreen = 170;
-    s.ambientBlue = 150;
-    s.ambientIntensity = 0.22;
+    s.lights.push_back(light("Sun", followPath(sun), 255, 170, 105, 1.05, 0, 4.5));
+    s.lights.push_back(light("Sky", still({0, 400, 0}), 90, 90, 190, 0.45));
+    s.ambientRed = 150;
+    s.ambientGreen = 110;
+    s.ambientBlue = 200;
+    s.ambientIntensity = 0.3;
     s.zoom = 2.7;
-    setFog(s, 150, 215, 105, 80);
+    setFog(s, kFogDistance, 64, 40, 78);
     return out.scene("scenes\\terrain.lws", s);
 }
 
