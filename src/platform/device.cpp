@@ -56,3 +56,14 @@ void setDefaultDeviceStates(uint32_t* rs, uint32_t (*ss)[kStageStateCount]) {
         s[int(StageState::AddressV)] = Address::Wrap;
     }
 }
+
+bool copyPlacement(const PixelRect* rects, const PixelPoint* points, int index,
+                   const SurfaceDesc& source, const SurfaceDesc& dest, PixelRect& rect,
+                   PixelPoint& at) {
+    rect = rects ? rects[index] : PixelRect{0, 0, source.width, source.height};
+    at = points ? points[index] : PixelPoint{rect.left, rect.top};
+    const int w = rect.right - rect.left, h = rect.bottom - rect.top;
+    return rect.left >= 0 && rect.top >= 0 && w > 0 && h > 0 && rect.right <= source.width &&
+           rect.bottom <= source.height && at.x >= 0 && at.y >= 0 && at.x + w <= dest.width &&
+           at.y + h <= dest.height;
+}

@@ -137,6 +137,13 @@ struct PixelPoint {
     int x, y;
 };
 
+// Copy `index` of a copyRects call with its defaults filled in: the source rectangle
+// (the whole source when rects is null) and where it lands (its own position when points
+// is null). False when it is empty or does not lie inside both surfaces.
+bool copyPlacement(const PixelRect* rects, const PixelPoint* points, int index,
+                   const SurfaceDesc& source, const SurfaceDesc& dest, PixelRect& rect,
+                   PixelPoint& at);
+
 class GraphicsDevice {
 public:
     virtual ~GraphicsDevice() = default;

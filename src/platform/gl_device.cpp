@@ -700,17 +700,11 @@ bool OpenGLDevice::copyRects(SurfaceId source, const PixelRect* rects, int count
     if (!src || !dst || source == dest || src->kind == Impl::Kind::Depth ||
         dst->kind == Impl::Kind::Depth || src->desc.format != dst->desc.format)
         return false;
-    PixelRect whole{0, 0, src->desc.width, src->desc.height};
     int total = rects ? count : 1;
-    for (int i = 0; i < total; ++i) {
-        PixelRect r = rects ? rects[i] : whole;
-        PixelPoint p = points ? points[i] : PixelPoint{r.left, r.top};
-        int w = r.right - r.left, h = r.bottom - r.top;
-        if (r.left < 0 || r.top < 0 || w <= 0 || h <= 0 || r.right > src->desc.width ||
-            r.bottom > src->desc.height || p.x < 0 || p.y < 0 || p.x + w > dst->desc.width ||
-            p.y + h > dst->desc.height)
-            return false;
-    }
+    PixelRect r;
+    PixelPoint p;
+    for (int i = 0; i < total; ++i)
+        if (!copyPlacement(rects, points, i, src->desc, dst->desc, r, p)) return false;
     GlFormat gf;
     glFormat(src->desc.format, gf);
     const int bpp = bytesPerPixel(src->desc.format);
@@ -718,8 +712,7 @@ bool OpenGLDevice::copyRects(SurfaceId source, const PixelRect* rects, int count
     glActiveTexture(GL_TEXTURE0 + kTextureStages);
     if (dst->kind == Impl::Kind::Colour) glBindTexture(GL_TEXTURE_2D, dst->name);
     for (int i = 0; i < total; ++i) {
-        PixelRect r = rects ? rects[i] : whole;
-        PixelPoint p = points ? points[i] : PixelPoint{r.left, r.top};
+        copyPlacement(rects, points, i, src->desc, dst->desc, r, p);
         int w = r.right - r.left, h = r.bottom - r.top;
         const uint8_t* from = src->memory.data() + size_t(r.top) * src->pitch + size_t(r.left) * bpp;
         uint8_t* to = dst->memory.data() + size_t(p.y) * dst->pitch + size_t(p.x) * bpp;

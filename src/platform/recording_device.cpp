@@ -311,16 +311,12 @@ bool RecordingDevice::copyRects(SurfaceId source, const PixelRect* rects, int co
     Surface* dst = surface(dest);
     if (!src || !dst || source == dest || src->desc.format != dst->desc.format) return false;
     int bpp = bytesPerPixel(src->desc.format);
-    PixelRect whole{0, 0, src->desc.width, src->desc.height};
     int total = rects ? count : 1;
     for (int i = 0; i < total; ++i) {
-        PixelRect r = rects ? rects[i] : whole;
-        PixelPoint p = points ? points[i] : PixelPoint{r.left, r.top};
+        PixelRect r;
+        PixelPoint p;
+        if (!copyPlacement(rects, points, i, src->desc, dst->desc, r, p)) return false;
         int w = r.right - r.left, h = r.bottom - r.top;
-        if (r.left < 0 || r.top < 0 || w <= 0 || h <= 0 || r.right > src->desc.width ||
-            r.bottom > src->desc.height || p.x < 0 || p.y < 0 || p.x + w > dst->desc.width ||
-            p.y + h > dst->desc.height)
-            return false;
         for (int y = 0; y < h; ++y)
             std::memcpy(&dst->memory[static_cast<size_t>(p.y + y) * dst->pitch + p.x * bpp],
                         &src->memory[static_cast<size_t>(r.top + y) * src->pitch + r.left * bpp],
