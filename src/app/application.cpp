@@ -61,7 +61,17 @@ bool Application::start(std::string& error) {
 int Application::run(FrameSource& source) {
     if (!started_) return 1;
     std::string error;
-    if (source.load && !source.load(error)) {
+    if (!options_.captureDir.empty()) {
+        // The loader presents a progress figure after each resource; keep those too.
+        device_.beforePresent = [this] {
+            std::string captureError;
+            if (!capture_.writeLoading(device_, captureError))
+                std::fprintf(stderr, "demo: %s\n", captureError.c_str());
+        };
+    }
+    const bool loaded = !source.load || source.load(error);
+    device_.beforePresent = nullptr;
+    if (!loaded) {
         std::fprintf(stderr, "demo: %s\n", error.empty() ? "loading failed" : error.c_str());
         return 1;
     }

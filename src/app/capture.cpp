@@ -74,14 +74,27 @@ bool FrameCapture::begin(const std::string& folder, std::string& error) {
     return true;
 }
 
-bool FrameCapture::write(GraphicsDevice& device, double tick, std::string& error) {
+bool FrameCapture::writeBackBuffer(GraphicsDevice& device, const std::string& name,
+                                   std::string& error) {
     int width = 0, height = 0;
     if (!readSurfacePixels(device, device.backBuffer(), width, height, pixels_)) {
-        error = "cannot read the back buffer for frame " + std::to_string(frame_);
+        error = "cannot read the back buffer for " + name;
         return false;
     }
-    std::string path = (std::filesystem::path(folder_) / captureFileName(frame_, tick)).string();
-    if (!writePng(path, width, height, pixels_.data(), error)) return false;
+    return writePng((std::filesystem::path(folder_) / name).string(), width, height,
+                    pixels_.data(), error);
+}
+
+bool FrameCapture::write(GraphicsDevice& device, double tick, std::string& error) {
+    if (!writeBackBuffer(device, captureFileName(frame_, tick), error)) return false;
     ++frame_;
+    return true;
+}
+
+bool FrameCapture::writeLoading(GraphicsDevice& device, std::string& error) {
+    char name[32];
+    std::snprintf(name, sizeof name, "load_%04d.png", loadingFrame_);
+    if (!writeBackBuffer(device, name, error)) return false;
+    ++loadingFrame_;
     return true;
 }

@@ -21,10 +21,15 @@ public:
     bool begin(const std::string& folder, std::string& error);
     // Writes the device's back buffer as the next frame.
     bool write(GraphicsDevice& device, double tick, std::string& error);
+    // Writes the back buffer as the next frame the loader presented: "load_0003.png".
+    bool writeLoading(GraphicsDevice& device, std::string& error);
     int frames() const { return frame_; }
 
 private:
+    bool writeBackBuffer(GraphicsDevice& device, const std::string& name, std::string& error);
+
     std::string folder_;
     int frame_ = 0;
+    int loadingFrame_ = 0;
     std::vector<uint32_t> pixels_;
 };

@@ -526,6 +526,7 @@ void OpenGLDevice::beginScene() {}
 void OpenGLDevice::endScene() {}
 
 void OpenGLDevice::present() {
+    if (beforePresent) beforePresent();
     Impl& d = *impl_;
     if (!d.window) return;
     int dw = 0, dh = 0;

@@ -14,6 +14,7 @@
 
 #include "platform/device.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -40,6 +41,10 @@ public:
     void release();
 
     PixelFormat backBufferFormat() const;
+
+    // Called at the start of every present, while the back buffer still holds the frame
+    // (frame capture uses it for the frames the loader presents).
+    std::function<void()> beforePresent;
 
     DisplayMode displayMode() override;
     DeviceCaps caps() override;

@@ -77,7 +77,12 @@ TEST(Application, HeadlessCaptureRunsToTheEndTick) {
     ASSERT_TRUE(app.start(error)) << error;
     std::vector<double> times;
     FrameSource source;
-    source.load = [](std::string&) { return true; };
+    source.load = [&](std::string&) {
+        // The loader's own presents (its progress figure) are captured apart.
+        app.device().present();
+        app.device().present();
+        return true;
+    };
     source.playFrame = [&](double time) {
         times.push_back(time);
         app.device().clear(true, true, 0x00FF8000, 1.0f);
@@ -90,7 +95,8 @@ TEST(Application, HeadlessCaptureRunsToTheEndTick) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{
                          "frame_000000_tick_00005.00.png", "frame_000001_tick_00005.50.png",
-                         "frame_000002_tick_00006.00.png", "frame_000003_tick_00006.50.png"}));
+                         "frame_000002_tick_00006.00.png", "frame_000003_tick_00006.50.png",
+                         "load_0000.png", "load_0001.png"}));
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(readFileBytes((folder / names.front()).string(), bytes, error)) << error;
     DecodedImage image;
