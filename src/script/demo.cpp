@@ -33,10 +33,8 @@ bool Demo::load(std::string& error) {
         crossfadeTarget->batch = triangleBatch;
         crossfadeTarget->screenWidth = screenWidth;
         crossfadeTarget->screenHeight = screenHeight;
-        if (!crossfadeTarget->create(error)) {
-            error = "crossfade target: " + error;
-            return false;
-        }
+        // The target's message already names it.
+        if (!crossfadeTarget->create(error)) return false;
     }
 
     // Without its font the progress figure is simply not drawn.

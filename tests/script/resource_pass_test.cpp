@@ -239,6 +239,14 @@ TEST_F(ResourcePassTest, LoadRunsEveryStepInOrder) {
     EXPECT_EQ(device.log().back(), "endScene()");
 }
 
+TEST_F(ResourcePassTest, ACrossfadeTargetTheDeviceCannotMakeFailsTheLoadOnce) {
+    device.deviceCaps.maxTextureWidth = 512;  // the 640-pixel screen needs 1024
+    demo.scriptText = crlf("playscene s 0 1\ncrossfade t 10 20 1\n");
+    std::string error;
+    EXPECT_FALSE(demo.load(error));
+    EXPECT_EQ(error, "crossfade target: cannot create a 1024x512 texture");
+}
+
 TEST_F(ResourcePassTest, LoadReportsOverlongNamesOfTheEventPass) {
     demo.scriptText = crlf("playscene " + std::string(300, 'x') + " 0 1\n");
     std::string error;
