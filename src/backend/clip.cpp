@@ -101,7 +101,10 @@ void emitTriangle(ClipContext& c) {
             v.rhw = 1.0f;
             v.diffuse = litColour(c.surfaceColour, l);
         }
-        if (c.transparency != -1) v.diffuse += static_cast<uint32_t>(255 - c.transparency) << 24;
+        // In unsigned arithmetic, so that any transparency gives the low byte of
+        // 255 - transparency and none overflows.
+        if (c.transparency != -1)
+            v.diffuse += (255u - static_cast<uint32_t>(c.transparency)) << 24;
         if (c.fogDistance != 0.0) {
             const uint32_t fog = applyFog(c, v, p.z);
             if (Textured && c.fogToAlpha) v.diffuse += fog;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 namespace {
@@ -191,6 +192,8 @@ TEST_F(ClipFixture, FogTransparencyAndColourBytes) {
         {"beyond the fog", false, 100, false, -1, 150, 0x0040FE40, 0},
         {"no fog leaves specular", false, 0, false, -1, 50, 0x0040FE40, 0xDEADBEEF},
         {"transparency 128", false, 0, false, 128, 50, 0x7F40FE40, 0xDEADBEEF},
+        {"lowest transparency keeps the low byte", false, 0, false, INT_MIN, 50, 0xFF40FE40,
+         0xDEADBEEF},
         {"textured colour", true, 0, false, -1, 50, 0x007FFEFF, 0xDEADBEEF},
         {"fog to alpha", true, 100, true, -1, 50, 0x807FFEFF, 128u << 24},
         {"fog to alpha beyond fog", true, 100, true, -1, 150, 0x007FFEFF, 0},
