@@ -1,4 +1,5 @@
 #include "pictures/fade.h"
+#include "pictures/layers.h"
 
 #include "backend/clip.h"
 #include "backend/vertex_batch.h"
@@ -23,7 +24,7 @@ void FadePainter::paint(uint32_t colour, double opacity) {
     context.batch = batch;
     context.surfaceColour = colour;
     context.fogDistance = 0.0;
-    context.transparency = static_cast<int>(255.0 - 255.0 * opacity);
+    context.transparency = transparencyOf(opacity);
     for (int i = 0; i < 3; ++i) context.light[i] = &white[i];
 
     const int triangles[2][3] = {{0, 1, 2}, {0, 3, 2}};

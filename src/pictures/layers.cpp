@@ -3,6 +3,7 @@
 #include "backend/clip.h"
 #include "backend/vertex_batch.h"
 
+#include <climits>
 #include <cmath>
 #include <numbers>
 
@@ -24,8 +25,17 @@ void cornersOf(const Picture& picture, double x, double y, double width, double 
     out[3][0] = left;  out[3][1] = bottom;
 }
 
-// Vertex transparency for an opacity: diffuse alpha = 255 - transparency.
-int transparencyOf(double opacity) { return static_cast<int>(255.0 - 255.0 * opacity); }
+}  // namespace
+
+int transparencyOf(double opacity) {
+    const double t = 255.0 - 255.0 * opacity;
+    if (std::isnan(t)) return 255;
+    if (t >= 2147483647.0) return INT_MAX;
+    if (t <= -2147483648.0) return INT_MIN;
+    return static_cast<int>(t);
+}
+
+namespace {
 
 void setQuadState(GraphicsDevice& device, const Picture& picture, LayerBlend blend,
                   double opacity) {

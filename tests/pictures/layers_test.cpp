@@ -2,6 +2,8 @@
 
 #include "picture_fixture.h"
 
+#include <cmath>
+
 namespace {
 
 using LayersTest = PictureFixture;
@@ -116,6 +118,12 @@ TEST_F(LayersTest, OpacityGivesVertexAlphaAndStageSetUp) {
          Blend::InvSrcAlpha},
         {"additive at full opacity", true, 1.0, 255, false, StageOp::SelectArg1, Blend::One},
         {"additive at half opacity", true, 0.5, 128, false, StageOp::SelectArg1, Blend::One},
+        {"opacity not a number is drawn invisible", false, std::nan(""), 0, true,
+         StageOp::Modulate, Blend::InvSrcAlpha},
+        {"additive far above 1 saturates to full", true, 1e300, 255, false, StageOp::SelectArg1,
+         Blend::One},
+        {"additive far below 0 saturates to nothing", true, -1e300, 0, false,
+         StageOp::SelectArg1, Blend::One},
     };
     for (const OpacityCase& c : cases) {
         SCOPED_TRACE(c.name);
