@@ -3,6 +3,8 @@
 #include "backend/vertex_batch.h"
 #include "scene/model.h"
 
+#include <cstdint>
+
 int powerOfTwoAtLeast(int n) {
     int p = 1;
     while (p < n) p *= 2;
@@ -56,7 +58,9 @@ void CrossfadeTarget::crossfade(Scene& a, double timeA, Scene& b, double timeB, 
     } else {
         device->copyRects(target, nullptr, 0, level0, nullptr);
         a.render(timeA);
-        transparency = 255 - c;    // B over A with alpha c
+        // B over A with alpha c; in unsigned arithmetic, so that a c far below 0 (a
+        // crossfade whose end comes before its start, long after it) keeps its low byte.
+        transparency = static_cast<int>(255u - static_cast<uint32_t>(c));
     }
     drawQuad(transparency);
 }

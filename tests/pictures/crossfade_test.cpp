@@ -3,6 +3,7 @@
 #include "picture_fixture.h"
 #include "scene/model.h"
 
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -125,6 +126,11 @@ TEST_F(CrossfadeTest, WithoutRenderToTextureTheBackBufferIsCopied) {
     EXPECT_EQ(device->pixel(level0, 639, 479) & 0xFFFFFF, 0x123456u);
     EXPECT_EQ(device->pixel(device->backBuffer(), 639, 479) & 0xFFFFFF, 0x654321u);
     for (const TLVertex& v : drawnVertices(*device)) EXPECT_EQ(v.diffuse >> 24, 100u); // B over A
+
+    // The lowest blend value keeps its low byte as the alpha.
+    device->clearLog();
+    target.crossfade(a, 10.0, b, 20.0, INT_MIN);
+    for (const TLVertex& v : drawnVertices(*device)) EXPECT_EQ(v.diffuse >> 24, 0u);
 }
 
 TEST_F(CrossfadeTest, NoTextureAtAllIsAnError) {
