@@ -67,3 +67,25 @@ bool copyPlacement(const PixelRect* rects, const PixelPoint* points, int index,
            rect.bottom <= source.height && at.x >= 0 && at.y >= 0 && at.x + w <= dest.width &&
            at.y + h <= dest.height;
 }
+
+void StateBlockValues::capture(const DeviceStateRefs& d) {
+    for (auto& [state, value] : renderStates) value = d.renderStates[state];
+    for (auto& [key, value] : stageStates) value = d.stageStates[key.first][key.second];
+    for (auto& [stage, texture] : textures) texture = d.textures[stage];
+    if (hasFormat) format = *d.format;
+    if (hasStream) {
+        stream = *d.stream;
+        stride = *d.stride;
+    }
+}
+
+void StateBlockValues::apply(const DeviceStateRefs& d) const {
+    for (const auto& [state, value] : renderStates) d.renderStates[state] = value;
+    for (const auto& [key, value] : stageStates) d.stageStates[key.first][key.second] = value;
+    for (const auto& [stage, texture] : textures) d.textures[stage] = texture;
+    if (hasFormat) *d.format = format;
+    if (hasStream) {
+        *d.stream = stream;
+        *d.stride = stride;
+    }
+}

@@ -17,6 +17,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <utility>
 
 using TextureId = uint32_t;
 using SurfaceId = uint32_t;
@@ -143,6 +145,33 @@ struct PixelPoint {
 bool copyPlacement(const PixelRect* rects, const PixelPoint* points, int index,
                    const SurfaceDesc& source, const SurfaceDesc& dest, PixelRect& rect,
                    PixelPoint& at);
+
+// A device's current values of the states a state block can hold.
+struct DeviceStateRefs {
+    uint32_t* renderStates;                     // kRenderStateCount entries
+    uint32_t (*stageStates)[kStageStateCount];  // kTextureStages rows
+    TextureId* textures;                        // kTextureStages entries
+    VertexFormat* format;
+    BufferId* stream;
+    uint32_t* stride;
+};
+
+// What a state block holds: the last value of each state recorded into it.
+struct StateBlockValues {
+    std::map<uint32_t, uint32_t> renderStates;
+    std::map<std::pair<int, uint32_t>, uint32_t> stageStates;
+    std::map<int, TextureId> textures;
+    bool hasFormat = false;
+    VertexFormat format = VertexFormat::Screen;
+    bool hasStream = false;
+    BufferId stream = 0;
+    uint32_t stride = 0;
+
+    // Refreshes the held states from the device's current values.
+    void capture(const DeviceStateRefs& device);
+    // Writes the held states into the device's current values.
+    void apply(const DeviceStateRefs& device) const;
+};
 
 class GraphicsDevice {
 public:

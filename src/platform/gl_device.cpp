@@ -127,16 +127,6 @@ struct OpenGLDevice::Impl {
         std::vector<uint8_t> memory;
         bool live = true;
     };
-    struct StateBlock {
-        std::map<uint32_t, uint32_t> renderStates;
-        std::map<std::pair<int, uint32_t>, uint32_t> stageStates;
-        std::map<int, TextureId> textures;
-        bool hasFormat = false;
-        VertexFormat format = VertexFormat::Screen;
-        bool hasStream = false;
-        BufferId stream = 0;
-        uint32_t stride = 0;
-    };
 
     Window* window = nullptr;
     int width = 0, height = 0;
@@ -148,7 +138,7 @@ struct OpenGLDevice::Impl {
     std::vector<Surface> surfaces;  // id = index + 1
     std::vector<Texture> textures;  // id = index + 1
     std::vector<Buffer> buffers;    // id = index + 1
-    std::vector<StateBlock> blocks; // id = index + 1
+    std::vector<StateBlockValues> blocks; // id = index + 1
 
     uint32_t renderStates[kRenderStates] = {};
     uint32_t stageStates[kTextureStages][kStageStates] = {};
@@ -157,7 +147,11 @@ struct OpenGLDevice::Impl {
     BufferId stream = 0;
     uint32_t stride = 0;
     bool recording = false;
-    StateBlock recordingBlock;
+    StateBlockValues recordingBlock;
+
+    DeviceStateRefs current() {
+        return {renderStates, stageStates, boundTextures, &format, &stream, &stride};
+    }
 
     SurfaceId backColour = 0, backDepth = 0, target = 0, targetDepth = 0;
     GLuint drawFbo = 0, readFbo = 0, vertexShader = 0, vertexArray = 0, vertexBuffer = 0;
@@ -826,7 +820,7 @@ void OpenGLDevice::drawPrimitive(Primitive type, uint32_t startVertex, uint32_t 
 }
 
 void OpenGLDevice::beginStateBlock() {
-    impl_->recordingBlock = Impl::StateBlock{};
+    impl_->recordingBlock = StateBlockValues{};
     impl_->recording = true;
 }
 
@@ -840,28 +834,10 @@ StateBlockId OpenGLDevice::endStateBlock() {
 
 void OpenGLDevice::captureStateBlock(StateBlockId block) {
     Impl& d = *impl_;
-    if (block < 1 || block > d.blocks.size()) return;
-    Impl::StateBlock& b = d.blocks[block - 1];
-    for (auto& [state, value] : b.renderStates) value = d.renderStates[state];
-    for (auto& [key, value] : b.stageStates) value = d.stageStates[key.first][key.second];
-    for (auto& [stage, tex] : b.textures) tex = d.boundTextures[stage];
-    if (b.hasFormat) b.format = d.format;
-    if (b.hasStream) {
-        b.stream = d.stream;
-        b.stride = d.stride;
-    }
+    if (block >= 1 && block <= d.blocks.size()) d.blocks[block - 1].capture(d.current());
 }
 
 void OpenGLDevice::applyStateBlock(StateBlockId block) {
     Impl& d = *impl_;
-    if (block < 1 || block > d.blocks.size()) return;
-    const Impl::StateBlock& b = d.blocks[block - 1];
-    for (const auto& [state, value] : b.renderStates) d.renderStates[state] = value;
-    for (const auto& [key, value] : b.stageStates) d.stageStates[key.first][key.second] = value;
-    for (const auto& [stage, tex] : b.textures) d.boundTextures[stage] = tex;
-    if (b.hasFormat) d.format = b.format;
-    if (b.hasStream) {
-        d.stream = b.stream;
-        d.stride = b.stride;
-    }
+    if (block >= 1 && block <= d.blocks.size()) d.blocks[block - 1].apply(d.current());
 }

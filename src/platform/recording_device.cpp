@@ -407,7 +407,7 @@ void RecordingDevice::drawPrimitive(Primitive type, uint32_t startVertex,
 
 void RecordingDevice::beginStateBlock() {
     record("beginStateBlock", {}, "beginStateBlock()");
-    recordingBlock_ = StateBlock{};
+    recordingBlock_ = StateBlockValues{};
     recording_ = &recordingBlock_;
 }
 
@@ -421,28 +421,10 @@ StateBlockId RecordingDevice::endStateBlock() {
 
 void RecordingDevice::captureStateBlock(StateBlockId block) {
     record("captureStateBlock", {block}, joined("captureStateBlock", {str(block)}));
-    if (block < 1 || block > blocks_.size()) return;
-    StateBlock& b = blocks_[block - 1];
-    for (auto& [state, value] : b.renderStates) value = renderStates_[state];
-    for (auto& [key, value] : b.stageStates) value = stageStates_[key.first][key.second];
-    for (auto& [stage, tex] : b.textures) tex = textures_[stage];
-    if (b.hasFormat) b.format = format_;
-    if (b.hasStream) {
-        b.stream = stream_;
-        b.stride = stride_;
-    }
+    if (block >= 1 && block <= blocks_.size()) blocks_[block - 1].capture(current());
 }
 
 void RecordingDevice::applyStateBlock(StateBlockId block) {
     record("applyStateBlock", {block}, joined("applyStateBlock", {str(block)}));
-    if (block < 1 || block > blocks_.size()) return;
-    const StateBlock& b = blocks_[block - 1];
-    for (const auto& [state, value] : b.renderStates) renderStates_[state] = value;
-    for (const auto& [key, value] : b.stageStates) stageStates_[key.first][key.second] = value;
-    for (const auto& [stage, tex] : b.textures) textures_[stage] = tex;
-    if (b.hasFormat) format_ = b.format;
-    if (b.hasStream) {
-        stream_ = b.stream;
-        stride_ = b.stride;
-    }
+    if (block >= 1 && block <= blocks_.size()) blocks_[block - 1].apply(current());
 }

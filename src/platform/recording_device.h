@@ -109,16 +109,6 @@ public:
         TextureUsage usage = TextureUsage::Plain;
         MemoryPool pool = MemoryPool::Managed;
     };
-    struct StateBlock {
-        std::map<uint32_t, uint32_t> renderStates;
-        std::map<std::pair<int, uint32_t>, uint32_t> stageStates;
-        std::map<int, TextureId> textures;
-        bool hasFormat = false;
-        VertexFormat format = VertexFormat::Screen;
-        bool hasStream = false;
-        BufferId stream = 0;
-        uint32_t stride = 0;
-    };
     struct Buffer {
         std::vector<uint8_t> memory;
         VertexFormat format = VertexFormat::Screen;
@@ -135,7 +125,7 @@ private:
     std::vector<Surface> surfaces_;     // id = index + 1
     std::vector<Texture> textureList_;  // id = index + 1
     std::vector<Buffer> buffers_;       // id = index + 1
-    std::vector<StateBlock> blocks_;    // id = index + 1
+    std::vector<StateBlockValues> blocks_;    // id = index + 1
     uint32_t renderStates_[static_cast<int>(RenderState::Count)] = {};
     uint32_t stageStates_[kTextureStages][static_cast<int>(StageState::Count)] = {};
     TextureId textures_[kTextureStages] = {};
@@ -143,8 +133,12 @@ private:
     BufferId stream_ = 0;
     uint32_t stride_ = 0;
     SurfaceId backBuffer_ = 0, backDepth_ = 0, target_ = 0, targetDepth_ = 0;
-    StateBlock* recording_ = nullptr;
-    StateBlock recordingBlock_;
+    StateBlockValues* recording_ = nullptr;
+    StateBlockValues recordingBlock_;
+
+    DeviceStateRefs current() {
+        return {renderStates_, stageStates_, textures_, &format_, &stream_, &stride_};
+    }
 };
 
 // Names of enum values for readable logs and failure messages.
