@@ -102,6 +102,8 @@ bool Music::loadModule(const std::string& path, std::string& error)
     if (!decoder)
         return false;
     module = audioLayer().add(std::move(decoder));
+    playPath = path;
+    playModule = true;
     return true;
 }
 
@@ -114,6 +116,8 @@ bool Music::loadStream(const std::string& path, std::string& error)
         return false;
     stream = audioLayer().add(std::move(decoder));
     module = 0; // the stream replaces a module loaded before it
+    playPath = path;
+    playModule = false;
     return true;
 }
 

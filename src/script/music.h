@@ -41,6 +41,12 @@ public:
     int64_t positionBytes() const;
     bool holdsModule() const { return module != 0; }
     bool holdsStream() const { return stream != 0; }
+    // The file `play` starts and whether it is a module: the last successful load
+    // (a stream loaded over a module replaces it, a module loaded over a stream is
+    // played in its place). Empty before any load; kept through `releaseAudio`, so an
+    // offline render can open the same file again.
+    const std::string& playedPath() const { return playPath; }
+    bool playsModule() const { return playModule; }
 
     // Set by the player when it has started the music; false at construction.
     bool playing = false;
@@ -52,6 +58,8 @@ private:
     // Handles into the audio layer's table; 0 when none. They die with `releaseAudio`.
     int module = 0;
     int stream = 0;
+    std::string playPath;
+    bool playModule = false;
 };
 
 // Releases everything the audio layer holds: the output device and every loaded

@@ -6,6 +6,7 @@
 #include <lame/lame.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -36,10 +37,11 @@ inline int16_t toneSample(int64_t i, int channel)
     return static_cast<int16_t>(std::lround(10000.0 * std::sin(phase)));
 }
 
-// Encodes `frames` stereo frames of the tone at 44100 Hz into an MP3 file. The LAME
-// tag written over the first frame records the encoder delay and padding, which the
-// decoder needs to give back exactly `frames` frames.
-inline void writeToneMp3(const std::string& path, int64_t frames, int kbps = 128)
+// Encodes `frames` stereo frames of `sample(i, channel)` at 44100 Hz into an MP3 file.
+// The LAME tag written over the first frame records the encoder delay and padding,
+// which the decoder needs to give back exactly `frames` frames.
+template <typename SampleFunction>
+void writeMp3(const std::string& path, int64_t frames, SampleFunction sample, int kbps = 128)
 {
     lame_global_flags* lame = lame_init();
     lame_set_in_samplerate(lame, 44100);
@@ -58,8 +60,8 @@ inline void writeToneMp3(const std::string& path, int64_t frames, int kbps = 128
         const int n = static_cast<int>(std::min(block, frames - start));
         pcm.resize(static_cast<size_t>(n) * 2);
         for (int i = 0; i < n; ++i) {
-            pcm[2 * i] = toneSample(start + i, 0);
-            pcm[2 * i + 1] = toneSample(start + i, 1);
+            pcm[2 * i] = sample(start + i, 0);
+            pcm[2 * i + 1] = sample(start + i, 1);
         }
         chunk.resize(static_cast<size_t>(n) * 5 / 4 + 7200);
         const int bytes = lame_encode_buffer_interleaved(lame, pcm.data(), n, chunk.data(),
@@ -74,6 +76,21 @@ inline void writeToneMp3(const std::string& path, int64_t frames, int kbps = 128
     std::copy(tag.begin(), tag.begin() + static_cast<std::ptrdiff_t>(tagBytes), mp3.begin());
     lame_close(lame);
     writeFile(path, mp3);
+}
+
+// Encodes `frames` stereo frames of the tone into an MP3 file (see writeMp3).
+inline void writeToneMp3(const std::string& path, int64_t frames, int kbps = 128)
+{
+    writeMp3(path, frames, toneSample, kbps);
+}
+
+// Sample `i` of a rising sweep (from 200 Hz, 400 Hz faster each second): no stretch of
+// it repeats, so a copy shifted by any number of frames differs from the original.
+inline int16_t sweepSample(int64_t i, int channel)
+{
+    const double t = static_cast<double>(i) / 44100.0;
+    const double phase = 2.0 * M_PI * (200.0 * t + 200.0 * t * t) + channel * 0.5;
+    return static_cast<int16_t>(std::lround(10000.0 * std::sin(phase)));
 }
 
 inline void putBigEndian16(std::vector<uint8_t>& bytes, size_t at, unsigned value)
