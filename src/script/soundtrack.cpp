@@ -143,7 +143,8 @@ bool renderSoundtrack(const SoundtrackPlan& plan, int32_t startTick, int64_t fra
     std::vector<int16_t> buffer(kChunkFrames * kAudioChannels);
     const std::vector<SoundtrackPiece>& pieces = plan.pieces;
     int64_t at = int64_t{startTick} * kMusicFramesPerTick;
-    const int64_t end = at + std::max<int64_t>(frames, 0);
+    // Far more than any track (a million years), and `at + frames` cannot overflow.
+    const int64_t end = at + std::clamp<int64_t>(frames, 0, int64_t{1} << 60);
     // Span k is silence before the first piece (k = 0), then piece k - 1 until piece k
     // starts. Spans wholly before `at` are passed over, so the one reached holds `at`.
     for (size_t k = 0; k <= pieces.size() && at < end; ++k) {
@@ -196,11 +197,12 @@ bool writeSoundtrackWav(const SoundtrackPlan& plan, int32_t startTick, int64_t f
             putLittleEndian(bytes, static_cast<uint16_t>(samples[i]), 2);
         return write(bytes.data(), bytes.size(), why);
     };
-    if (!renderSoundtrack(plan, startTick, frames, sink, error))
-        return false;
-    if (std::fclose(file.release()) != 0) {
+    bool written = renderSoundtrack(plan, startTick, frames, sink, error);
+    if (std::fclose(file.release()) != 0 && written) {
         error = path + ": cannot write the sound track file";
-        return false;
+        written = false;
     }
-    return true;
+    if (!written)
+        std::remove(path.c_str()); // no half track that looks whole
+    return written;
 }

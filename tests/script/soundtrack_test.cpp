@@ -338,6 +338,12 @@ TEST(SoundtrackWav, HoldsTheRenderBehindAPcmHeader)
     const std::string unwritable = audio_test::tempPath("no_such_folder") + "/track.wav";
     EXPECT_FALSE(writeSoundtrackWav(plan, 0, kTick, unwritable, error));
     EXPECT_EQ(error.rfind(unwritable, 0), 0u) << error;
+
+    // A render that fails leaves no file that could pass for a whole track.
+    const std::string missing = audio_test::tempPath("track_missing.mp3");
+    EXPECT_FALSE(writeSoundtrackWav({{{0, missing, false}}}, 0, kTick, path, error));
+    EXPECT_EQ(error.rfind(missing, 0), 0u) << error;
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 } // namespace
