@@ -143,7 +143,7 @@ bool renderSoundtrack(const SoundtrackPlan& plan, int32_t startTick, int64_t fra
     std::vector<int16_t> buffer(kChunkFrames * kAudioChannels);
     const std::vector<SoundtrackPiece>& pieces = plan.pieces;
     int64_t at = int64_t{startTick} * kMusicFramesPerTick;
-    // Far more than any track (a million years), and `at + frames` cannot overflow.
+    // Far more than any track (800,000 years), and `at + frames` cannot overflow.
     const int64_t end = at + std::clamp<int64_t>(frames, 0, int64_t{1} << 60);
     // Span k is silence before the first piece (k = 0), then piece k - 1 until piece k
     // starts. Spans wholly before `at` are passed over, so the one reached holds `at`.
@@ -171,8 +171,7 @@ bool writeSoundtrackWav(const SoundtrackPlan& plan, int32_t startTick, int64_t f
                         const std::string& path, std::string& error)
 {
     frames = std::max<int64_t>(frames, 0);
-    const int64_t dataBytes = frames * kAudioBytesPerFrame;
-    if (dataBytes > std::numeric_limits<uint32_t>::max() - 36) {
+    if (frames > (std::numeric_limits<uint32_t>::max() - 36) / kAudioBytesPerFrame) {
         error = path + ": the sound track is too long for a WAV file";
         return false;
     }
@@ -187,7 +186,7 @@ bool writeSoundtrackWav(const SoundtrackPlan& plan, int32_t startTick, int64_t f
         why = path + ": cannot write the sound track file";
         return false;
     };
-    const std::vector<uint8_t> header = wavHeader(static_cast<uint32_t>(dataBytes));
+    const std::vector<uint8_t> header = wavHeader(static_cast<uint32_t>(frames * kAudioBytesPerFrame));
     if (!write(header.data(), header.size(), error))
         return false;
     std::vector<uint8_t> bytes;

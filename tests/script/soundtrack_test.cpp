@@ -10,7 +10,10 @@
 
 #include "platform/audio_test_files.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
