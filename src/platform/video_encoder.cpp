@@ -138,7 +138,7 @@ VideoEncoder::~VideoEncoder() {
     closePipe();
     kill(pid_, SIGTERM);
     int status = 0;
-    wait(status);
+    reap(status);
 }
 
 bool VideoEncoder::start(const VideoSettings& settings, std::string& error) {
@@ -237,7 +237,7 @@ bool VideoEncoder::finish(std::string& error) {
     }
     closePipe();
     int status = 0;
-    if (!wait(status)) {
+    if (!reap(status)) {
         error = "cannot wait for ffmpeg writing " + settings_.outputPath + ": " + std::strerror(errno);
         return false;
     }
@@ -257,7 +257,7 @@ void VideoEncoder::closePipe() {
     pipe_ = -1;
 }
 
-bool VideoEncoder::wait(int& status) {
+bool VideoEncoder::reap(int& status) {
     pid_t pid = pid_;
     pid_ = -1;
     while (waitpid(pid, &status, 0) < 0)

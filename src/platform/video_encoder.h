@@ -53,7 +53,7 @@ public:
 
 private:
     void closePipe();
-    bool wait(int& status);
+    bool reap(int& status); // waits for the process to end; the encoder no longer owns it
 
     VideoSettings settings_;
     pid_t pid_ = -1;
