@@ -19,14 +19,14 @@ for arg in "$@"; do
   if $skip; then skip=false; continue; fi
   case "$arg" in
     --headless) headless=true ;;
-    --capture|--fps|--to|--script|--data) skip=true ;;
+    --capture|--fps|--crf|--to|--script|--data) skip=true ;;
     --*) ;;
     *) positional=true ;;
   esac
 done
 
 if ! $headless && [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
-  echo "play.sh: no display found (DISPLAY is not set); run scripts/play.sh --headless to play without one" >&2
+  echo "play.sh: no display found (DISPLAY is not set); scripts/capture.sh writes the show as a video file with its sound instead (show.mp4), or run scripts/play.sh --headless" >&2
   exit 1
 fi
 

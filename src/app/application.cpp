@@ -1,8 +1,11 @@
 #include "app/application.h"
 
+#include "platform/audio_output.h"
 #include "platform/timer.h"
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 
 void initDeviceStates(GraphicsDevice& device, VertexBatch& triangleBatch, VertexBatch& lineBatch) {
     device.setRenderState(RenderState::CullMode, Cull::None);
@@ -50,7 +53,8 @@ bool Application::start(std::string& error) {
         return false;
     }
     initDeviceStates(device_, triangleBatch_, lineBatch_);
-    if (!options_.captureDir.empty() && !capture_.begin(options_.captureDir, error)) {
+    const bool folderCapture = !options_.capturePath.empty() && !options_.captureVideo;
+    if (folderCapture && !capture_.begin(options_.capturePath, error)) {
         shutdown();
         return false;
     }
@@ -58,10 +62,35 @@ bool Application::start(std::string& error) {
     return true;
 }
 
+namespace {
+
+double steadySeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Frames a fixed clock plays from `start` up to, not including, `end`: the frames at
+// start + k x 20/fps ticks below end.
+int64_t framesBetween(int64_t start, int64_t end, int fps) {
+    if (end <= start) return 0;
+    return ((end - start) * fps + 19) / 20;
+}
+
+// "6:00.0" for a length in seconds.
+std::string lengthText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%d:%04.1f", int(seconds) / 60,
+                  seconds - double(int(seconds) / 60 * 60));
+    return text;
+}
+
+} // namespace
+
 int Application::run(FrameSource& source) {
     if (!started_) return 1;
     std::string error;
-    if (!options_.captureDir.empty()) {
+    const bool folderCapture = !options_.capturePath.empty() && !options_.captureVideo;
+    if (folderCapture) {
         // The loader presents a progress figure after each resource; keep those too.
         device_.beforePresent = [this] {
             std::string captureError;
@@ -75,35 +104,113 @@ int Application::run(FrameSource& source) {
         std::fprintf(stderr, "demo: %s\n", error.empty() ? "loading failed" : error.c_str());
         return 1;
     }
-    clock_.start(systemMilliseconds());
     int status = 0;
+    if (fixedClock() && !beginOutputs(source, status)) {
+        shutdown();
+        return status;
+    }
+    clock_.start(systemMilliseconds());
     for (;;) {
         WindowEvent event = window_.takeEvent();
         if (event == WindowEvent::Quit) break;
         if (event == WindowEvent::Other) continue;
         if (!frameTick(source, status)) break;
     }
+    if (fixedClock()) finishOutputs(status);
     shutdown();
     return status;
+}
+
+bool Application::beginOutputs(FrameSource& source, int& status) {
+    status = 1;
+    const int32_t exitTick = source.exitTick ? source.exitTick() : -1;
+    endTick_ = exitTick;
+    if (options_.toTick >= 0 && (endTick_ < 0 || options_.toTick < endTick_))
+        endTick_ = options_.toTick;
+    totalFrames_ = endTick_ < 0 ? 0 : framesBetween(options_.startTick, endTick_, options_.fps);
+    const int64_t soundFrames = (totalFrames_ * kAudioRate + options_.fps / 2) / options_.fps;
+    std::string error;
+    if (options_.captureVideo || options_.bench) {
+        if (endTick_ < 0) {
+            std::fprintf(stderr, "demo: %s has no end: the script has no exit tick; give --to TICK\n",
+                         options_.bench ? "the benchmark" : options_.capturePath.c_str());
+            return false;
+        }
+    }
+    if (options_.captureVideo) {
+        VideoSettings settings;
+        videoContainerFor(options_.capturePath, settings.container);
+        settings.outputPath = options_.capturePath;
+        settings.width = options_.screenWidth;
+        settings.height = options_.screenHeight;
+        settings.fps = options_.fps;
+        settings.crf = options_.crf;
+        if (!video_.begin(settings, source.renderSound, options_.startTick, soundFrames, error)) {
+            std::fprintf(stderr, "demo: %s\n", error.c_str());
+            return false;
+        }
+    } else if (!options_.capturePath.empty() && source.renderSound) {
+        const std::string soundPath =
+            (std::filesystem::path(options_.capturePath) / "audio.wav").string();
+        if (endTick_ < 0)
+            std::fprintf(stderr, "demo: no audio.wav: the capture has no end tick (give --to TICK)\n");
+        else if (!writeSoundTrack(soundPath, source.renderSound, options_.startTick, soundFrames, error)) {
+            std::fprintf(stderr, "demo: %s\n", error.c_str());
+            return false;
+        }
+    }
+    progress_.begin(options_.bench ? "bench" : "capture", totalFrames_, steadySeconds());
+    status = 0;
+    return true;
+}
+
+void Application::finishOutputs(int& status) {
+    progress_.end(framesDone_, steadySeconds());
+    if (!options_.captureVideo) return;
+    std::string error;
+    if (!video_.finish(error)) {
+        std::fprintf(stderr, "demo: %s\n", error.c_str());
+        status = 1;
+        return;
+    }
+    if (status != 0) return;
+    std::error_code ec;
+    const std::filesystem::path written = std::filesystem::absolute(options_.capturePath, ec);
+    std::fprintf(stderr, "demo: wrote %s (%lld frames, %s%s)\n",
+                 (ec ? options_.capturePath : written.string()).c_str(), (long long)framesDone_,
+                 lengthText(double(framesDone_) / options_.fps).c_str(),
+                 video_.hasSound() ? ", with sound" : ", no sound");
 }
 
 bool Application::frameTick(FrameSource& source, int& status) {
     double time = clock_.frameTime();
     if (options_.toTick >= 0 && time >= options_.toTick) return false;
+    if (fixedClock() && endTick_ >= 0 && time >= endTick_) return false;
     if (source.playFrame) source.playFrame(time);
-    bool capturing = !options_.captureDir.empty();
-    if (capturing) clock_.advanceFrame(options_.fps);
-    else clock_.advance(systemMilliseconds());
-    if (capturing) {
-        std::string error;
-        if (!capture_.write(device_, time, error)) {
-            std::fprintf(stderr, "demo: %s\n", error.c_str());
-            status = 1;
-            return false;
-        }
+    if (stopStatus_ >= 0) {
+        status = stopStatus_;
+        return false;
     }
+    if (fixedClock()) clock_.advanceFrame(options_.fps);
+    else clock_.advance(systemMilliseconds());
+    if (!writeFrame(time, status)) return false;
     device_.present();
+    if (fixedClock()) {
+        ++framesDone_;
+        progress_.update(framesDone_, steadySeconds());
+    }
     return true;
+}
+
+bool Application::writeFrame(double time, int& status) {
+    std::string error;
+    bool written = true;
+    if (options_.captureVideo) written = video_.write(device_, error);
+    else if (!options_.capturePath.empty()) written = capture_.write(device_, time, error);
+    if (written) return true;
+    std::fprintf(stderr, "demo: %s\n", error.c_str());
+    status = 1;
+    return false;
 }
 
 void Application::shutdown() {

@@ -12,6 +12,8 @@
 #include "app/capture.h"
 #include "app/clock.h"
 #include "app/command_line.h"
+#include "app/progress.h"
+#include "app/video_capture.h"
 #include "backend/vertex_batch.h"
 #include "platform/gl_device.h"
 #include "platform/window.h"
@@ -26,6 +28,11 @@ struct FrameSource {
     std::function<bool(std::string& error)> load;
     // Plays one frame at `time` ticks (begin scene ... end scene; not presented).
     std::function<void(double time)> playFrame;
+    // The script's exit tick, or -1 when it has none; read after loading. A capture or
+    // benchmark ends there (or at --to) with status 0.
+    std::function<int32_t()> exitTick;
+    // The show's sound for a capture; a capture without one has no sound.
+    SoundRenderer renderSound;
 };
 
 class Application {
@@ -39,6 +46,9 @@ public:
     // Loads, runs the main loop until Escape, the window's closing or the --to tick, and
     // shuts down. Returns the exit status.
     int run(FrameSource& source);
+    // Ends a capture or benchmark after the current frame with `status`, which is
+    // returned by `run`; that frame is not written. For failures inside a frame.
+    void requestStop(int status) { stopStatus_ = status; }
 
     const LaunchOptions& options() const { return options_; }
     Window& window() { return window_; }
@@ -50,8 +60,16 @@ public:
     DemoClock& clock() { return clock_; }
 
 private:
+    // Captures and benchmarks run on a fixed clock of 20/fps ticks per frame.
+    bool fixedClock() const { return !options_.capturePath.empty() || options_.bench; }
+    // Before the first frame: the end tick, the sound track, the video encoder and the
+    // progress line. False with `status` set when the run cannot go on.
+    bool beginOutputs(FrameSource& source, int& status);
+    // After the last frame: the video file is finished and the progress line closed.
+    void finishOutputs(int& status);
     // One pass of the loop: false when the run has reached its end tick or failed.
     bool frameTick(FrameSource& source, int& status);
+    bool writeFrame(double time, int& status);
     void shutdown();
 
     LaunchOptions options_;
@@ -60,6 +78,12 @@ private:
     VertexBatch triangleBatch_, lineBatch_;
     DemoClock clock_;
     FrameCapture capture_;
+    VideoCapture video_;
+    ProgressReporter progress_{stderr, ProgressReporter::standardErrorIsTerminal()};
+    int64_t endTick_ = -1;     // fixed-clock runs: the first tick not played; -1 none
+    int64_t totalFrames_ = 0;  // fixed-clock runs: frames from the start to endTick_
+    int64_t framesDone_ = 0;
+    int stopStatus_ = -1;
     bool started_ = false;
 };
 

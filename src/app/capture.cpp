@@ -1,6 +1,7 @@
 #include "app/capture.h"
 
 #include "imagefile/png_file.h"
+#include "platform/wav_file.h"
 
 #include <cstdio>
 #include <cstring>
@@ -97,4 +98,19 @@ bool FrameCapture::writeLoading(GraphicsDevice& device, std::string& error) {
     if (!writeBackBuffer(device, name, error)) return false;
     ++loadingFrame_;
     return true;
+}
+
+bool writeSoundTrack(const std::string& path, const SoundRenderer& renderSound, int32_t startTick,
+                     int64_t frames, std::string& error) {
+    WavWriter wav;
+    if (!wav.open(path, error)) return false;
+    const SoundSink sink = [&wav](const int16_t* samples, size_t count, std::string& sinkError) {
+        return wav.write(samples, count, sinkError);
+    };
+    if (renderSound(startTick, frames, sink, error) && wav.close(error)) return true;
+    // No half track that could pass for a whole one.
+    std::string ignored;
+    wav.close(ignored);
+    std::remove(path.c_str());
+    return false;
 }

@@ -4,8 +4,19 @@
 #include "platform/device.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+// Takes rendered sound: `frames` frames of interleaved 16-bit stereo at 44100 Hz.
+using SoundSink = std::function<bool(const int16_t* samples, size_t frames, std::string& error)>;
+// Renders `frames` frames of the show's sound from the sound of tick `startTick` on.
+using SoundRenderer = std::function<bool(int32_t startTick, int64_t frames, const SoundSink& sink,
+                                         std::string& error)>;
+
+// Writes the rendered sound into a WAV file at `path`.
+bool writeSoundTrack(const std::string& path, const SoundRenderer& renderSound, int32_t startTick,
+                     int64_t frames, std::string& error);
 
 // "frame_000012_tick_00012.00.png": the frame number and the tick it played at.
 std::string captureFileName(int frame, double tick);
@@ -24,6 +35,7 @@ public:
     // Writes the back buffer as the next frame the loader presented: "load_0003.png".
     bool writeLoading(GraphicsDevice& device, std::string& error);
     int frames() const { return frame_; }
+    const std::string& folder() const { return folder_; }
 
 private:
     bool writeBackBuffer(GraphicsDevice& device, const std::string& name, std::string& error);

@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "platform/video_encoder.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <strings.h>
@@ -27,6 +29,32 @@ void readPositional(const std::string& line, LaunchOptions& options) {
     options.colorDepth = depth;
     if (strcasecmp(mode, "window") == 0) options.fullScreen = false;
     options.startTick = start;
+}
+
+// What follows from the options together: the kind of capture, headless runs, and the
+// pairs that make no sense.
+bool checkCombination(LaunchOptions& options, std::string& error) {
+    VideoContainer container{};
+    options.captureVideo =
+        !options.capturePath.empty() && videoContainerFor(options.capturePath, container);
+    if (options.bench && !options.capturePath.empty()) {
+        error = "--bench renders without writing frames; it does not go with --capture";
+        return false;
+    }
+    if (options.crf >= 0) {
+        if (!options.captureVideo) {
+            error = "--crf applies to a video capture (--capture FILE.mp4, .mkv or .webm)";
+            return false;
+        }
+        if (!crfInRange(container, options.crf)) {
+            error = "--crf " + std::to_string(options.crf) + " is out of range for " +
+                    options.capturePath;
+            return false;
+        }
+    }
+    if (options.bench || (!options.capturePath.empty() && options.fullScreen))
+        options.headless = true;
+    return true;
 }
 
 } // namespace
@@ -74,13 +102,23 @@ bool parseCommandLine(int argc, char** argv, LaunchOptions& options, std::string
                 error = "the option " + name + " needs a value";
                 return false;
             }
-            (name == "--capture" ? options.captureDir
+            (name == "--capture" ? options.capturePath
              : name == "--script" ? options.scriptFile
                                   : options.dataDir) = value;
         } else if (name == "--fps") {
             if (!takeValue()) return false;
             if (!parseInt(value, options.fps) || options.fps <= 0) {
                 error = "--fps needs a whole number of frames per second above 0, not \"" + value + "\"";
+                return false;
+            }
+        } else if (name == "--bench" || name == "--bench-json") {
+            if (!noValue()) return false;
+            options.bench = true;
+            if (name == "--bench-json") options.benchJson = true;
+        } else if (name == "--crf") {
+            if (!takeValue()) return false;
+            if (!parseInt(value, options.crf) || options.crf < 0) {
+                error = "--crf needs a whole number of 0 or more, not \"" + value + "\"";
                 return false;
             }
         } else if (name == "--to") {
@@ -95,7 +133,7 @@ bool parseCommandLine(int argc, char** argv, LaunchOptions& options, std::string
         }
     }
     readPositional(line, options);
-    return true;
+    return checkCombination(options, error);
 }
 
 const char* usageText() {
@@ -108,9 +146,17 @@ const char* usageText() {
            "  --help         show this text\n"
            "  --headless     play without a display (no window is shown)\n"
            "  --mute         play without sound\n"
-           "  --capture DIR  write every frame into DIR as a numbered PNG; the clock then\n"
-           "                 advances by 20/FPS ticks per frame instead of following time\n"
-           "  --fps N        frames per second of a capture (60)\n"
+           "  --capture FILE write the show as a video file with its sound: FILE ends in\n"
+           "                 .mp4 or .mkv (H.264) or .webm (VP9); needs Debian's ffmpeg\n"
+           "  --capture DIR  write every frame into DIR as a numbered PNG, and audio.wav\n"
+           "                 A capture runs headless unless \"window\" is given; its clock\n"
+           "                 advances by 20/FPS ticks per frame instead of following time,\n"
+           "                 and it ends with status 0 at the script's exit tick or --to\n"
+           "  --fps N        frames per second of a capture or benchmark (60)\n"
+           "  --crf N        video quality, lower is better (H.264: 0-51, 18; VP9: 0-63, 31)\n"
+           "  --bench        render headless as fast as possible, write nothing, and print\n"
+           "                 frame times, where the time went and allocations per frame\n"
+           "  --bench-json   the same, printed as JSON\n"
            "  --to TICK      end the run at this tick with status 0\n"
            "  --script FILE  play this script instead of the built-in one\n"
            "  --data DIR     folder the production's files are read from\n";

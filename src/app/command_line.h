@@ -9,9 +9,13 @@ struct LaunchOptions {
     bool fullScreen = true;
     int startTick = 0;
     bool headless = false, mute = false;
-    std::string captureDir;
+    // A folder of PNG frames, or a video file when it ends in .mp4, .mkv or .webm.
+    std::string capturePath;
+    bool captureVideo = false;
     int fps = 60;
+    int crf = -1;    // video quality; -1: the codec's default
     int toTick = -1; // none
+    bool bench = false, benchJson = false;
     std::string scriptFile, dataDir;
     bool help = false;
 };
@@ -19,7 +23,9 @@ struct LaunchOptions {
 // Options may stand anywhere; they are taken out before the positional words are read.
 // Positional reading stops at the first word that does not fit its field; every field not
 // read keeps its default. The mode word "window", in any case, selects a window.
-// False with `error` set for an unknown option or a missing or bad option value.
+// A capture runs headless unless a window is asked for; a benchmark always does.
+// False with `error` set for an unknown option, a missing or bad option value, or options
+// that do not go together.
 bool parseCommandLine(int argc, char** argv, LaunchOptions& options, std::string& error);
 
 // The help text, ending in a newline.

@@ -4,14 +4,21 @@
 #include "script/demo.h"
 #include "script/music.h"
 #include "script/production_folder.h"
+#include "script/soundtrack.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
+// Captures and benchmarks run on a fixed clock, not in real time.
+bool fixedClock(const LaunchOptions& options) {
+    return !options.capturePath.empty() || options.bench;
+}
+
 AudioMode audioModeFor(const LaunchOptions& options) {
-    if (options.headless) return AudioMode::NullSink;
+    if (options.headless || fixedClock(options)) return AudioMode::NullSink;
     if (options.mute) return AudioMode::Mute;
     return AudioMode::Device;
 }
@@ -37,6 +44,11 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // The production folder becomes the working directory; a capture goes where the user
+    // stood.
+    if (!options.capturePath.empty())
+        options.capturePath = std::filesystem::absolute(options.capturePath).string();
+
     Demo demo;
     if (!openProduction(options.scriptFile, options.dataDir, demo.scriptText, error)) {
         std::fprintf(stderr, "demo: %s\n", error.c_str());
@@ -57,6 +69,12 @@ int main(int argc, char** argv) {
     demo.depthFormat = app.depthFormat();
     demo.audioMode = audioModeFor(options);
     demo.exitProcess = endProcess;
+    if (fixedClock(options)) {
+        // A capture's time is its frame count, so a music switch costs it no time; a
+        // failure inside a frame ends the run through the capture's own ending.
+        demo.timer = [] { return uint32_t(0); };
+        demo.exitProcess = [&app](int status) { app.requestStop(status); };
+    }
 
     FrameSource source;
     source.load = [&](std::string& loadError) {
@@ -66,5 +84,10 @@ int main(int argc, char** argv) {
         endProcess(1);
     };
     source.playFrame = [&](double time) { demo.playFrame(time); };
+    source.exitTick = [&] { return demo.exitTick; };
+    source.renderSound = [&](int32_t startTick, int64_t frames, const SoundSink& sink,
+                             std::string& soundError) {
+        return renderSoundtrack(planSoundtrack(demo), startTick, frames, sink, soundError);
+    };
     return app.run(source);
 }

@@ -90,32 +90,6 @@ bool emit(SoundSource* source, int64_t count, std::vector<int16_t>& buffer,
     return true;
 }
 
-void putLittleEndian(std::vector<uint8_t>& bytes, uint32_t value, int size)
-{
-    for (int i = 0; i < size; ++i)
-        bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-std::vector<uint8_t> wavHeader(uint32_t dataBytes)
-{
-    std::vector<uint8_t> header;
-    const auto tag = [&header](const char* text) { header.insert(header.end(), text, text + 4); };
-    tag("RIFF");
-    putLittleEndian(header, 36 + dataBytes, 4);
-    tag("WAVE");
-    tag("fmt ");
-    putLittleEndian(header, 16, 4);
-    putLittleEndian(header, 1, 2); // PCM
-    putLittleEndian(header, kAudioChannels, 2);
-    putLittleEndian(header, kAudioRate, 4);
-    putLittleEndian(header, kAudioRate * kAudioBytesPerFrame, 4);
-    putLittleEndian(header, kAudioBytesPerFrame, 2);
-    putLittleEndian(header, 16, 2);
-    tag("data");
-    putLittleEndian(header, dataBytes, 4);
-    return header;
-}
-
 } // namespace
 
 SoundtrackPlan planSoundtrack(const Demo& demo)
@@ -165,43 +139,4 @@ bool renderSoundtrack(const SoundtrackPlan& plan, int32_t startTick, int64_t fra
         at += count;
     }
     return true;
-}
-
-bool writeSoundtrackWav(const SoundtrackPlan& plan, int32_t startTick, int64_t frames,
-                        const std::string& path, std::string& error)
-{
-    frames = std::max<int64_t>(frames, 0);
-    if (frames > (std::numeric_limits<uint32_t>::max() - 36) / kAudioBytesPerFrame) {
-        error = path + ": the sound track is too long for a WAV file";
-        return false;
-    }
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-    if (!file) {
-        error = path + ": cannot create the sound track file";
-        return false;
-    }
-    const auto write = [&](const void* data, size_t bytes, std::string& why) {
-        if (std::fwrite(data, 1, bytes, file.get()) == bytes)
-            return true;
-        why = path + ": cannot write the sound track file";
-        return false;
-    };
-    const std::vector<uint8_t> header = wavHeader(static_cast<uint32_t>(frames * kAudioBytesPerFrame));
-    if (!write(header.data(), header.size(), error))
-        return false;
-    std::vector<uint8_t> bytes;
-    const SoundtrackSink sink = [&](const int16_t* samples, size_t count, std::string& why) {
-        bytes.clear();
-        for (size_t i = 0; i < count * kAudioChannels; ++i)
-            putLittleEndian(bytes, static_cast<uint16_t>(samples[i]), 2);
-        return write(bytes.data(), bytes.size(), why);
-    };
-    bool written = renderSoundtrack(plan, startTick, frames, sink, error);
-    if (std::fclose(file.release()) != 0 && written) {
-        error = path + ": cannot write the sound track file";
-        written = false;
-    }
-    if (!written)
-        std::remove(path.c_str()); // no half track that looks whole
-    return written;
 }

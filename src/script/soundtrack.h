@@ -51,8 +51,3 @@ using SoundtrackSink =
 bool renderSoundtrack(const SoundtrackPlan& plan, int32_t startTick, int64_t frames,
                       const SoundtrackSink& sink, std::string& error);
 
-// Renders the same into a 16-bit stereo 44100 Hz WAV file at `path`. False with one line
-// naming the file when it cannot be written, the track would not fit a WAV file (6.7
-// hours) or the render fails; a file begun is removed then.
-bool writeSoundtrackWav(const SoundtrackPlan& plan, int32_t startTick, int64_t frames,
-                        const std::string& path, std::string& error);

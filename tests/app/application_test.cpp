@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -69,7 +73,7 @@ TEST(Application, HeadlessCaptureRunsToTheEndTick) {
     options.screenWidth = 32;
     options.screenHeight = 24;
     options.startTick = 5;
-    options.captureDir = folder.string();
+    options.capturePath = folder.string();
     options.fps = 40;
     options.toTick = 7;
     Application app(options);
@@ -104,6 +108,96 @@ TEST(Application, HeadlessCaptureRunsToTheEndTick) {
     EXPECT_EQ(image.width, 32);
     EXPECT_EQ(image.height, 24);
     EXPECT_EQ(image.argb.at(0), 0xFFFF8000u);
+}
+
+bool ffmpegInstalled() {
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path ? path : "");
+    for (std::string folder; std::getline(folders, folder, ':');)
+        if (!folder.empty() && access((folder + "/ffmpeg").c_str(), X_OK) == 0) return true;
+    return false;
+}
+
+struct SoundRequest {
+    int32_t startTick = -1;
+    int64_t frames = -1;
+};
+
+// A sound source of a quiet ramp that remembers what it was asked for.
+SoundRenderer rampSound(SoundRequest& request) {
+    return [&request](int32_t startTick, int64_t frames, const SoundSink& sink, std::string& error) {
+        request = {startTick, frames};
+        std::vector<int16_t> samples(size_t(frames) * 2);
+        for (size_t i = 0; i < samples.size(); ++i) samples[i] = int16_t(i % 200);
+        return sink(samples.data(), size_t(frames), error);
+    };
+}
+
+// A capture ends at the script's exit tick with status 0, its sound covering exactly the
+// captured frames from the start tick: 4 frames at 40 fps are 4410 sample frames.
+TEST(Application, CapturesEndAtTheExitTickWithTheirSound) {
+    const auto folder = std::filesystem::path(DEMO_BINARY_DIR) / "test_capture_sound";
+    std::filesystem::remove_all(folder);
+    for (const char* target : {"frames", "show.mkv"}) {
+        const bool video = std::string(target) == "show.mkv";
+        if (video && !ffmpegInstalled()) GTEST_SKIP() << "Debian's ffmpeg package is not installed";
+        LaunchOptions options;
+        options.headless = true;
+        options.screenWidth = 32;
+        options.screenHeight = 24;
+        options.startTick = 5;
+        options.fps = 40;
+        options.capturePath = (folder / target).string();
+        options.captureVideo = video;
+        Application app(options);
+        std::string error;
+        ASSERT_TRUE(app.start(error)) << error;
+        int frames = 0;
+        SoundRequest request;
+        FrameSource source;
+        source.playFrame = [&](double) {
+            ++frames;
+            app.device().clear(true, true, 0x00FF8000, 1.0f);
+        };
+        source.exitTick = [] { return int32_t(7); };
+        source.renderSound = rampSound(request);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(app.run(source), 0) << target;
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(frames, 4) << target;
+        EXPECT_EQ(request.startTick, 5) << target;
+        EXPECT_EQ(request.frames, 4410) << target;
+        if (video) {
+            EXPECT_GT(std::filesystem::file_size(options.capturePath), 0u);
+            EXPECT_NE(said.find("wrote " + options.capturePath + " (4 frames, 0:00.1, with sound)"),
+                      std::string::npos) << said;
+        } else {
+            EXPECT_EQ(std::filesystem::file_size(folder / target / "audio.wav"), 44u + 4410u * 4u);
+        }
+    }
+}
+
+// A video capture needs an end to know its length; without one it stops before any frame.
+TEST(Application, VideoCaptureWithoutAnEndFails) {
+    LaunchOptions options;
+    options.headless = true;
+    options.screenWidth = 32;
+    options.screenHeight = 24;
+    options.capturePath = (std::filesystem::path(DEMO_BINARY_DIR) / "never.mp4").string();
+    options.captureVideo = true;
+    Application app(options);
+    std::string error;
+    ASSERT_TRUE(app.start(error)) << error;
+    int frames = 0;
+    FrameSource source;
+    source.playFrame = [&](double) { ++frames; };
+    source.exitTick = [] { return int32_t(-1); };
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(app.run(source), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "demo: " + options.capturePath +
+                  " has no end: the script has no exit tick; give --to TICK\n");
+    EXPECT_EQ(frames, 0);
 }
 
 TEST(Application, LoadFailureEndsTheRunWithStatusOne) {

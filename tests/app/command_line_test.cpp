@@ -60,7 +60,8 @@ TEST(CommandLine, OptionsStandAnywhereAndAreTakenOutFirst) {
     EXPECT_EQ(o.startTick, 300);
     EXPECT_TRUE(o.headless);
     EXPECT_TRUE(o.mute);
-    EXPECT_EQ(o.captureDir, "out");
+    EXPECT_EQ(o.capturePath, "out");
+    EXPECT_FALSE(o.captureVideo);
     EXPECT_EQ(o.fps, 20);
     EXPECT_EQ(o.toTick, 40);
     EXPECT_EQ(o.scriptFile, "s.txt");
@@ -85,12 +86,47 @@ TEST(CommandLine, BadOptionsAreRefusedWithAReason) {
         {"--fps ten", "--fps"},
         {"--to -3", "--to"},
         {"--headless=yes", "--headless"},
+        {"--crf 20", "--crf"},                        // no video capture
+        {"--capture frames --crf 20", "--crf"},
+        {"--capture show.mp4 --crf 52", "--crf"},     // H.264 stops at 51
+        {"--capture show.webm --crf -1", "--crf"},
+        {"--bench --capture show.mp4", "--bench"},
+        {"--bench-json=1", "--bench-json"},
     };
     for (const auto& c : cases) {
         LaunchOptions o;
         std::string error;
         EXPECT_FALSE(parse(c.line, o, error)) << c.line;
         EXPECT_NE(error.find(c.mentions), std::string::npos) << c.line << ": " << error;
+    }
+}
+
+// A capture is headless unless "window" is given; a benchmark always is. The file's
+// extension decides between a video and a folder of frames.
+TEST(CommandLine, CapturesAndBenchmarksChooseTheirDisplayAndKind) {
+    struct Case {
+        const char* line;
+        bool headless, video, bench, json;
+        int crf;
+    } cases[] = {
+        {"--capture show.mp4", true, true, false, false, -1},
+        {"--capture SHOW.WebM --crf 63", true, true, false, false, 63},
+        {"--capture show.mkv --crf 0 640 480 32 window", false, true, false, false, 0},
+        {"--capture frames", true, false, false, false, -1},
+        {"--capture frames 640 480 32 window", false, false, false, false, -1},
+        {"--bench 640 480 32 window", true, false, true, false, -1},
+        {"--bench-json", true, false, true, true, -1},
+        {"640 480 32 window", false, false, false, false, -1},
+    };
+    for (const auto& c : cases) {
+        LaunchOptions o;
+        std::string error;
+        ASSERT_TRUE(parse(c.line, o, error)) << c.line << ": " << error;
+        EXPECT_EQ(o.headless, c.headless) << c.line;
+        EXPECT_EQ(o.captureVideo, c.video) << c.line;
+        EXPECT_EQ(o.bench, c.bench) << c.line;
+        EXPECT_EQ(o.benchJson, c.json) << c.line;
+        EXPECT_EQ(o.crf, c.crf) << c.line;
     }
 }
 

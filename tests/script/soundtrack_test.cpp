@@ -306,47 +306,4 @@ TEST(SoundtrackRender, AFileThatCannotOpenOrASinkThatFailsStopsWithOneLine)
     EXPECT_EQ(calls, 1);
 }
 
-TEST(SoundtrackWav, HoldsTheRenderBehindAPcmHeader)
-{
-    const SoundtrackPlan plan{{{1, files().tone, false}}};
-    const std::string path = audio_test::tempPath("track.wav");
-    std::string error;
-    ASSERT_TRUE(writeSoundtrackWav(plan, 0, 3 * kTick, path, error)) << error;
-    std::ifstream file(path, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                                     std::istreambuf_iterator<char>());
-    std::remove(path.c_str());
-    const auto word = [&bytes](size_t at, int size) {
-        uint32_t value = 0;
-        for (int i = size - 1; i >= 0; --i)
-            value = value << 8 | bytes[at + static_cast<size_t>(i)];
-        return value;
-    };
-    const uint32_t dataBytes = 3 * kTick * 4;
-    ASSERT_EQ(bytes.size(), 44 + dataBytes);
-    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
-    EXPECT_EQ(word(4, 4), 36 + dataBytes);
-    EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 16), "WAVEfmt ");
-    EXPECT_EQ(word(20, 2), 1u);      // PCM
-    EXPECT_EQ(word(22, 2), 2u);      // stereo
-    EXPECT_EQ(word(24, 4), 44100u);
-    EXPECT_EQ(word(34, 2), 16u);     // bits
-    EXPECT_EQ(std::string(bytes.begin() + 36, bytes.begin() + 40), "data");
-    EXPECT_EQ(word(40, 4), dataBytes);
-    for (size_t i = 0; i < 3 * kTick * 2; i += 997) {
-        const int16_t expected = i < kTick * 2 ? 0 : files().toneFrames[i - kTick * 2];
-        EXPECT_EQ(static_cast<int16_t>(word(44 + 2 * i, 2)), expected) << i;
-    }
-
-    const std::string unwritable = audio_test::tempPath("no_such_folder") + "/track.wav";
-    EXPECT_FALSE(writeSoundtrackWav(plan, 0, kTick, unwritable, error));
-    EXPECT_EQ(error.rfind(unwritable, 0), 0u) << error;
-
-    // A render that fails leaves no file that could pass for a whole track.
-    const std::string missing = audio_test::tempPath("track_missing.mp3");
-    EXPECT_FALSE(writeSoundtrackWav({{{0, missing, false}}}, 0, kTick, path, error));
-    EXPECT_EQ(error.rfind(missing, 0), 0u) << error;
-    EXPECT_FALSE(std::filesystem::exists(path));
-}
-
 } // namespace

@@ -1,0 +1,69 @@
+#include "app/video_capture.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+// A new empty file in the temporary folder for the sound track.
+bool makeTemporarySoundFile(std::string& path, std::string& error) {
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
+    if (ec) folder = "/tmp";
+    std::string name = (folder / "demo-sound-XXXXXX.wav").string();
+    const int fd = mkstemps(name.data(), 4);
+    if (fd < 0) {
+        error = name + ": cannot create a temporary file for the sound track";
+        return false;
+    }
+    close(fd);
+    path = name;
+    return true;
+}
+
+} // namespace
+
+VideoCapture::~VideoCapture() { removeSoundFile(); }
+
+void VideoCapture::removeSoundFile() {
+    if (soundPath_.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove(soundPath_, ec);
+    soundPath_.clear();
+}
+
+bool VideoCapture::begin(VideoSettings settings, const SoundRenderer& renderSound,
+                         int32_t startTick, int64_t soundFrames, std::string& error) {
+    if (renderSound) {
+        if (!makeTemporarySoundFile(soundPath_, error)) return false;
+        if (!writeSoundTrack(soundPath_, renderSound, startTick, soundFrames, error)) return false;
+        settings.soundPath = soundPath_;
+        hasSound_ = true;
+    }
+    width_ = settings.width;
+    height_ = settings.height;
+    return encoder_.start(settings, error);
+}
+
+bool VideoCapture::write(GraphicsDevice& device, std::string& error) {
+    int width = 0, height = 0;
+    if (!readSurfacePixels(device, device.backBuffer(), width, height, pixels_)) {
+        error = "cannot read the back buffer for the video";
+        return false;
+    }
+    if (width != width_ || height != height_) {
+        error = "the back buffer is " + std::to_string(width) + "x" + std::to_string(height) +
+                ", not the video's " + std::to_string(width_) + "x" + std::to_string(height_);
+        return false;
+    }
+    if (!encoder_.writeFrame(pixels_.data(), error)) return false;
+    ++frames_;
+    return true;
+}
+
+bool VideoCapture::finish(std::string& error) {
+    const bool finished = encoder_.finish(error);
+    removeSoundFile();
+    return finished;
+}
