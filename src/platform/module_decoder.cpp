@@ -34,6 +34,8 @@ std::unique_ptr<ModuleDecoder> ModuleDecoder::open(const std::string& path, std:
         return nullptr;
     }
     openmpt_free_string(message);
+    // No dither noise: the same module renders the same samples on every run.
+    openmpt_module_ctl_set_integer(module, "dither", 0);
     return std::unique_ptr<ModuleDecoder>(new ModuleDecoder(module));
 }
 
@@ -54,8 +56,12 @@ void ModuleDecoder::seekFrame(int64_t frame)
     if (frame < 0)
         frame = 0;
     const double target = static_cast<double>(frame) / kAudioRate;
-    const double reached = openmpt_module_set_position_seconds(module, target);
-    // The library lands on the start of a row; render the remainder away.
+    // The library lands on the first row that starts at or after the time asked for; ask
+    // for earlier times until the row holding the target is reached.
+    double reached = openmpt_module_set_position_seconds(module, target);
+    for (double back = 0.05; reached > target && back < 2 * target + 0.05; back *= 2)
+        reached = openmpt_module_set_position_seconds(module, target > back ? target - back : 0.0);
+    // The remainder up to the target is rendered away.
     int64_t rest = frame - static_cast<int64_t>(reached * kAudioRate + 0.5);
     position = frame - (rest > 0 ? rest : 0);
     int16_t scratch[1024 * kAudioChannels];
