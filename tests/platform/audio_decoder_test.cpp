@@ -122,6 +122,14 @@ TEST(ModuleDecoder, StartsAtTheTimeOfTheGivenFrameWithTheNoteSounding)
         loudest = std::max(loudest, std::abs(static_cast<int>(s)));
     EXPECT_GT(loudest, 1000) << "the note started at the pattern's first row is silent";
 
+    // Between rows (one lasts 0.12 s): the library lands on a row boundary, never after
+    // the target, and the rest is rendered away.
+    for (const int64_t frame : {int64_t{6617205}, int64_t{4410}, int64_t{5291}}) {
+        decoder->seekFrame(frame);
+        EXPECT_EQ(decoder->positionFrames(), frame);
+        EXPECT_NEAR(decoder->positionSeconds(), double(frame) / 44100, 0.001) << frame;
+    }
+
     decoder->seekFrame(int64_t{400} * 44100); // past the end
     EXPECT_EQ(decoder->render(out.data(), 2205), 0u);
 }
