@@ -188,6 +188,8 @@ public:
     virtual void beginScene() = 0;
     virtual void endScene() = 0;
     virtual void present() = 0;
+    // Waits until the device has drawn everything submitted so far.
+    virtual void finish() {}
     // Clears the current render target and/or its depth surface.
     virtual void clear(bool target, bool depth, uint32_t colour, float depthValue) = 0;
 
