@@ -2,12 +2,12 @@
 // it, and the summary as aligned text or as one JSON object.
 //
 // The loop's part is kept small with a BenchRecorder:
-//   recorder.begin(expectedFrames, allocationCount);   // after loading
-//   each frame: recorder.frameStarted(); ...play, finish, present...;
-//               recorder.frameEnded(waitNsOfThisFrame);
-//   recorder.end(run);                                 // frames, samples, CPU, allocations
+//   recorder.begin(expectedFrames, &profilingDevice, allocationCount);   // after loading
+//   each frame: recorder.frameStarted(); ...play, finish, present...; recorder.frameEnded();
+//   recorder.end(run);                  // frames, samples, CPU time, allocations
 #pragma once
 
+#include "app/profiling_device.h"
 #include "platform/frame_profile.h"
 
 #include <chrono>
@@ -18,8 +18,9 @@
 #include <vector>
 
 struct BenchFrame {
-    int64_t wallNs = 0;  // the whole frame
-    int64_t waitNs = 0;  // of which waiting on the device (present and finish)
+    int64_t wallNs = 0;         // the whole frame
+    int64_t waitNs = 0;         // of which waiting on the device (present and finish)
+    int64_t submissionNs = -1;  // and inside the other device calls; -1 when not timed
 };
 
 struct BenchRun {
@@ -30,6 +31,7 @@ struct BenchRun {
     int64_t processCpuNs = 0;           // CLOCK_PROCESS_CPUTIME_ID over the frames, with the
                                         // driver's threads
     uint64_t allocationsAfterLoad = 0;  // allocations during the frames
+    uint64_t allocationsFirstFrame = 0; // of which in the first (a driver compiles its shaders)
     bool allocationsKnown = false;
     int width = 0, height = 0, fps = 0;
     int32_t fromTick = 0, toTick = 0;
@@ -45,10 +47,13 @@ struct BenchSummary {
     double p95FrameMs = 0;     // nearest rank
     double p99FrameMs = 0;
 
-    // Mean per frame. Own work is the frame's wall time minus its waiting on the device,
-    // split among the four zones in proportion to their CPU samples.
+    // Mean per frame. Own work is the frame's wall time minus its waiting on the device.
+    // When every frame's submission is timed, that is the submission and the rest is split
+    // among script, transform & lighting and clipping in proportion to their CPU samples;
+    // otherwise all four zones share the own work by their samples.
     double ownWorkMs = 0;
-    bool splitKnown = false;   // false without any sample in those zones
+    bool submissionTimed = false;
+    bool splitKnown = false;   // false without any sample in the zones split by samples
     double scriptMs = 0;
     double transformLightingMs = 0;
     double clippingMs = 0;
@@ -59,8 +64,9 @@ struct BenchSummary {
     ZoneSamples samples;
 
     bool allocationsKnown = false;
-    uint64_t allocations = 0;
-    double allocationsPerFrame = 0;
+    uint64_t allocations = 0;            // over all the frames
+    uint64_t allocationsFirstFrame = 0;
+    double allocationsPerFrame = 0;      // over the frames after the first; 0 for one frame
 
     double loadSeconds = 0;
     int width = 0, height = 0, fps = 0;
@@ -83,10 +89,13 @@ int64_t processCpuNanoseconds();
 class BenchRecorder {
 public:
     // Reserves room for `expectedFrames` (more still work, but then allocate) and notes
-    // the CPU clocks, the zone samples and, when `allocations` is given, its count.
-    void begin(size_t expectedFrames, std::function<uint64_t()> allocations = {});
+    // the CPU clocks, the zone samples and, when `allocations` is given, its count. The
+    // frames' wait and submission times come from `device`; without one they are 0 and
+    // not timed.
+    void begin(size_t expectedFrames, const ProfilingDevice* device,
+               std::function<uint64_t()> allocations = {});
     void frameStarted();
-    void frameEnded(int64_t waitNs);
+    void frameEnded();
     // Moves the frames into `run` with the differences since begin(); the run's other
     // fields (size, ticks, renderer, load time) are the caller's.
     void end(BenchRun& run);
@@ -94,9 +103,13 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
     std::vector<BenchFrame> frames_;
+    const ProfilingDevice* device_ = nullptr;
     Clock::time_point frameStart_{};
+    int64_t waitAtStart_ = 0;
+    int64_t submissionAtStart_ = 0;
     std::function<uint64_t()> allocations_;
     uint64_t allocationsAtBegin_ = 0;
+    uint64_t allocationsAfterFirst_ = 0;
     int64_t threadCpuAtBegin_ = 0;
     int64_t processCpuAtBegin_ = 0;
     ZoneSamples samplesAtBegin_;

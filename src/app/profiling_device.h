@@ -1,6 +1,8 @@
 // A graphics device that hands every call to another device and marks where the time
-// goes: each call runs in the Submission zone, except present() and finish(), which run in
-// the DeviceWait zone and add their wall time to a counter.
+// goes: present() and finish() run in the DeviceWait zone and add their wall time to the
+// wait; every other call runs in the Submission zone and adds its wall time to the
+// submission. A driver that blocks inside a call (a read-back, a full command queue)
+// thereby counts as submission, which CPU samples alone would not show.
 //
 // Members of the wrapped device that are not part of GraphicsDevice (OpenGLDevice's
 // beforePresent, rendererName()) stay on that device and keep working: present() here
@@ -16,9 +18,11 @@ public:
     explicit ProfilingDevice(GraphicsDevice& device) : device_(device) {}
 
     GraphicsDevice& wrapped() { return device_; }
-    // Wall time spent in present() and finish() since construction or the last reset.
+    // Wall time in present() and finish(), and in all the other calls, since construction
+    // or the last reset.
     int64_t waitNanoseconds() const { return waitNs_; }
-    void resetWait() { waitNs_ = 0; }
+    int64_t submissionNanoseconds() const { return submissionNs_; }
+    void resetTimes() { waitNs_ = submissionNs_ = 0; }
 
     DisplayMode displayMode() override;
     DeviceCaps caps() override;
@@ -68,4 +72,5 @@ public:
 private:
     GraphicsDevice& device_;
     int64_t waitNs_ = 0;
+    int64_t submissionNs_ = 0;
 };

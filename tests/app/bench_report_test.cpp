@@ -2,9 +2,15 @@
 // its text and JSON forms.
 #include "app/bench_report.h"
 
+#include "platform/recording_device.h"
+
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <cctype>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -103,8 +109,8 @@ private:
                 } while (take(','));
                 if (!take('}')) return false;
             }
-        } else if (text_.compare(at_, 4, "null") == 0) {
-            at_ += 4;
+        } else if (const char* word = literal()) {
+            at_ += std::strlen(word);
         } else {
             const size_t numberEnd = text_.find_first_not_of("-+.0123456789eE", at_);
             const std::string number = text_.substr(at_, numberEnd - at_);
@@ -116,6 +122,12 @@ private:
         }
         out = text_.substr(start, at_ - start);
         return true;
+    }
+
+    const char* literal() const {
+        for (const char* word : {"null", "true", "false"})
+            if (text_.compare(at_, std::strlen(word), word) == 0) return word;
+        return nullptr;
     }
 
     const std::string& text_;
@@ -155,46 +167,94 @@ TEST(BenchSummary, FrameTimeStatistics) {
     EXPECT_DOUBLE_EQ(s.seconds, 5.05);
 }
 
-TEST(BenchSummary, OwnWorkIsSplitBySamplesAndAddsUp) {
+// Samples 1 : 2 : 3 : 4 for script, transform & lighting, clipping and submission, and
+// many while waiting, which take no part in the split.
+ZoneSamples splitSamples() {
+    ZoneSamples samples;
+    samples.counts[int(ProfileZone::Script)] = 1;
+    samples.counts[int(ProfileZone::TransformLighting)] = 2;
+    samples.counts[int(ProfileZone::Clipping)] = 3;
+    samples.counts[int(ProfileZone::Submission)] = 4;
+    samples.counts[int(ProfileZone::DeviceWait)] = 90;
+    return samples;
+}
+
+TEST(BenchSummary, OwnWorkIsSplitAndAddsUp) {
+    struct Case {
+        const char* name;
+        std::vector<BenchFrame> frames;
+        double script, lighting, clipping, submission;
+    } cases[] = {
+        // Own work 4 and 6 ms, all four zones by samples.
+        {"submission not timed", {{10 * kMs, 6 * kMs, -1}, {20 * kMs, 14 * kMs, -1}}, 0.5, 1, 1.5, 2},
+        {"a wait longer than the frame is no negative work",
+         {{5 * kMs, 8 * kMs, -1}, {15 * kMs, 5 * kMs, -1}}, 0.5, 1, 1.5, 2},
+        // Submission 1 and 3 ms as timed; the other 3 ms by samples 1 : 2 : 3.
+        {"submission timed", {{10 * kMs, 6 * kMs, 1 * kMs}, {20 * kMs, 14 * kMs, 3 * kMs}}, 0.5, 1, 1.5, 2},
+        // 9 ms of submission in 4 ms of own work counts as 4.
+        {"timed submission beyond the own work",
+         {{10 * kMs, 6 * kMs, 9 * kMs}, {20 * kMs, 14 * kMs, 3 * kMs}}, 0.25, 0.5, 0.75, 3.5},
+    };
+    for (const Case& c : cases) {
+        BenchRun run;
+        run.frames = c.frames;
+        run.samples = splitSamples();
+        const BenchSummary s = summarizeBench(run);
+        EXPECT_DOUBLE_EQ(s.ownWorkMs, 5) << c.name;
+        ASSERT_TRUE(s.splitKnown) << c.name;
+        EXPECT_DOUBLE_EQ(s.scriptMs, c.script) << c.name;
+        EXPECT_DOUBLE_EQ(s.transformLightingMs, c.lighting) << c.name;
+        EXPECT_DOUBLE_EQ(s.clippingMs, c.clipping) << c.name;
+        EXPECT_DOUBLE_EQ(s.submissionMs, c.submission) << c.name;
+        EXPECT_DOUBLE_EQ(s.scriptMs + s.transformLightingMs + s.clippingMs + s.submissionMs,
+                         s.ownWorkMs)
+            << c.name;
+    }
+}
+
+TEST(BenchSummary, PerFrameFiguresAndTheTextThatShowsThem) {
     BenchRun run;
-    run.frames = {{10 * kMs, 6 * kMs}, {20 * kMs, 14 * kMs}};  // own work 4 and 6 ms
-    run.samples.counts[int(ProfileZone::Script)] = 1;
-    run.samples.counts[int(ProfileZone::TransformLighting)] = 2;
-    run.samples.counts[int(ProfileZone::Clipping)] = 3;
-    run.samples.counts[int(ProfileZone::Submission)] = 4;
-    run.samples.counts[int(ProfileZone::DeviceWait)] = 90;  // not part of the split
+    run.frames = {{10 * kMs, 6 * kMs, 1 * kMs}, {20 * kMs, 14 * kMs, 3 * kMs}};
+    run.samples = splitSamples();
     run.mainThreadCpuNs = 8 * kMs;
     run.processCpuNs = 30 * kMs;
     run.allocationsKnown = true;
     run.allocationsAfterLoad = 7;
+    run.allocationsFirstFrame = 5;
 
     const BenchSummary s = summarizeBench(run);
-    EXPECT_DOUBLE_EQ(s.ownWorkMs, 5);
     EXPECT_DOUBLE_EQ(s.deviceWaitMs, 10);
-    ASSERT_TRUE(s.splitKnown);
-    EXPECT_DOUBLE_EQ(s.scriptMs, 0.5);
-    EXPECT_DOUBLE_EQ(s.transformLightingMs, 1.0);
-    EXPECT_DOUBLE_EQ(s.clippingMs, 1.5);
-    EXPECT_DOUBLE_EQ(s.submissionMs, 2.0);
-    EXPECT_DOUBLE_EQ(s.scriptMs + s.transformLightingMs + s.clippingMs + s.submissionMs, s.ownWorkMs);
     EXPECT_DOUBLE_EQ(s.mainThreadCpuMs, 4);
     EXPECT_DOUBLE_EQ(s.processCpuMs, 15);
-    EXPECT_DOUBLE_EQ(s.allocationsPerFrame, 3.5);
-
+    EXPECT_DOUBLE_EQ(s.allocationsPerFrame, 2);  // the first frame apart
     const std::string text = formatBenchText(s);
     EXPECT_NE(text.find("script 0.500, transform & lighting 1.000, clipping 1.500, submission 2.000"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("split by 10 CPU-time samples"), std::string::npos) << text;
+    EXPECT_NE(text.find("submission timed per device call, the rest split by 6 CPU samples"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("2.00 per frame after the first, 5 in the first (7 in all)"),
+              std::string::npos)
+        << text;
 
-    // Without samples in those zones the split is unknown, not zero.
+    run.renderer = std::string(300, 'r');  // a long renderer name is shown whole
+    EXPECT_NE(formatBenchText(summarizeBench(run)).find("renderer      " + run.renderer + "\n"),
+              std::string::npos);
+
+    // Without samples in the zones to split, their shares are unknown, not zero; a timed
+    // submission is still known.
     run.samples = {};
     const BenchSummary unsplit = summarizeBench(run);
     EXPECT_FALSE(unsplit.splitKnown);
-    EXPECT_DOUBLE_EQ(unsplit.ownWorkMs, 5);
-    EXPECT_NE(formatBenchText(unsplit).find("no CPU samples"), std::string::npos);
+    EXPECT_NE(formatBenchText(unsplit).find("submission 2.000, the rest not split"), std::string::npos);
     std::map<std::string, std::string> members;
     ASSERT_TRUE(JsonCheck(formatBenchJson(unsplit)).parse(members));
+    EXPECT_EQ(members["own_work_ms"],
+              R"({"total":5,"script":null,"transform_lighting":null,"clipping":null,"submission":2})");
+    for (BenchFrame& frame : run.frames) frame.submissionNs = -1;
+    members.clear();
+    ASSERT_TRUE(JsonCheck(formatBenchJson(summarizeBench(run))).parse(members));
     EXPECT_EQ(members["own_work_ms"],
               R"({"total":5,"script":null,"transform_lighting":null,"clipping":null,"submission":null})");
 }
@@ -244,9 +304,9 @@ TEST(BenchSummary, JsonIsOneWellFormedObjectWithStableKeys) {
     std::vector<std::string> keys;
     for (const auto& [key, value] : members) keys.push_back(key);
     const std::vector<std::string> expectedKeys = {
-        "allocations", "allocations_per_frame", "cpu_ms", "device_wait_ms", "fps", "frame_ms",
+        "allocations", "allocations_first_frame", "allocations_per_frame", "cpu_ms", "device_wait_ms", "fps", "frame_ms",
         "frames", "from_tick", "height", "load_s", "mean_fps", "own_work_ms", "renderer",
-        "samples", "seconds", "to_tick", "width"};
+        "samples", "seconds", "submission_timed", "to_tick", "width"};
     EXPECT_EQ(keys, expectedKeys);
     EXPECT_EQ(members["frame_ms"], R"({"mean":2.5,"median":2.5,"p95":4,"p99":4})");
     EXPECT_EQ(members["own_work_ms"],
@@ -256,33 +316,56 @@ TEST(BenchSummary, JsonIsOneWellFormedObjectWithStableKeys) {
     EXPECT_EQ(members["mean_fps"], "400");
     EXPECT_EQ(members["allocations"], "0");
     EXPECT_EQ(members["to_tick"], "300");
+    EXPECT_EQ(members["submission_timed"], "false");
 }
 
-TEST(BenchRecorder, RecordsFramesAndWhatHappenedSinceBegin) {
+// Presenting takes 2 ms.
+class SlowPresentDevice : public RecordingDevice {
+public:
+    void present() override { std::this_thread::sleep_for(std::chrono::milliseconds(2)); }
+};
+
+TEST(BenchRecorder, RecordsEachFrameAndWhatHappenedSinceBegin) {
+    SlowPresentDevice device;
+    ProfilingDevice profiling(device);
+    profiling.present();  // before begin: in no frame
     uint64_t allocations = 100;
     BenchRecorder recorder;
-    recorder.begin(4, [&] { return allocations; });
-    for (int64_t wait : {3, 5, 7}) {
+    recorder.begin(4, &profiling, [&] { return allocations; });
+    for (int frame = 0; frame < 3; ++frame) {
         recorder.frameStarted();
-        allocations += 2;
-        recorder.frameEnded(wait);
+        allocations += frame == 0 ? 50 : 2;
+        if (frame == 1) {
+            profiling.setRenderState(RenderState::FogEnable, 1);
+            profiling.present();
+        }
+        recorder.frameEnded();
     }
     BenchRun run;
     run.width = 320;
     recorder.end(run);
     ASSERT_EQ(run.frames.size(), 3u);
-    EXPECT_EQ(run.frames[1].waitNs, 5);
-    for (const BenchFrame& frame : run.frames) EXPECT_GE(frame.wallNs, 0);
+    for (int frame : {0, 2}) {
+        EXPECT_EQ(run.frames[frame].waitNs, 0) << frame;
+        EXPECT_EQ(run.frames[frame].submissionNs, 0) << frame;
+    }
+    EXPECT_GE(run.frames[1].waitNs, 2'000'000);
+    EXPECT_GT(run.frames[1].submissionNs, 0);
+    EXPECT_GE(run.frames[1].wallNs, run.frames[1].waitNs + run.frames[1].submissionNs);
     EXPECT_TRUE(run.allocationsKnown);
-    EXPECT_EQ(run.allocationsAfterLoad, 6u);
+    EXPECT_EQ(run.allocationsAfterLoad, 54u);
+    EXPECT_EQ(run.allocationsFirstFrame, 50u);
     EXPECT_GE(run.mainThreadCpuNs, 0);
     EXPECT_GE(run.processCpuNs, 0);
     EXPECT_EQ(run.width, 320);  // the caller's fields stay
 
-    // Without a counter the allocations are unknown.
-    recorder.begin(1);
+    // Without a device nothing is timed; without a counter the allocations are unknown.
+    recorder.begin(1, nullptr);
+    recorder.frameStarted();
+    recorder.frameEnded();
     recorder.end(run);
-    EXPECT_TRUE(run.frames.empty());
+    ASSERT_EQ(run.frames.size(), 1u);
+    EXPECT_EQ(run.frames[0].submissionNs, -1);
     EXPECT_FALSE(run.allocationsKnown);
 }
 

@@ -93,25 +93,25 @@ TEST(ProfilingDevice, PassesEveryCallOnUnchanged) {
     EXPECT_EQ(&profiling.wrapped(), &wrapped);
 }
 
-// Sees the zone each call runs in, and makes present and finish take a while.
+// Sees the zone each call runs in; present and finish take 2 ms, setRenderState 1 ms.
 class ZoneWatchingDevice : public RecordingDevice {
 public:
     std::vector<ProfileZone> zones;
-    void present() override { waitAndNote(); }
-    void finish() override { waitAndNote(); }
+    void present() override { noteAndSleep(2); }
+    void finish() override { noteAndSleep(2); }
     void setRenderState(RenderState state, uint32_t value) override {
-        zones.push_back(currentProfileZone());
+        noteAndSleep(1);
         RecordingDevice::setRenderState(state, value);
     }
 
 private:
-    void waitAndNote() {
+    void noteAndSleep(int ms) {
         zones.push_back(currentProfileZone());
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     }
 };
 
-TEST(ProfilingDevice, MarksSubmissionAndTimesTheWaits) {
+TEST(ProfilingDevice, MarksTheZonesAndTimesSubmissionAndWaitsApart) {
     ZoneWatchingDevice device;
     ProfilingDevice profiling(device);
     {
@@ -120,6 +120,8 @@ TEST(ProfilingDevice, MarksSubmissionAndTimesTheWaits) {
         EXPECT_EQ(currentProfileZone(), ProfileZone::TransformLighting);
     }
     EXPECT_EQ(profiling.waitNanoseconds(), 0);
+    const int64_t submission = profiling.submissionNanoseconds();
+    EXPECT_GE(submission, 1'000'000);
     profiling.present();
     profiling.finish();
     EXPECT_EQ(currentProfileZone(), ProfileZone::Script);
@@ -127,10 +129,11 @@ TEST(ProfilingDevice, MarksSubmissionAndTimesTheWaits) {
     const std::vector<ProfileZone> expected = {ProfileZone::Submission, ProfileZone::DeviceWait,
                                                ProfileZone::DeviceWait};
     EXPECT_EQ(device.zones, expected);
-    // Each of the two slept at least 2 ms.
-    EXPECT_GE(profiling.waitNanoseconds(), 4'000'000);
-    profiling.resetWait();
+    EXPECT_GE(profiling.waitNanoseconds(), 4'000'000);  // two sleeps of 2 ms
+    EXPECT_EQ(profiling.submissionNanoseconds(), submission);  // waits are not submission
+    profiling.resetTimes();
     EXPECT_EQ(profiling.waitNanoseconds(), 0);
+    EXPECT_EQ(profiling.submissionNanoseconds(), 0);
 }
 
 } // namespace
