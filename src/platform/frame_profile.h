@@ -30,8 +30,11 @@ constexpr int kProfileZoneCount = static_cast<int>(ProfileZone::Count);
 const char* profileZoneName(ProfileZone zone);
 
 namespace zone_detail {
-// The zone of this thread; constinit so that no access goes through an init wrapper.
-extern constinit thread_local volatile std::sig_atomic_t currentZone;
+// The zone of this thread. constinit: no access goes through an init wrapper; local-exec:
+// demo_core goes into programs, never into a shared library, so each access is a single
+// instruction relative to the thread pointer.
+extern constinit thread_local volatile std::sig_atomic_t currentZone
+    __attribute__((tls_model("local-exec")));
 } // namespace zone_detail
 
 inline ProfileZone currentProfileZone() {
