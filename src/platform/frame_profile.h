@@ -1,7 +1,7 @@
 // Where the main thread spends its CPU time, by zone, measured by sampling.
 //
-// Code marks its zone with a ZoneScope: two plain stores into a thread-local value, cheap
-// enough for every clipped triangle. While sampling runs, a POSIX timer on the calling
+// Code marks its zone with a ZoneScope: a load and two stores of a thread-local value,
+// cheap enough for every clipped triangle. While sampling runs, a POSIX timer on the calling
 // thread's CPU clock sends that thread SIGPROF; the handler adds the samples to the zone
 // the thread is in at that moment. Nothing else happens per sample and nothing is read
 // per triangle, so sampling barely disturbs what it measures.
