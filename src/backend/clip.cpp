@@ -1,6 +1,7 @@
 #include "backend/clip.h"
 
 #include "backend/vertex_batch.h"
+#include "platform/frame_profile.h"
 
 #include <cmath>
 #include <cstdint>
@@ -250,11 +251,19 @@ TLVertex* batchSlots(VertexBatch& batch, int n) {
 
 float depthValue(double depth) { return static_cast<float>(1.0 - 2.0 / (depth + 2.0)); }
 
-void clipTriangle(ClipContext& context) { clipPieces<false>(context); }
+// The entry points mark the Clipping zone for a profile: two stores, nothing read.
+void clipTriangle(ClipContext& context) {
+    const ZoneScope zone(ProfileZone::Clipping);
+    clipPieces<false>(context);
+}
 
-void clipTexturedTriangle(ClipContext& context) { clipPieces<true>(context); }
+void clipTexturedTriangle(ClipContext& context) {
+    const ZoneScope zone(ProfileZone::Clipping);
+    clipPieces<true>(context);
+}
 
 void clipLine(ClipContext& context, int i, int j) {
+    const ZoneScope zone(ProfileZone::Clipping);
     const ScreenVertex& a = *context.position[i];
     const ScreenVertex& b = *context.position[j];
     if (std::fabs(a.y - b.y) < 0.6 && std::fabs(a.x - b.x) < 0.6) return;

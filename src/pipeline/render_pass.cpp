@@ -1,6 +1,7 @@
 // The render pass of one scene at one time: clear, motions, transforms, then the five
 // render lists in a fixed order with fixed blend states. Allocates nothing.
 #include "backend/vertex_batch.h"
+#include "platform/frame_profile.h"
 #include "scene/lens_flare.h"
 #include "scene/model.h"
 #include "scene/motion.h"
@@ -171,6 +172,10 @@ void drawTransparentList(RenderList& list, const LightList& lights) {
 } // namespace
 
 void Scene::render(double time) {
+    // For a profile, everything the pass does itself is transform and lighting (motions,
+    // matrices, lighting, projection, rejecting polygons); the clippers and the device
+    // calls mark their own zones inside it.
+    const ZoneScope zone(ProfileZone::TransformLighting);
     lastTime = time;
     if (!device || !triangleBatch) return;  // a keys-only scene has nothing to draw with
     device->clear(true, true, fogColour, 1.0f);

@@ -1,6 +1,7 @@
 #include "pipeline/surface.h"
 
 #include "backend/vertex_batch.h"
+#include "platform/frame_profile.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ void loadSlots(CornerSlots& slots, const SceneObject& object, const Polygon& pol
 }
 
 void clipNear(CornerSlots& s, int nearCount, bool carryLight, bool carryUv) {
+    const ZoneScope zone(ProfileZone::Clipping);
     int d = 0;
     for (int k = 0; k < 3; ++k) {
         const bool behind = s.position[k].z < kNearPlane;

@@ -4,7 +4,8 @@
 // The program transforms, lights, clips and projects everything itself; the device only
 // draws what it is given. Three implementations exist: the OpenGL one the program uses
 // (gl_device.h), a recording one for unit tests (recording_device.h) and a blank one for
-// benchmarks (null_device.h).
+// benchmarks (null_device.h). A profiling wrapper (app/profiling_device.h) times the calls
+// of any of them.
 //
 // Conventions (both implementations):
 // - Pixel centres lie on whole coordinates, (0, 0) is the top-left pixel, y grows down.
@@ -188,6 +189,8 @@ public:
     virtual void beginScene() = 0;
     virtual void endScene() = 0;
     virtual void present() = 0;
+    // Waits until the device has drawn everything submitted so far.
+    virtual void finish() {}
     // Clears the current render target and/or its depth surface.
     virtual void clear(bool target, bool depth, uint32_t colour, float depthValue) = 0;
 

@@ -505,6 +505,15 @@ void OpenGLDevice::release() {
 
 PixelFormat OpenGLDevice::backBufferFormat() const { return impl_->backFormat; }
 
+std::string OpenGLDevice::rendererName() const {
+    if (!impl_->window) return {};
+    auto text = [](GLenum name) {
+        const GLubyte* value = glGetString(name);
+        return value ? std::string(reinterpret_cast<const char*>(value)) : std::string();
+    };
+    return text(GL_RENDERER) + ", OpenGL " + text(GL_VERSION);
+}
+
 DisplayMode OpenGLDevice::displayMode() { return {impl_->width, impl_->height, impl_->backFormat}; }
 DeviceCaps OpenGLDevice::caps() { return impl_->deviceCaps; }
 uint64_t OpenGLDevice::availableTextureMemory() { return impl_->textureMemory; }
@@ -541,6 +550,10 @@ void OpenGLDevice::present() {
                       w == d.width && h == d.height ? GL_NEAREST : GL_LINEAR);
     d.window->swapBuffers();
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d.drawFbo);
+}
+
+void OpenGLDevice::finish() {
+    if (impl_->window) glFinish();
 }
 
 void OpenGLDevice::clear(bool target, bool depth, uint32_t colour, float depthValue) {

@@ -41,6 +41,9 @@ public:
     void release();
 
     PixelFormat backBufferFormat() const;
+    // The driver's renderer and version strings, e.g. "llvmpipe (LLVM 15.0.6, 256 bits),
+    // OpenGL 3.3 (Core Profile) Mesa 22.3.6"; empty before create().
+    std::string rendererName() const;
 
     // Called at the start of every present, while the back buffer still holds the frame
     // (frame capture uses it for the frames the loader presents).
@@ -54,6 +57,7 @@ public:
     void beginScene() override;
     void endScene() override;
     void present() override;
+    void finish() override;
     void clear(bool target, bool depth, uint32_t colour, float depthValue) override;
     void setRenderState(RenderState state, uint32_t value) override;
     uint32_t renderState(RenderState state) override;

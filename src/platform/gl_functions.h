@@ -21,6 +21,7 @@
     X(PFNGLPOINTSIZEPROC, glPointSize)                                                         \
     X(PFNGLPIXELSTOREIPROC, glPixelStorei)                                                     \
     X(PFNGLREADPIXELSPROC, glReadPixels)                                                       \
+    X(PFNGLFINISHPROC, glFinish)                                                               \
     X(PFNGLGENTEXTURESPROC, glGenTextures)                                                     \
     X(PFNGLDELETETEXTURESPROC, glDeleteTextures)                                               \
     X(PFNGLBINDTEXTUREPROC, glBindTexture)                                                     \

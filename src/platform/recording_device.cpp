@@ -142,6 +142,7 @@ PixelFormat RecordingDevice::depthFormat() { return depthBufferFormat; }
 void RecordingDevice::beginScene() { record("beginScene", {}, "beginScene()"); }
 void RecordingDevice::endScene() { record("endScene", {}, "endScene()"); }
 void RecordingDevice::present() { record("present", {}, "present()"); }
+void RecordingDevice::finish() { record("finish", {}, "finish()"); }
 
 void RecordingDevice::clear(bool target, bool depth, uint32_t colour, float depthValue) {
     std::ostringstream t;

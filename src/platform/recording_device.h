@@ -61,6 +61,7 @@ public:
     void beginScene() override;
     void endScene() override;
     void present() override;
+    void finish() override;
     void clear(bool target, bool depth, uint32_t colour, float depthValue) override;
     void setRenderState(RenderState state, uint32_t value) override;
     uint32_t renderState(RenderState state) override;

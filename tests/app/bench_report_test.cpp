@@ -1,0 +1,372 @@
+// The benchmark summary: frame-time statistics, the split of the program's own work, and
+// its text and JSON forms.
+#include "app/bench_report.h"
+
+#include "platform/recording_device.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int64_t kMs = 1'000'000;
+
+BenchRun runOf(const std::vector<double>& frameMs) {
+    BenchRun run;
+    for (double ms : frameMs) run.frames.push_back({int64_t(ms * kMs), 0});
+    return run;
+}
+
+// A small JSON reader that accepts only well-formed text: it checks the syntax and
+// keeps each member of the top-level object as its decoded string or its raw text.
+class JsonCheck {
+public:
+    explicit JsonCheck(const std::string& text) : text_(text) {}
+
+    bool parse(std::map<std::string, std::string>& members) {
+        skip();
+        if (!take('{')) return false;
+        skip();
+        if (take('}')) return end();
+        do {
+            std::string key, value;
+            skip();
+            if (!string(key)) return false;
+            skip();
+            if (!take(':')) return false;
+            skip();
+            if (!this->value(value)) return false;
+            members[key] = value;
+            skip();
+        } while (take(','));
+        return take('}') && end();
+    }
+
+private:
+    bool end() {
+        skip();
+        return at_ == text_.size();
+    }
+    void skip() {
+        while (at_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[at_]))) ++at_;
+    }
+    bool take(char c) {
+        if (at_ < text_.size() && text_[at_] == c) {
+            ++at_;
+            return true;
+        }
+        return false;
+    }
+    bool string(std::string& out) {
+        if (!take('"')) return false;
+        while (at_ < text_.size()) {
+            const char c = text_[at_++];
+            if (c == '"') return true;
+            if (static_cast<unsigned char>(c) < 0x20) return false;
+            if (c != '\\') {
+                out += c;
+                continue;
+            }
+            if (at_ >= text_.size()) return false;
+            const char e = text_[at_++];
+            const std::string simple = "\"\\/bfnrt", meaning = "\"\\/\b\f\n\r\t";
+            if (const auto k = simple.find(e); k != std::string::npos) {
+                out += meaning[k];
+            } else if (e == 'u' && at_ + 4 <= text_.size()) {
+                const std::string hex = text_.substr(at_, 4);
+                if (hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
+                out += static_cast<char>(std::stoi(hex, nullptr, 16));  // ASCII only here
+                at_ += 4;
+            } else {
+                return false;
+            }
+        }
+        return false;
+    }
+    bool value(std::string& out) {
+        const size_t start = at_;
+        if (at_ < text_.size() && text_[at_] == '"') return string(out);
+        if (take('{')) {
+            skip();
+            if (!take('}')) {
+                do {
+                    std::string key, inner;
+                    skip();
+                    if (!string(key)) return false;
+                    skip();
+                    if (!take(':')) return false;
+                    skip();
+                    if (!value(inner)) return false;
+                    skip();
+                } while (take(','));
+                if (!take('}')) return false;
+            }
+        } else if (const char* word = literal()) {
+            at_ += std::strlen(word);
+        } else {
+            const size_t numberEnd = text_.find_first_not_of("-+.0123456789eE", at_);
+            const std::string number = text_.substr(at_, numberEnd - at_);
+            size_t used = 0;
+            if (number.empty() || !std::isdigit(static_cast<unsigned char>(number.back()))) return false;
+            std::stod(number, &used);
+            if (used != number.size()) return false;
+            at_ = numberEnd;
+        }
+        out = text_.substr(start, at_ - start);
+        return true;
+    }
+
+    const char* literal() const {
+        for (const char* word : {"null", "true", "false"})
+            if (text_.compare(at_, std::strlen(word), word) == 0) return word;
+        return nullptr;
+    }
+
+    const std::string& text_;
+    size_t at_ = 0;
+};
+
+TEST(BenchSummary, FrameTimeStatistics) {
+    struct Case {
+        const char* name;
+        std::vector<double> frameMs;
+        double mean, median, p95, p99;
+    } cases[] = {
+        {"one frame", {5}, 5, 5, 5, 5},
+        {"odd count, unsorted", {9, 1, 5}, 5, 5, 9, 9},
+        {"even count, unsorted: the median between the middle two", {4, 1, 3, 2}, 2.5, 2.5, 4, 4},
+        // Nearest rank: p95 of 20 frames is the 19th, p99 the 20th.
+        {"one slow frame in twenty", {1, 1, 1, 1, 1, 1, 1, 1, 1, 10, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
+         1.45, 1, 1, 10},
+    };
+    for (const Case& c : cases) {
+        const BenchSummary s = summarizeBench(runOf(c.frameMs));
+        EXPECT_EQ(s.frames, int(c.frameMs.size())) << c.name;
+        EXPECT_DOUBLE_EQ(s.meanFrameMs, c.mean) << c.name;
+        EXPECT_DOUBLE_EQ(s.meanFps, 1000.0 / c.mean) << c.name;
+        EXPECT_DOUBLE_EQ(s.medianFrameMs, c.median) << c.name;
+        EXPECT_DOUBLE_EQ(s.p95FrameMs, c.p95) << c.name;
+        EXPECT_DOUBLE_EQ(s.p99FrameMs, c.p99) << c.name;
+    }
+
+    // 1 to 100 ms in a scrambled order: the 95th and 99th values by rank.
+    std::vector<double> hundred;
+    for (int i = 0; i < 100; ++i) hundred.push_back((i * 37) % 100 + 1);
+    const BenchSummary s = summarizeBench(runOf(hundred));
+    EXPECT_DOUBLE_EQ(s.medianFrameMs, 50.5);
+    EXPECT_DOUBLE_EQ(s.p95FrameMs, 95);
+    EXPECT_DOUBLE_EQ(s.p99FrameMs, 99);
+    EXPECT_DOUBLE_EQ(s.seconds, 5.05);
+}
+
+// Samples 1 : 2 : 3 : 4 for script, transform & lighting, clipping and submission, and
+// many while waiting, which take no part in the split.
+ZoneSamples splitSamples() {
+    ZoneSamples samples;
+    samples.counts[int(ProfileZone::Script)] = 1;
+    samples.counts[int(ProfileZone::TransformLighting)] = 2;
+    samples.counts[int(ProfileZone::Clipping)] = 3;
+    samples.counts[int(ProfileZone::Submission)] = 4;
+    samples.counts[int(ProfileZone::DeviceWait)] = 90;
+    return samples;
+}
+
+TEST(BenchSummary, OwnWorkIsSplitAndAddsUp) {
+    struct Case {
+        const char* name;
+        std::vector<BenchFrame> frames;
+        double script, lighting, clipping, submission;
+    } cases[] = {
+        // Own work 4 and 6 ms, all four zones by samples.
+        {"submission not timed", {{10 * kMs, 6 * kMs, -1}, {20 * kMs, 14 * kMs, -1}}, 0.5, 1, 1.5, 2},
+        {"a wait longer than the frame is no negative work",
+         {{5 * kMs, 8 * kMs, -1}, {15 * kMs, 5 * kMs, -1}}, 0.5, 1, 1.5, 2},
+        // Submission 1 and 3 ms as timed; the other 3 ms by samples 1 : 2 : 3.
+        {"submission timed", {{10 * kMs, 6 * kMs, 1 * kMs}, {20 * kMs, 14 * kMs, 3 * kMs}}, 0.5, 1, 1.5, 2},
+        // 9 ms of submission in 4 ms of own work counts as 4.
+        {"timed submission beyond the own work",
+         {{10 * kMs, 6 * kMs, 9 * kMs}, {20 * kMs, 14 * kMs, 3 * kMs}}, 0.25, 0.5, 0.75, 3.5},
+    };
+    for (const Case& c : cases) {
+        BenchRun run;
+        run.frames = c.frames;
+        run.samples = splitSamples();
+        const BenchSummary s = summarizeBench(run);
+        EXPECT_DOUBLE_EQ(s.ownWorkMs, 5) << c.name;
+        ASSERT_TRUE(s.splitKnown) << c.name;
+        EXPECT_DOUBLE_EQ(s.scriptMs, c.script) << c.name;
+        EXPECT_DOUBLE_EQ(s.transformLightingMs, c.lighting) << c.name;
+        EXPECT_DOUBLE_EQ(s.clippingMs, c.clipping) << c.name;
+        EXPECT_DOUBLE_EQ(s.submissionMs, c.submission) << c.name;
+        EXPECT_DOUBLE_EQ(s.scriptMs + s.transformLightingMs + s.clippingMs + s.submissionMs,
+                         s.ownWorkMs)
+            << c.name;
+    }
+}
+
+TEST(BenchSummary, PerFrameFiguresAndTheTextThatShowsThem) {
+    BenchRun run;
+    run.frames = {{10 * kMs, 6 * kMs, 1 * kMs}, {20 * kMs, 14 * kMs, 3 * kMs}};
+    run.samples = splitSamples();
+    run.mainThreadCpuNs = 8 * kMs;
+    run.processCpuNs = 30 * kMs;
+    run.allocationsKnown = true;
+    run.allocationsAfterLoad = 7;
+    run.allocationsFirstFrame = 5;
+
+    const BenchSummary s = summarizeBench(run);
+    EXPECT_DOUBLE_EQ(s.deviceWaitMs, 10);
+    EXPECT_DOUBLE_EQ(s.mainThreadCpuMs, 4);
+    EXPECT_DOUBLE_EQ(s.processCpuMs, 15);
+    EXPECT_DOUBLE_EQ(s.allocationsPerFrame, 2);  // the first frame apart
+    const std::string text = formatBenchText(s);
+    EXPECT_NE(text.find("script 0.500, transform & lighting 1.000, clipping 1.500, submission 2.000"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("submission timed per device call, the rest split by 6 CPU samples"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("2.00 per frame after the first, 5 in the first (7 in all)"),
+              std::string::npos)
+        << text;
+
+    run.renderer = std::string(300, 'r');  // a long renderer name is shown whole
+    EXPECT_NE(formatBenchText(summarizeBench(run)).find("renderer      " + run.renderer + "\n"),
+              std::string::npos);
+
+    // Without samples in the zones to split, their shares are unknown, not zero; a timed
+    // submission is still known.
+    run.samples = {};
+    const BenchSummary unsplit = summarizeBench(run);
+    EXPECT_FALSE(unsplit.splitKnown);
+    EXPECT_NE(formatBenchText(unsplit).find("submission 2.000, the rest not split"), std::string::npos);
+    std::map<std::string, std::string> members;
+    ASSERT_TRUE(JsonCheck(formatBenchJson(unsplit)).parse(members));
+    EXPECT_EQ(members["own_work_ms"],
+              R"({"total":5,"script":null,"transform_lighting":null,"clipping":null,"submission":2})");
+    for (BenchFrame& frame : run.frames) frame.submissionNs = -1;
+    members.clear();
+    ASSERT_TRUE(JsonCheck(formatBenchJson(summarizeBench(run))).parse(members));
+    EXPECT_EQ(members["own_work_ms"],
+              R"({"total":5,"script":null,"transform_lighting":null,"clipping":null,"submission":null})");
+}
+
+TEST(BenchSummary, ZeroFramesGiveZerosNotNumbersOfNothing) {
+    BenchRun run;
+    run.loadSeconds = 0.5;
+    const BenchSummary s = summarizeBench(run);
+    EXPECT_EQ(s.frames, 0);
+    EXPECT_EQ(s.meanFps, 0);
+    EXPECT_EQ(s.meanFrameMs, 0);
+    EXPECT_EQ(s.p99FrameMs, 0);
+    EXPECT_EQ(s.ownWorkMs, 0);
+    EXPECT_EQ(s.allocationsPerFrame, 0);
+    for (const std::string& out : {formatBenchText(s), formatBenchJson(s)}) {
+        EXPECT_EQ(out.find("nan"), std::string::npos) << out;
+        EXPECT_EQ(out.find("inf"), std::string::npos) << out;
+    }
+    std::map<std::string, std::string> members;
+    ASSERT_TRUE(JsonCheck(formatBenchJson(s)).parse(members)) << formatBenchJson(s);
+    EXPECT_EQ(members["frames"], "0");
+    EXPECT_EQ(members["allocations"], "null");
+    EXPECT_EQ(members["load_s"], "0.5");
+}
+
+TEST(BenchSummary, JsonIsOneWellFormedObjectWithStableKeys) {
+    BenchRun run = runOf({4, 1, 3, 2});
+    run.frames[0].waitNs = 2 * kMs;
+    run.samples.counts[int(ProfileZone::Clipping)] = 4;
+    run.allocationsKnown = true;
+    run.loadSeconds = 0.25;
+    run.width = 640;
+    run.height = 480;
+    run.fps = 60;
+    run.fromTick = 100;
+    run.toTick = 300;
+    run.renderer = "say \"hi\" \\ C:\\x\nnext\ttab\x01 end";
+
+    const std::string json = formatBenchJson(summarizeBench(run));
+    EXPECT_EQ(json.find('\n'), std::string::npos);
+    std::map<std::string, std::string> members;
+    ASSERT_TRUE(JsonCheck(json).parse(members)) << json;
+    EXPECT_EQ(members["renderer"], run.renderer);
+    EXPECT_NE(json.find(R"("renderer":"say \"hi\" \\ C:\\x\nnext\ttab\u0001 end")"), std::string::npos)
+        << json;
+
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : members) keys.push_back(key);
+    const std::vector<std::string> expectedKeys = {
+        "allocations", "allocations_first_frame", "allocations_per_frame", "cpu_ms", "device_wait_ms", "fps", "frame_ms",
+        "frames", "from_tick", "height", "load_s", "mean_fps", "own_work_ms", "renderer",
+        "samples", "seconds", "submission_timed", "to_tick", "width"};
+    EXPECT_EQ(keys, expectedKeys);
+    EXPECT_EQ(members["frame_ms"], R"({"mean":2.5,"median":2.5,"p95":4,"p99":4})");
+    EXPECT_EQ(members["own_work_ms"],
+              R"({"total":2,"script":0,"transform_lighting":0,"clipping":2,"submission":0})");
+    EXPECT_EQ(members["samples"],
+              R"({"script":0,"transform_lighting":0,"clipping":4,"submission":0,"device_wait":0})");
+    EXPECT_EQ(members["mean_fps"], "400");
+    EXPECT_EQ(members["allocations"], "0");
+    EXPECT_EQ(members["to_tick"], "300");
+    EXPECT_EQ(members["submission_timed"], "false");
+}
+
+// Presenting takes 2 ms.
+class SlowPresentDevice : public RecordingDevice {
+public:
+    void present() override { std::this_thread::sleep_for(std::chrono::milliseconds(2)); }
+};
+
+TEST(BenchRecorder, RecordsEachFrameAndWhatHappenedSinceBegin) {
+    SlowPresentDevice device;
+    ProfilingDevice profiling(device);
+    profiling.present();  // before begin: in no frame
+    uint64_t allocations = 100;
+    BenchRecorder recorder;
+    recorder.begin(4, &profiling, [&] { return allocations; });
+    for (int frame = 0; frame < 3; ++frame) {
+        recorder.frameStarted();
+        allocations += frame == 0 ? 50 : 2;
+        if (frame == 1) {
+            profiling.setRenderState(RenderState::FogEnable, 1);
+            profiling.present();
+        }
+        recorder.frameEnded();
+    }
+    BenchRun run;
+    run.width = 320;
+    recorder.end(run);
+    ASSERT_EQ(run.frames.size(), 3u);
+    for (int frame : {0, 2}) {
+        EXPECT_EQ(run.frames[frame].waitNs, 0) << frame;
+        EXPECT_EQ(run.frames[frame].submissionNs, 0) << frame;
+    }
+    EXPECT_GE(run.frames[1].waitNs, 2'000'000);
+    EXPECT_GT(run.frames[1].submissionNs, 0);
+    EXPECT_GE(run.frames[1].wallNs, run.frames[1].waitNs + run.frames[1].submissionNs);
+    EXPECT_TRUE(run.allocationsKnown);
+    EXPECT_EQ(run.allocationsAfterLoad, 54u);
+    EXPECT_EQ(run.allocationsFirstFrame, 50u);
+    EXPECT_GE(run.mainThreadCpuNs, 0);
+    EXPECT_GE(run.processCpuNs, 0);
+    EXPECT_EQ(run.width, 320);  // the caller's fields stay
+
+    // Without a device nothing is timed; without a counter the allocations are unknown.
+    recorder.begin(1, nullptr);
+    recorder.frameStarted();
+    recorder.frameEnded();
+    recorder.end(run);
+    ASSERT_EQ(run.frames.size(), 1u);
+    EXPECT_EQ(run.frames[0].submissionNs, -1);
+    EXPECT_FALSE(run.allocationsKnown);
+}
+
+} // namespace
