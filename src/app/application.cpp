@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "platform/audio_output.h"
+#include "platform/frame_profile.h"
 #include "platform/timer.h"
 
 #include <chrono>
@@ -98,7 +99,9 @@ int Application::run(FrameSource& source) {
                 std::fprintf(stderr, "demo: %s\n", captureError.c_str());
         };
     }
+    const double loadStart = steadySeconds();
     const bool loaded = !source.load || source.load(error);
+    loadSeconds_ = steadySeconds() - loadStart;
     device_.beforePresent = nullptr;
     if (!loaded) {
         std::fprintf(stderr, "demo: %s\n", error.empty() ? "loading failed" : error.c_str());
@@ -159,13 +162,38 @@ bool Application::beginOutputs(FrameSource& source, int& status) {
             return false;
         }
     }
+    if (options_.bench) {
+        // Without sampling the figures stay, only the split of the own work is unknown.
+        if (!startZoneSampling(4000, error))
+            std::fprintf(stderr, "demo: no split of the own work: %s\n", error.c_str());
+        bench_.begin(size_t(totalFrames_), &profiling_, source.allocationCount);
+    }
     progress_.begin(options_.bench ? "bench" : "capture", totalFrames_, steadySeconds());
     status = 0;
     return true;
 }
 
+void Application::printBenchSummary() {
+    BenchRun run;
+    bench_.end(run);
+    stopZoneSampling();
+    run.loadSeconds = loadSeconds_;
+    run.width = options_.screenWidth;
+    run.height = options_.screenHeight;
+    run.fps = options_.fps;
+    run.fromTick = options_.startTick;
+    run.toTick = int32_t(endTick_);
+    run.renderer = device_.rendererName();
+    const BenchSummary summary = summarizeBench(run);
+    const std::string text =
+        options_.benchJson ? formatBenchJson(summary) + "\n" : formatBenchText(summary);
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+}
+
 void Application::finishOutputs(int& status) {
     progress_.end(framesDone_, steadySeconds());
+    if (options_.bench && status == 0) printBenchSummary();
     if (!options_.captureVideo) return;
     std::string error;
     if (!video_.finish(error)) {
@@ -186,6 +214,7 @@ bool Application::frameTick(FrameSource& source, int& status) {
     double time = clock_.frameTime();
     if (options_.toTick >= 0 && time >= options_.toTick) return false;
     if (fixedClock() && endTick_ >= 0 && time >= endTick_) return false;
+    if (options_.bench) bench_.frameStarted();
     if (source.playFrame) source.playFrame(time);
     if (stopStatus_ >= 0) {
         status = stopStatus_;
@@ -194,7 +223,12 @@ bool Application::frameTick(FrameSource& source, int& status) {
     if (fixedClock()) clock_.advanceFrame(options_.fps);
     else clock_.advance(systemMilliseconds());
     if (!writeFrame(time, status)) return false;
-    device_.present();
+    device().present();
+    if (options_.bench) {
+        // Each frame waits until it is drawn, as a display would show it.
+        profiling_.finish();
+        bench_.frameEnded();
+    }
     if (fixedClock()) {
         ++framesDone_;
         progress_.update(framesDone_, steadySeconds());

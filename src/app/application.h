@@ -9,9 +9,11 @@
 //   return app.run(source);
 #pragma once
 
+#include "app/bench_report.h"
 #include "app/capture.h"
 #include "app/clock.h"
 #include "app/command_line.h"
+#include "app/profiling_device.h"
 #include "app/progress.h"
 #include "app/video_capture.h"
 #include "backend/vertex_batch.h"
@@ -33,6 +35,8 @@ struct FrameSource {
     std::function<int32_t()> exitTick;
     // The show's sound for a capture; a capture without one has no sound.
     SoundRenderer renderSound;
+    // The program's count of allocations so far, for a benchmark; none: not counted.
+    std::function<uint64_t()> allocationCount;
 };
 
 class Application {
@@ -52,7 +56,10 @@ public:
 
     const LaunchOptions& options() const { return options_; }
     Window& window() { return window_; }
-    GraphicsDevice& device() { return device_; }
+    // The device to draw with; a benchmark's marks where its time goes.
+    GraphicsDevice& device() {
+        return options_.bench ? static_cast<GraphicsDevice&>(profiling_) : device_;
+    }
     VertexBatch& triangleBatch() { return triangleBatch_; }
     VertexBatch& lineBatch() { return lineBatch_; }
     // The depth format of the back buffer; render-target pictures use it too.
@@ -65,8 +72,10 @@ private:
     // Before the first frame: the end tick, the sound track, the video encoder and the
     // progress line. False with `status` set when the run cannot go on.
     bool beginOutputs(FrameSource& source, int& status);
-    // After the last frame: the video file is finished and the progress line closed.
+    // After the last frame: the video file is finished, the progress line closed and a
+    // benchmark's summary printed.
     void finishOutputs(int& status);
+    void printBenchSummary();
     // One pass of the loop: false when the run has reached its end tick or failed.
     bool frameTick(FrameSource& source, int& status);
     bool writeFrame(double time, int& status);
@@ -75,10 +84,13 @@ private:
     LaunchOptions options_;
     Window window_;
     OpenGLDevice device_;
+    ProfilingDevice profiling_{device_};
     VertexBatch triangleBatch_, lineBatch_;
     DemoClock clock_;
     FrameCapture capture_;
     VideoCapture video_;
+    BenchRecorder bench_;
+    double loadSeconds_ = 0;
     ProgressReporter progress_{stderr, ProgressReporter::standardErrorIsTerminal()};
     int64_t endTick_ = -1;     // fixed-clock runs: the first tick not played; -1 none
     int64_t totalFrames_ = 0;  // fixed-clock runs: frames from the start to endTick_

@@ -1,5 +1,6 @@
 // The program: reads the command line, starts the window and device, loads the
 // production and plays it.
+#include "app/allocation_counter.h"
 #include "app/application.h"
 #include "script/demo.h"
 #include "script/music.h"
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
     };
     source.playFrame = [&](double time) { demo.playFrame(time); };
     source.exitTick = [&] { return demo.exitTick; };
+    source.allocationCount = allocationCount;
     source.renderSound = [&](int32_t startTick, int64_t frames, const SoundSink& sink,
                              std::string& soundError) {
         return renderSoundtrack(planSoundtrack(demo), startTick, frames, sink, soundError);
