@@ -1,7 +1,7 @@
 // The production on the blank device: its load, each scene's render pass and the
 // timeline player over stretches of the show. Counters per frame: triangles and lines
 // handed to the device, draw calls and the main thread's allocations.
-#include "allocation_counter.h"
+#include "app/allocation_counter.h"
 #include "blank_demo.h"
 
 #include "script/music.h"

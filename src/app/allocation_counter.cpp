@@ -1,5 +1,7 @@
 #include "app/allocation_counter.h"
 
+#include "platform/frame_profile.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
@@ -8,9 +10,16 @@
 namespace {
 
 std::atomic<uint64_t> allocations{0};
+std::atomic<uint64_t> ownAllocations{0};
+constinit thread_local AllocationCount threadCount;
 
 void* allocate(std::size_t size, std::size_t alignment) {
     allocations.fetch_add(1, std::memory_order_relaxed);
+    const ProfileZone zone = currentProfileZone();
+    if (zone != ProfileZone::Submission && zone != ProfileZone::DeviceWait)
+        ownAllocations.fetch_add(1, std::memory_order_relaxed);
+    ++threadCount.calls;
+    threadCount.bytes += size;
     if (size == 0) size = 1;
     if (alignment <= alignof(std::max_align_t)) return std::malloc(size);
     // aligned_alloc wants a size that is a multiple of the alignment.
@@ -25,6 +34,9 @@ void* allocateOrThrow(std::size_t size, std::size_t alignment) {
 } // namespace
 
 uint64_t allocationCount() { return allocations.load(std::memory_order_relaxed); }
+uint64_t ownAllocationCount() { return ownAllocations.load(std::memory_order_relaxed); }
+
+AllocationCount threadAllocations() { return threadCount; }
 
 // Every form ends in malloc or aligned_alloc, so every delete is free.
 void* operator new(std::size_t size) { return allocateOrThrow(size, 0); }

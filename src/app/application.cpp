@@ -166,7 +166,8 @@ bool Application::beginOutputs(FrameSource& source, int& status) {
         // Without sampling the figures stay, only the split of the own work is unknown.
         if (!startZoneSampling(4000, error))
             std::fprintf(stderr, "demo: no split of the own work: %s\n", error.c_str());
-        bench_.begin(size_t(totalFrames_), &profiling_, source.allocationCount);
+        bench_.begin(size_t(totalFrames_), &profiling_, source.allocationCount,
+                     source.ownAllocationCount);
     }
     progress_.begin(options_.bench ? "bench" : "capture", totalFrames_, steadySeconds());
     status = 0;

@@ -37,6 +37,7 @@ struct FrameSource {
     SoundRenderer renderSound;
     // The program's count of allocations so far, for a benchmark; none: not counted.
     std::function<uint64_t()> allocationCount;
+    std::function<uint64_t()> ownAllocationCount; // outside device calls
 };
 
 class Application {

@@ -126,6 +126,8 @@ BenchSummary summarizeBench(const BenchRun& run) {
     s.allocationsKnown = run.allocationsKnown;
     s.allocations = run.allocationsKnown ? run.allocationsAfterLoad : 0;
     s.allocationsFirstFrame = run.allocationsKnown ? run.allocationsFirstFrame : 0;
+    s.ownAllocationsKnown = run.ownAllocationsKnown;
+    s.ownAllocations = run.ownAllocationsKnown ? run.ownAllocationsAfterLoad : 0;
     s.loadSeconds = run.loadSeconds;
     s.width = run.width;
     s.height = run.height;
@@ -139,6 +141,7 @@ BenchSummary summarizeBench(const BenchRun& run) {
     if (s.frames > 1)
         s.allocationsPerFrame = static_cast<double>(s.allocations - s.allocationsFirstFrame) /
                                 (s.frames - 1);
+    s.ownAllocationsPerFrame = static_cast<double>(s.ownAllocations) / s.frames;
     return s;
 }
 
@@ -170,6 +173,9 @@ std::string formatBenchText(const BenchSummary& s) {
                                      " in the first (%" PRIu64 " in all)",
                                      s.allocationsPerFrame, s.allocationsFirstFrame, s.allocations)
                             : std::string("not counted"));
+    if (s.ownAllocationsKnown)
+        line("", format("of which outside device calls: %.2f per frame (%" PRIu64 " in all)",
+                        s.ownAllocationsPerFrame, s.ownAllocations));
     line("load", format("%.3f s", s.loadSeconds));
     if (s.splitKnown && s.submissionTimed)
         out += format("* frame time minus device wait; submission timed per device call, the rest "
@@ -186,6 +192,7 @@ std::string formatBenchText(const BenchSummary& s) {
 // frame_ms {mean, median, p95, p99}, own_work_ms {total, script, transform_lighting,
 // clipping, submission}, submission_timed, device_wait_ms, cpu_ms {main_thread, process},
 // samples {one per zone}, allocations, allocations_first_frame, allocations_per_frame,
+// own_allocations, own_allocations_per_frame,
 // load_s.
 std::string formatBenchJson(const BenchSummary& s) {
     auto split = [&](double value) { return s.splitKnown ? jsonNumber(value) : "null"; };
@@ -221,6 +228,11 @@ std::string formatBenchJson(const BenchSummary& s) {
     else
         out += ",\"allocations\":null,\"allocations_first_frame\":null,"
                "\"allocations_per_frame\":null";
+    if (s.ownAllocationsKnown)
+        out += format(",\"own_allocations\":%" PRIu64, s.ownAllocations) +
+               ",\"own_allocations_per_frame\":" + jsonNumber(s.ownAllocationsPerFrame);
+    else
+        out += ",\"own_allocations\":null,\"own_allocations_per_frame\":null";
     out += ",\"load_s\":" + jsonNumber(s.loadSeconds);
     return out + "}";
 }
@@ -238,16 +250,19 @@ int64_t processCpuNanoseconds() {
 }
 
 void BenchRecorder::begin(size_t expectedFrames, const ProfilingDevice* device,
-                          std::function<uint64_t()> allocations) {
+                          std::function<uint64_t()> allocations,
+                          std::function<uint64_t()> ownAllocations) {
     frames_.clear();
     frames_.reserve(expectedFrames);
     device_ = device;
     allocations_ = std::move(allocations);
+    ownAllocations_ = std::move(ownAllocations);
     samplesAtBegin_ = zoneSamples();
     threadCpuAtBegin_ = threadCpuNanoseconds();
     processCpuAtBegin_ = processCpuNanoseconds();
     allocationsAtBegin_ = allocations_ ? allocations_() : 0;
     allocationsAfterFirst_ = allocationsAtBegin_;
+    ownAllocationsAtBegin_ = ownAllocations_ ? ownAllocations_() : 0;
 }
 
 void BenchRecorder::frameStarted() {
@@ -279,6 +294,8 @@ void BenchRecorder::end(BenchRun& run) {
         run.allocationsFirstFrame =
             (frames_.empty() ? now : allocationsAfterFirst_) - allocationsAtBegin_;
     }
+    run.ownAllocationsKnown = static_cast<bool>(ownAllocations_);
+    run.ownAllocationsAfterLoad = ownAllocations_ ? ownAllocations_() - ownAllocationsAtBegin_ : 0;
     run.mainThreadCpuNs = threadCpuNanoseconds() - threadCpuAtBegin_;
     run.processCpuNs = processCpuNanoseconds() - processCpuAtBegin_;
     const ZoneSamples now = zoneSamples();

@@ -33,6 +33,8 @@ struct BenchRun {
     uint64_t allocationsAfterLoad = 0;  // allocations during the frames
     uint64_t allocationsFirstFrame = 0; // of which in the first (a driver compiles its shaders)
     bool allocationsKnown = false;
+    uint64_t ownAllocationsAfterLoad = 0; // of all, those outside device calls
+    bool ownAllocationsKnown = false;
     int width = 0, height = 0, fps = 0;
     int32_t fromTick = 0, toTick = 0;
     std::string renderer;
@@ -67,6 +69,9 @@ struct BenchSummary {
     uint64_t allocations = 0;            // over all the frames
     uint64_t allocationsFirstFrame = 0;
     double allocationsPerFrame = 0;      // over the frames after the first; 0 for one frame
+    bool ownAllocationsKnown = false;
+    uint64_t ownAllocations = 0;         // over all the frames, outside device calls
+    double ownAllocationsPerFrame = 0;   // over all the frames
 
     double loadSeconds = 0;
     int width = 0, height = 0, fps = 0;
@@ -91,9 +96,10 @@ public:
     // Reserves room for `expectedFrames` (more still work, but then allocate) and notes
     // the CPU clocks, the zone samples and, when `allocations` is given, its count. The
     // frames' wait and submission times come from `device`; without one they are 0 and
-    // not timed.
+    // not timed. `ownAllocations` counts the allocations outside device calls.
     void begin(size_t expectedFrames, const ProfilingDevice* device,
-               std::function<uint64_t()> allocations = {});
+               std::function<uint64_t()> allocations = {},
+               std::function<uint64_t()> ownAllocations = {});
     void frameStarted();
     void frameEnded();
     // Moves the frames into `run` with the differences since begin(); the run's other
@@ -107,8 +113,9 @@ private:
     Clock::time_point frameStart_{};
     int64_t waitAtStart_ = 0;
     int64_t submissionAtStart_ = 0;
-    std::function<uint64_t()> allocations_;
+    std::function<uint64_t()> allocations_, ownAllocations_;
     uint64_t allocationsAtBegin_ = 0;
+    uint64_t ownAllocationsAtBegin_ = 0;
     uint64_t allocationsAfterFirst_ = 0;
     int64_t threadCpuAtBegin_ = 0;
     int64_t processCpuAtBegin_ = 0;

@@ -87,6 +87,7 @@ int main(int argc, char** argv) {
     source.playFrame = [&](double time) { demo.playFrame(time); };
     source.exitTick = [&] { return demo.exitTick; };
     source.allocationCount = allocationCount;
+    source.ownAllocationCount = ownAllocationCount;
     source.renderSound = [&](int32_t startTick, int64_t frames, const SoundSink& sink,
                              std::string& soundError) {
         return renderSoundtrack(planSoundtrack(demo), startTick, frames, sink, soundError);

@@ -14,6 +14,15 @@
 
 namespace {
 
+// A run without a display on a picture small enough to read back quickly.
+LaunchOptions smallHeadless() {
+    LaunchOptions options;
+    options.headless = true;
+    options.screenWidth = 32;
+    options.screenHeight = 24;
+    return options;
+}
+
 TEST(Application, InitDeviceSetsTheFixedStatesThenCreatesBothBatches) {
     RecordingDevice device;
     VertexBatch triangles, lines;
@@ -68,10 +77,7 @@ TEST(Application, SurfacePixelsComeOutAsOpaqueArgb) {
 TEST(Application, HeadlessCaptureRunsToTheEndTick) {
     auto folder = std::filesystem::path(DEMO_BINARY_DIR) / "test_capture";
     std::filesystem::remove_all(folder);
-    LaunchOptions options;
-    options.headless = true;
-    options.screenWidth = 32;
-    options.screenHeight = 24;
+    LaunchOptions options = smallHeadless();
     options.startTick = 5;
     options.capturePath = folder.string();
     options.fps = 40;
@@ -141,10 +147,7 @@ TEST(Application, CapturesEndAtTheExitTickWithTheirSound) {
     for (const char* target : {"frames", "show.mkv"}) {
         const bool video = std::string(target) == "show.mkv";
         if (video && !ffmpegInstalled()) GTEST_SKIP() << "Debian's ffmpeg package is not installed";
-        LaunchOptions options;
-        options.headless = true;
-        options.screenWidth = 32;
-        options.screenHeight = 24;
+        LaunchOptions options = smallHeadless();
         options.startTick = 5;
         options.fps = 40;
         options.capturePath = (folder / target).string();
@@ -179,10 +182,7 @@ TEST(Application, CapturesEndAtTheExitTickWithTheirSound) {
 
 // A video capture needs an end to know its length; without one it stops before any frame.
 TEST(Application, VideoCaptureWithoutAnEndFails) {
-    LaunchOptions options;
-    options.headless = true;
-    options.screenWidth = 32;
-    options.screenHeight = 24;
+    LaunchOptions options = smallHeadless();
     options.capturePath = (std::filesystem::path(DEMO_BINARY_DIR) / "never.mp4").string();
     options.captureVideo = true;
     Application app(options);

@@ -221,12 +221,15 @@ TEST(BenchSummary, PerFrameFiguresAndTheTextThatShowsThem) {
     run.allocationsKnown = true;
     run.allocationsAfterLoad = 7;
     run.allocationsFirstFrame = 5;
+    run.ownAllocationsKnown = true;
+    run.ownAllocationsAfterLoad = 1;
 
     const BenchSummary s = summarizeBench(run);
     EXPECT_DOUBLE_EQ(s.deviceWaitMs, 10);
     EXPECT_DOUBLE_EQ(s.mainThreadCpuMs, 4);
     EXPECT_DOUBLE_EQ(s.processCpuMs, 15);
     EXPECT_DOUBLE_EQ(s.allocationsPerFrame, 2);  // the first frame apart
+    EXPECT_DOUBLE_EQ(s.ownAllocationsPerFrame, 0.5);
     const std::string text = formatBenchText(s);
     EXPECT_NE(text.find("script 0.500, transform & lighting 1.000, clipping 1.500, submission 2.000"),
               std::string::npos)
@@ -305,7 +308,8 @@ TEST(BenchSummary, JsonIsOneWellFormedObjectWithStableKeys) {
     for (const auto& [key, value] : members) keys.push_back(key);
     const std::vector<std::string> expectedKeys = {
         "allocations", "allocations_first_frame", "allocations_per_frame", "cpu_ms", "device_wait_ms", "fps", "frame_ms",
-        "frames", "from_tick", "height", "load_s", "mean_fps", "own_work_ms", "renderer",
+        "frames", "from_tick", "height", "load_s", "mean_fps", "own_allocations",
+        "own_allocations_per_frame", "own_work_ms", "renderer",
         "samples", "seconds", "submission_timed", "to_tick", "width"};
     EXPECT_EQ(keys, expectedKeys);
     EXPECT_EQ(members["frame_ms"], R"({"mean":2.5,"median":2.5,"p95":4,"p99":4})");
@@ -329,12 +333,13 @@ TEST(BenchRecorder, RecordsEachFrameAndWhatHappenedSinceBegin) {
     SlowPresentDevice device;
     ProfilingDevice profiling(device);
     profiling.present();  // before begin: in no frame
-    uint64_t allocations = 100;
+    uint64_t allocations = 100, own = 30;
     BenchRecorder recorder;
-    recorder.begin(4, &profiling, [&] { return allocations; });
+    recorder.begin(4, &profiling, [&] { return allocations; }, [&] { return own; });
     for (int frame = 0; frame < 3; ++frame) {
         recorder.frameStarted();
         allocations += frame == 0 ? 50 : 2;
+        own += frame == 2 ? 1 : 0;
         if (frame == 1) {
             profiling.setRenderState(RenderState::FogEnable, 1);
             profiling.present();
@@ -355,6 +360,8 @@ TEST(BenchRecorder, RecordsEachFrameAndWhatHappenedSinceBegin) {
     EXPECT_TRUE(run.allocationsKnown);
     EXPECT_EQ(run.allocationsAfterLoad, 54u);
     EXPECT_EQ(run.allocationsFirstFrame, 50u);
+    EXPECT_TRUE(run.ownAllocationsKnown);
+    EXPECT_EQ(run.ownAllocationsAfterLoad, 1u);
     EXPECT_GE(run.mainThreadCpuNs, 0);
     EXPECT_GE(run.processCpuNs, 0);
     EXPECT_EQ(run.width, 320);  // the caller's fields stay
@@ -367,6 +374,7 @@ TEST(BenchRecorder, RecordsEachFrameAndWhatHappenedSinceBegin) {
     ASSERT_EQ(run.frames.size(), 1u);
     EXPECT_EQ(run.frames[0].submissionNs, -1);
     EXPECT_FALSE(run.allocationsKnown);
+    EXPECT_FALSE(run.ownAllocationsKnown);
 }
 
 } // namespace
