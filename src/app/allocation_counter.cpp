@@ -6,17 +6,21 @@
 #include <cstddef>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 namespace {
 
 std::atomic<uint64_t> allocations{0};
 std::atomic<uint64_t> ownAllocations{0};
+// Static initialisation runs on the main thread: the thread the program's own work runs on.
+const std::thread::id mainThread = std::this_thread::get_id();
 constinit thread_local AllocationCount threadCount;
 
 void* allocate(std::size_t size, std::size_t alignment) {
     allocations.fetch_add(1, std::memory_order_relaxed);
     const ProfileZone zone = currentProfileZone();
-    if (zone != ProfileZone::Submission && zone != ProfileZone::DeviceWait)
+    if (zone != ProfileZone::Submission && zone != ProfileZone::DeviceWait &&
+        std::this_thread::get_id() == mainThread)
         ownAllocations.fetch_add(1, std::memory_order_relaxed);
     ++threadCount.calls;
     threadCount.bytes += size;

@@ -8,8 +8,9 @@
 
 // operator new calls of every thread since the program started.
 uint64_t allocationCount();
-// Of those, the calls made outside the graphics device's calls (see frame_profile.h): the
-// program's own, without what a driver allocates while it serves a call.
+// Of those, the calls the main thread made outside the graphics device's calls (see
+// frame_profile.h): the program's own, without what a driver allocates while it serves a
+// call or on threads of its own.
 uint64_t ownAllocationCount();
 
 struct AllocationCount {

@@ -162,6 +162,7 @@ bool Application::beginOutputs(FrameSource& source, int& status) {
             return false;
         }
     }
+    progress_.begin(options_.bench ? "bench" : "capture", totalFrames_, steadySeconds());
     if (options_.bench) {
         // Without sampling the figures stay, only the split of the own work is unknown.
         if (!startZoneSampling(4000, error))
@@ -169,7 +170,6 @@ bool Application::beginOutputs(FrameSource& source, int& status) {
         bench_.begin(size_t(totalFrames_), &profiling_, source.allocationCount,
                      source.ownAllocationCount);
     }
-    progress_.begin(options_.bench ? "bench" : "capture", totalFrames_, steadySeconds());
     status = 0;
     return true;
 }

@@ -3,37 +3,24 @@
 #include <cmath>
 #include <unistd.h>
 
-namespace {
-
-// "7:56" or "1:02:03".
-std::string clockText(double seconds) {
-    const int64_t s = int64_t(std::llround(seconds));
-    char text[32];
-    if (s >= 3600)
-        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", (long long)(s / 3600),
-                      (long long)(s / 60 % 60), (long long)(s % 60));
-    else
-        std::snprintf(text, sizeof text, "%lld:%02lld", (long long)(s / 60), (long long)(s % 60));
-    return text;
-}
-
-} // namespace
-
-std::string progressLine(const std::string& label, int64_t done, int64_t total,
-                         double elapsedSeconds) {
-    char text[160];
+const char* progressLine(char* line, size_t size, const char* label, int64_t done,
+                         int64_t total, double elapsedSeconds) {
     const double rate = elapsedSeconds > 0 ? double(done) / elapsedSeconds : 0.0;
     if (total <= 0) {
-        std::snprintf(text, sizeof text, "%s: %lld frames, %.1f frames/s", label.c_str(),
-                      (long long)done, rate);
-        return text;
+        std::snprintf(line, size, "%s: %lld frames, %.1f frames/s", label, (long long)done, rate);
+        return line;
     }
     const int percent = int(done * 100 / total);
-    std::string line;
-    std::snprintf(text, sizeof text, "%s: %lld/%lld frames (%d%%), %.1f frames/s", label.c_str(),
-                  (long long)done, (long long)total, percent, rate);
-    line = text;
-    if (rate > 0 && done < total) line += ", " + clockText(double(total - done) / rate) + " left";
+    const int used = std::snprintf(line, size, "%s: %lld/%lld frames (%d%%), %.1f frames/s", label,
+                                   (long long)done, (long long)total, percent, rate);
+    if (rate <= 0 || done >= total || used < 0 || size_t(used) >= size) return line;
+    // The time left as "7:56" or "1:02:03".
+    const long long left = std::llround(double(total - done) / rate);
+    if (left >= 3600)
+        std::snprintf(line + used, size - size_t(used), ", %lld:%02lld:%02lld left", left / 3600,
+                      left / 60 % 60, left % 60);
+    else
+        std::snprintf(line + used, size - size_t(used), ", %lld:%02lld left", left / 60, left % 60);
     return line;
 }
 
@@ -60,11 +47,12 @@ void ProgressReporter::end(int64_t done, double nowSeconds) {
 }
 
 void ProgressReporter::print(int64_t done, double nowSeconds) {
-    const std::string line = progressLine(label_, done, total_, nowSeconds - startSeconds_);
+    char line[200];
+    progressLine(line, sizeof line, label_.c_str(), done, total_, nowSeconds - startSeconds_);
     if (inPlace_)
-        std::fprintf(out_, "\r%s\x1b[K", line.c_str()); // erase what a longer line left
+        std::fprintf(out_, "\r%s\x1b[K", line); // erase what a longer line left
     else
-        std::fprintf(out_, "%s\n", line.c_str());
+        std::fprintf(out_, "%s\n", line);
     std::fflush(out_);
     lastPrintSeconds_ = nowSeconds;
     printed_ = true;

@@ -8,8 +8,10 @@
 
 // "capture: 1200/21600 frames (5%), 41.3 frames/s, 7:56 left". Without a total (0 or
 // less) only the count and the rate are given; without a measurable rate, no time left.
-std::string progressLine(const std::string& label, int64_t done, int64_t total,
-                         double elapsedSeconds);
+// Written into `line` (cut to its size) and returned; nothing is allocated, so a
+// benchmark's progress does not count as its allocations.
+const char* progressLine(char* line, size_t size, const char* label, int64_t done,
+                         int64_t total, double elapsedSeconds);
 
 class ProgressReporter {
 public:

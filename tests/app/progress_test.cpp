@@ -20,8 +20,12 @@ TEST(Progress, LineGivesCountRateAndTimeLeft) {
         {10, 100000, 1.0, "capture: 10/100000 frames (0%), 10.0 frames/s, 2:46:39 left"},
         {300, 0, 10.0, "capture: 300 frames, 30.0 frames/s"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(progressLine("capture", c.done, c.total, c.elapsed), c.line);
+    for (const auto& c : cases) {
+        char line[200];
+        EXPECT_STREQ(progressLine(line, sizeof line, "capture", c.done, c.total, c.elapsed), c.line);
+    }
+    char small[12];
+    EXPECT_STREQ(progressLine(small, sizeof small, "capture", 1, 10, 1.0), "capture: 1/");
 }
 
 std::string readAll(std::FILE* file) {
