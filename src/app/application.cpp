@@ -5,6 +5,7 @@
 #include "platform/timer.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -119,7 +120,10 @@ int Application::run(FrameSource& source) {
         if (event == WindowEvent::Other) continue;
         if (!frameTick(source, status)) break;
     }
-    if (fixedClock()) finishOutputs(status);
+    if (fixedClock()) {
+        clearFrameClock();
+        finishOutputs(status);
+    }
     shutdown();
     return status;
 }
@@ -216,6 +220,8 @@ bool Application::frameTick(FrameSource& source, int& status) {
     if (options_.toTick >= 0 && time >= options_.toTick) return false;
     if (fixedClock() && endTick_ >= 0 && time >= endTick_) return false;
     if (options_.bench) bench_.frameStarted();
+    // The frame clock in milliseconds of show: 50 per tick.
+    if (fixedClock()) setFrameClockMilliseconds(uint32_t(int64_t(std::llround(time * 50))));
     if (source.playFrame) source.playFrame(time);
     if (stopStatus_ >= 0) {
         status = stopStatus_;

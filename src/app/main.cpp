@@ -71,9 +71,8 @@ int main(int argc, char** argv) {
     demo.audioMode = audioModeFor(options);
     demo.exitProcess = endProcess;
     if (fixedClock(options)) {
-        // A capture's time is its frame count, so a music switch costs it no time; a
-        // failure inside a frame ends the run through the capture's own ending.
-        demo.timer = [] { return uint32_t(0); };
+        // A failure inside a frame ends the run through the capture's own ending. (The
+        // timers follow the frame clock there, so a music switch costs no time.)
         demo.exitProcess = [&app](int status) { app.requestStop(status); };
     }
 

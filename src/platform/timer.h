@@ -7,3 +7,11 @@
 using MillisecondTimer = uint32_t (*)();
 
 uint32_t systemMilliseconds();
+
+// Captures and benchmarks draw every frame however long it takes, so real time means
+// nothing to them. Once a frame clock is set, systemMilliseconds() returns its reading
+// instead of the system's, and everything timed in real time (lens flare fades, a music
+// switch's load time) follows the frames. Set before each frame.
+void setFrameClockMilliseconds(uint32_t milliseconds);
+// Back to the system's time.
+void clearFrameClock();

@@ -2,6 +2,7 @@
 
 #include "imagefile/png_file.h"
 #include "platform/recording_device.h"
+#include "platform/timer.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,7 @@ TEST(Application, HeadlessCaptureRunsToTheEndTick) {
     std::string error;
     ASSERT_TRUE(app.start(error)) << error;
     std::vector<double> times;
+    std::vector<uint32_t> timerReadings;
     FrameSource source;
     source.load = [&](std::string&) {
         // The loader's own presents (its progress figure) are captured apart.
@@ -95,10 +97,13 @@ TEST(Application, HeadlessCaptureRunsToTheEndTick) {
     };
     source.playFrame = [&](double time) {
         times.push_back(time);
+        timerReadings.push_back(systemMilliseconds());
         app.device().clear(true, true, 0x00FF8000, 1.0f);
     };
     EXPECT_EQ(app.run(source), 0);
     EXPECT_EQ(times, (std::vector<double>{5.0, 5.5, 6.0, 6.5}));
+    // Whatever is timed in real time during a capture follows its frames.
+    EXPECT_EQ(timerReadings, (std::vector<uint32_t>{250, 275, 300, 325}));
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         names.push_back(entry.path().filename().string());
