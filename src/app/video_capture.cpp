@@ -35,6 +35,13 @@ void VideoCapture::removeSoundFile() {
 
 bool VideoCapture::begin(VideoSettings settings, const SoundRenderer& renderSound,
                          int32_t startTick, int64_t soundFrames, std::string& error) {
+    // Said here in one line, before any work, rather than by ffmpeg after the sound track.
+    const std::filesystem::path folder = std::filesystem::path(settings.outputPath).parent_path();
+    std::error_code ec;
+    if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+        error = settings.outputPath + ": the folder " + folder.string() + " does not exist";
+        return false;
+    }
     if (renderSound) {
         if (!makeTemporarySoundFile(soundPath_, error)) return false;
         if (!writeSoundTrack(soundPath_, renderSound, startTick, soundFrames, error)) return false;

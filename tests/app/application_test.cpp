@@ -185,24 +185,37 @@ TEST(Application, CapturesEndAtTheExitTickWithTheirSound) {
     }
 }
 
-// A video capture needs an end to know its length; without one it stops before any frame.
-TEST(Application, VideoCaptureWithoutAnEndFails) {
-    LaunchOptions options = smallHeadless();
-    options.capturePath = (std::filesystem::path(DEMO_BINARY_DIR) / "never.mp4").string();
-    options.captureVideo = true;
-    Application app(options);
-    std::string error;
-    ASSERT_TRUE(app.start(error)) << error;
-    int frames = 0;
-    FrameSource source;
-    source.playFrame = [&](double) { ++frames; };
-    source.exitTick = [] { return int32_t(-1); };
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(app.run(source), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "demo: " + options.capturePath +
-                  " has no end: the script has no exit tick; give --to TICK\n");
-    EXPECT_EQ(frames, 0);
+// A video capture needs an end to know its length, and a folder to go into; without
+// either it stops with one line before any frame.
+TEST(Application, VideoCaptureWithoutAnEndOrAFolderFails) {
+    const std::string binary = DEMO_BINARY_DIR;
+    struct Case {
+        std::string path;
+        int32_t exitTick;
+        std::string said;
+    } cases[] = {
+        {binary + "/never.mp4", -1,
+         "demo: " + binary + "/never.mp4 has no end: the script has no exit tick; give --to TICK\n"},
+        {binary + "/no-such-folder/show.mp4", 40,
+         "demo: " + binary + "/no-such-folder/show.mp4: the folder " + binary +
+             "/no-such-folder does not exist\n"},
+    };
+    for (const Case& c : cases) {
+        LaunchOptions options = smallHeadless();
+        options.capturePath = c.path;
+        options.captureVideo = true;
+        Application app(options);
+        std::string error;
+        ASSERT_TRUE(app.start(error)) << error;
+        int frames = 0;
+        FrameSource source;
+        source.playFrame = [&](double) { ++frames; };
+        source.exitTick = [&c] { return c.exitTick; };
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(app.run(source), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+        EXPECT_EQ(frames, 0);
+    }
 }
 
 TEST(Application, LoadFailureEndsTheRunWithStatusOne) {
