@@ -75,7 +75,8 @@ double steadySeconds() {
 // start + k x 20/fps ticks below end.
 int64_t framesBetween(int64_t start, int64_t end, int fps) {
     if (end <= start) return 0;
-    return ((end - start) * fps + 19) / 20;
+    const __int128 frames = (__int128(end - start) * fps + 19) / 20;
+    return frames > INT64_MAX / kAudioRate ? INT64_MAX / kAudioRate : int64_t(frames);
 }
 
 // "6:00.0" for a length in seconds.

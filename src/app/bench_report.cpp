@@ -253,7 +253,10 @@ void BenchRecorder::begin(size_t expectedFrames, const ProfilingDevice* device,
                           std::function<uint64_t()> allocations,
                           std::function<uint64_t()> ownAllocations) {
     frames_.clear();
-    frames_.reserve(expectedFrames);
+    // A run of more frames than this still records them, allocating as it grows; a
+    // command line asking for billions of frames must not ask for their room at once.
+    constexpr size_t kMostReserved = size_t(1) << 22;
+    frames_.reserve(std::min(expectedFrames, kMostReserved));
     device_ = device;
     allocations_ = std::move(allocations);
     ownAllocations_ = std::move(ownAllocations);

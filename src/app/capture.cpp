@@ -1,6 +1,7 @@
 #include "app/capture.h"
 
 #include "imagefile/png_file.h"
+#include "platform/audio_output.h"
 #include "platform/wav_file.h"
 
 #include <cstdio>
@@ -102,6 +103,12 @@ bool FrameCapture::writeLoading(GraphicsDevice& device, std::string& error) {
 
 bool writeSoundTrack(const std::string& path, const SoundRenderer& renderSound, int32_t startTick,
                      int64_t frames, std::string& error) {
+    // Said before hours of sound are rendered and written in vain.
+    if (frames < 0 || uint64_t(frames) > kWavMaxDataBytes / 4) {
+        error = path + ": a sound track of " + std::to_string(frames / kAudioRate / 3600) +
+                " hours does not fit a WAV file (6.7 hours at most); give an earlier --to";
+        return false;
+    }
     WavWriter wav;
     if (!wav.open(path, error)) return false;
     const SoundSink sink = [&wav](const int16_t* samples, size_t count, std::string& sinkError) {

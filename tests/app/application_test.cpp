@@ -218,6 +218,22 @@ TEST(Application, VideoCaptureWithoutAnEndOrAFolderFails) {
     }
 }
 
+// A sound track too long for a WAV file is refused before any of it is rendered.
+TEST(Application, SoundTrackBeyondTheWavLimitIsRefusedAtOnce) {
+    const std::string path = (std::filesystem::path(DEMO_BINARY_DIR) / "too_long.wav").string();
+    int renders = 0;
+    const SoundRenderer sound = [&renders](int32_t, int64_t, const SoundSink&, std::string&) {
+        ++renders;
+        return true;
+    };
+    std::string error;
+    EXPECT_FALSE(writeSoundTrack(path, sound, 0, int64_t(44100) * 3600 * 7, error));
+    EXPECT_EQ(error, path + ": a sound track of 7 hours does not fit a WAV file (6.7 hours at "
+                            "most); give an earlier --to");
+    EXPECT_EQ(renders, 0);
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
 TEST(Application, LoadFailureEndsTheRunWithStatusOne) {
     LaunchOptions options;
     options.headless = true;

@@ -375,6 +375,13 @@ TEST(BenchRecorder, RecordsEachFrameAndWhatHappenedSinceBegin) {
     EXPECT_EQ(run.frames[0].submissionNs, -1);
     EXPECT_FALSE(run.allocationsKnown);
     EXPECT_FALSE(run.ownAllocationsKnown);
+
+    // A run asking for more frames than memory could hold reserves a bounded room only.
+    recorder.begin(SIZE_MAX, nullptr);
+    recorder.frameStarted();
+    recorder.frameEnded();
+    recorder.end(run);
+    EXPECT_EQ(run.frames.size(), 1u);
 }
 
 } // namespace
