@@ -138,12 +138,10 @@ bool Application::beginOutputs(FrameSource& source, int& status) {
     totalFrames_ = endTick_ < 0 ? 0 : framesBetween(options_.startTick, endTick_, options_.fps);
     const int64_t soundFrames = (totalFrames_ * kAudioRate + options_.fps / 2) / options_.fps;
     std::string error;
-    if (options_.captureVideo || options_.bench) {
-        if (endTick_ < 0) {
-            std::fprintf(stderr, "demo: %s has no end: the script has no exit tick; give --to TICK\n",
-                         options_.bench ? "the benchmark" : options_.capturePath.c_str());
-            return false;
-        }
+    if ((options_.captureVideo || options_.bench) && endTick_ < 0) {
+        std::fprintf(stderr, "demo: %s has no end: the script has no exit tick; give --to TICK\n",
+                     options_.bench ? "the benchmark" : options_.capturePath.c_str());
+        return false;
     }
     if (options_.captureVideo) {
         VideoSettings settings;

@@ -68,8 +68,7 @@ public:
     DemoClock& clock() { return clock_; }
 
 private:
-    // Captures and benchmarks run on a fixed clock of 20/fps ticks per frame.
-    bool fixedClock() const { return !options_.capturePath.empty() || options_.bench; }
+    bool fixedClock() const { return runsOnFixedClock(options_); }
     // Before the first frame: the end tick, the sound track, the video encoder and the
     // progress line. False with `status` set when the run cannot go on.
     bool beginOutputs(FrameSource& source, int& status);

@@ -111,7 +111,7 @@ bool writeSoundTrack(const std::string& path, const SoundRenderer& renderSound, 
     }
     WavWriter wav;
     if (!wav.open(path, error)) return false;
-    const SoundSink sink = [&wav](const int16_t* samples, size_t count, std::string& sinkError) {
+    const SoundtrackSink sink = [&wav](const int16_t* samples, size_t count, std::string& sinkError) {
         return wav.write(samples, count, sinkError);
     };
     if (renderSound(startTick, frames, sink, error) && wav.close(error)) return true;

@@ -1,17 +1,17 @@
-// Writing presented frames into a folder as numbered PNG files.
+// What a capture keeps: presented frames as numbered PNG files, and the sound track as a
+// WAV file.
 #pragma once
 
 #include "platform/device.h"
+#include "script/soundtrack.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
-// Takes rendered sound: `frames` frames of interleaved 16-bit stereo at 44100 Hz.
-using SoundSink = std::function<bool(const int16_t* samples, size_t frames, std::string& error)>;
 // Renders `frames` frames of the show's sound from the sound of tick `startTick` on.
-using SoundRenderer = std::function<bool(int32_t startTick, int64_t frames, const SoundSink& sink,
+using SoundRenderer = std::function<bool(int32_t startTick, int64_t frames, const SoundtrackSink& sink,
                                          std::string& error)>;
 
 // Writes the rendered sound into a WAV file at `path`.

@@ -136,6 +136,10 @@ bool parseCommandLine(int argc, char** argv, LaunchOptions& options, std::string
     return checkCombination(options, error);
 }
 
+bool runsOnFixedClock(const LaunchOptions& options) {
+    return !options.capturePath.empty() || options.bench;
+}
+
 const char* usageText() {
     return "usage: demo [width height depth mode start-tick] [options]\n"
            "  width height   picture size in pixels (640 480)\n"

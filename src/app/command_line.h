@@ -28,5 +28,8 @@ struct LaunchOptions {
 // that do not go together.
 bool parseCommandLine(int argc, char** argv, LaunchOptions& options, std::string& error);
 
+// Captures and benchmarks run on a fixed clock of 20/fps ticks per frame, not in real time.
+bool runsOnFixedClock(const LaunchOptions& options);
+
 // The help text, ending in a newline.
 const char* usageText();

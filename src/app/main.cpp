@@ -13,13 +13,8 @@
 
 namespace {
 
-// Captures and benchmarks run on a fixed clock, not in real time.
-bool fixedClock(const LaunchOptions& options) {
-    return !options.capturePath.empty() || options.bench;
-}
-
 AudioMode audioModeFor(const LaunchOptions& options) {
-    if (options.headless || fixedClock(options)) return AudioMode::NullSink;
+    if (options.headless || runsOnFixedClock(options)) return AudioMode::NullSink;
     if (options.mute) return AudioMode::Mute;
     return AudioMode::Device;
 }
@@ -70,7 +65,7 @@ int main(int argc, char** argv) {
     demo.depthFormat = app.depthFormat();
     demo.audioMode = audioModeFor(options);
     demo.exitProcess = endProcess;
-    if (fixedClock(options)) {
+    if (runsOnFixedClock(options)) {
         // A failure inside a frame ends the run through the capture's own ending. (The
         // timers follow the frame clock there, so a music switch costs no time.)
         demo.exitProcess = [&app](int status) { app.requestStop(status); };
@@ -87,7 +82,7 @@ int main(int argc, char** argv) {
     source.exitTick = [&] { return demo.exitTick; };
     source.allocationCount = allocationCount;
     source.ownAllocationCount = ownAllocationCount;
-    source.renderSound = [&](int32_t startTick, int64_t frames, const SoundSink& sink,
+    source.renderSound = [&](int32_t startTick, int64_t frames, const SoundtrackSink& sink,
                              std::string& soundError) {
         return renderSoundtrack(planSoundtrack(demo), startTick, frames, sink, soundError);
     };

@@ -1,7 +1,6 @@
 #include "script/soundtrack.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 #include <memory>
 

@@ -43,9 +43,9 @@ using SoundtrackSink =
 // sound of tick `startTick`, handing them in chunks of at most 4096 frames to `sink`.
 // Opens its own decoders (never the live ones), one piece at a time, when the render
 // reaches it. A stream is seeked (gapless, sample-exact); a module is rendered from its
-// start and the frames before the wanted one are dropped, because libopenmpt seeks to the
-// first row starting at or after the wanted time and restarts the notes there, which is
-// neither the wanted frame nor the sound of a run through it. Silence before the first
+// start and the frames before the wanted one are dropped, because a module seek lands on
+// a row and restarts the notes there, which is not the sound of a run through it.
+// Silence before the first
 // piece and after a piece's end. False with one line naming the file when a piece cannot
 // be opened, or with the sink's error.
 bool renderSoundtrack(const SoundtrackPlan& plan, int32_t startTick, int64_t frames,

@@ -136,7 +136,7 @@ struct SoundRequest {
 
 // A sound source of a quiet ramp that remembers what it was asked for.
 SoundRenderer rampSound(SoundRequest& request) {
-    return [&request](int32_t startTick, int64_t frames, const SoundSink& sink, std::string& error) {
+    return [&request](int32_t startTick, int64_t frames, const SoundtrackSink& sink, std::string& error) {
         request = {startTick, frames};
         std::vector<int16_t> samples(size_t(frames) * 2);
         for (size_t i = 0; i < samples.size(); ++i) samples[i] = int16_t(i % 200);
@@ -222,7 +222,7 @@ TEST(Application, VideoCaptureWithoutAnEndOrAFolderFails) {
 TEST(Application, SoundTrackBeyondTheWavLimitIsRefusedAtOnce) {
     const std::string path = (std::filesystem::path(DEMO_BINARY_DIR) / "too_long.wav").string();
     int renders = 0;
-    const SoundRenderer sound = [&renders](int32_t, int64_t, const SoundSink&, std::string&) {
+    const SoundRenderer sound = [&renders](int32_t, int64_t, const SoundtrackSink&, std::string&) {
         ++renders;
         return true;
     };
