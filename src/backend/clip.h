@@ -5,7 +5,7 @@
 // depths; these functions never clip against the near or far plane.
 #pragma once
 
-#include "backend/vertex.h"
+#include "platform/vertex.h"
 #include "platform/device.h"
 
 #include <cstdint>

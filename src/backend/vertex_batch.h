@@ -11,7 +11,7 @@
 // memory the device no longer lends them.
 #pragma once
 
-#include "backend/vertex.h"
+#include "platform/vertex.h"
 #include "platform/device.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "pictures/loader_font.h"
 
-#include "backend/vertex.h"
+#include "platform/vertex.h"
 #include "platform/font_rasteriser.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "platform/gl_device.h"
 
-#include "backend/vertex.h"
+#include "platform/vertex.h"
 #include "platform/gl_functions.h"
 #include "platform/gl_shaders.h"
 #include "platform/window.h"

@@ -6,7 +6,7 @@
 // format support are plain fields a test may change before the code under test asks.
 #pragma once
 
-#include "backend/vertex.h"
+#include "platform/vertex.h"
 #include "platform/device.h"
 
 #include <functional>

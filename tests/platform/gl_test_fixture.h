@@ -2,7 +2,7 @@
 // A context that cannot be created fails the test: the machines that run these have Mesa.
 #pragma once
 
-#include "backend/vertex.h"
+#include "platform/vertex.h"
 #include "platform/gl_device.h"
 #include "platform/window.h"
 
