@@ -115,6 +115,15 @@ bool parseCommandLine(int argc, char** argv, LaunchOptions& options, std::string
             if (!noValue()) return false;
             options.bench = true;
             if (name == "--bench-json") options.benchJson = true;
+        } else if (name == "--device") {
+            if (!takeValue()) return false;
+            if (value == "auto") options.device = DeviceChoice::Auto;
+            else if (value == "gl") options.device = DeviceChoice::OpenGL;
+            else if (value == "cpu") options.device = DeviceChoice::Cpu;
+            else {
+                error = "--device needs auto, gl or cpu, not \"" + value + "\"";
+                return false;
+            }
         } else if (name == "--crf") {
             if (!takeValue()) return false;
             if (!parseInt(value, options.crf) || options.crf < 0) {
@@ -163,6 +172,8 @@ const char* usageText() {
            "                 frame times, where the time went and allocations per frame\n"
            "  --bench-json   the same, printed as JSON\n"
            "  --to TICK      end the run at this tick with status 0\n"
+           "  --device D     the graphics device: gl (OpenGL), cpu (our own rasteriser) or\n"
+           "                 auto: cpu where OpenGL renders in software or is missing (auto)\n"
            "  --script FILE  play this script instead of the built-in one\n"
            "  --data DIR     folder the production's files are read from\n";
 }

@@ -4,6 +4,10 @@
 
 #include <string>
 
+// Which graphics device draws: OpenGL, our CPU rasteriser, or chosen at start (the CPU
+// rasteriser where OpenGL is a software renderer or cannot be had, OpenGL otherwise).
+enum class DeviceChoice { Auto, OpenGL, Cpu };
+
 struct LaunchOptions {
     int screenWidth = 640, screenHeight = 480, colorDepth = 32;
     bool fullScreen = true;
@@ -17,6 +21,7 @@ struct LaunchOptions {
     int toTick = -1; // none
     bool bench = false, benchJson = false;
     std::string scriptFile, dataDir;
+    DeviceChoice device = DeviceChoice::Auto;
     bool help = false;
 };
 

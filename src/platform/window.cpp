@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cctype>
 #include <cstdio>
 
 namespace {
@@ -11,15 +12,11 @@ std::string sdlError() {
     return e && *e ? e : "unknown reason";
 }
 
-} // namespace
-
-Window::~Window() { close(); }
-
-bool Window::open(const WindowSettings& settings, std::string& error) {
-    close();
-    settings_ = settings;
+// Starts SDL's video for `settings`: the offscreen driver when headless, and a clear
+// refusal when no display can be had.
+bool startVideo(const WindowSettings& settings, std::string& error) {
     const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
-    bool driverChosen = chosen && *chosen;
+    const bool driverChosen = chosen && *chosen;
     if (settings.headless) {
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
     } else if (!driverChosen && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
@@ -32,15 +29,17 @@ bool Window::open(const WindowSettings& settings, std::string& error) {
                 "); run with --headless to play without one";
         return false;
     }
-    videoStarted_ = true;
     // Without a display SDL falls back to drivers that show nothing.
-    std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     if (!settings.headless && !driverChosen && (driver == "offscreen" || driver == "dummy")) {
         error = "no display could be opened; run with --headless to play without one";
-        close();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
+    return true;
+}
 
+void setContextAttributes() {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -48,8 +47,35 @@ bool Window::open(const WindowSettings& settings, std::string& error) {
     // The picture is drawn into off-screen buffers; the window needs colour only.
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+}
 
-    Uint32 flags = SDL_WINDOW_OPENGL;
+const char* kNoOpenGL =
+    "); install Mesa (libgl1-mesa-dri, libegl-mesa0) or update the graphics driver";
+
+} // namespace
+
+struct Window::Presenter {
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int width = 0, height = 0;
+    bool sixteenBit = false;
+
+    ~Presenter() {
+        if (texture) SDL_DestroyTexture(texture);
+        if (renderer) SDL_DestroyRenderer(renderer);
+    }
+};
+
+Window::~Window() { close(); }
+
+bool Window::open(const WindowSettings& settings, std::string& error) {
+    close();
+    settings_ = settings;
+    if (!startVideo(settings, error)) return false;
+    videoStarted_ = true;
+    if (settings.openGL) setContextAttributes();
+
+    Uint32 flags = settings.openGL ? SDL_WINDOW_OPENGL : 0;
     if (settings.headless) flags |= SDL_WINDOW_HIDDEN;
     else if (settings.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow(settings.title.c_str(), 100, 100, settings.width,
@@ -61,26 +87,62 @@ bool Window::open(const WindowSettings& settings, std::string& error) {
         close();
         return false;
     }
-    context_ = SDL_GL_CreateContext(window_);
-    if (!context_) {
-        error = "OpenGL 3.3 core is not available (" + sdlError() +
-                "); install Mesa (libgl1-mesa-dri, libegl-mesa0) or update the graphics driver";
-        close();
-        return false;
+    if (settings.openGL) {
+        context_ = SDL_GL_CreateContext(window_);
+        if (!context_) {
+            error = "OpenGL 3.3 core is not available (" + sdlError() + kNoOpenGL;
+            close();
+            return false;
+        }
+        SDL_GL_MakeCurrent(window_, context_);
+        SDL_GL_SetSwapInterval(0); // no frame limit: frames follow as fast as they are drawn
+    } else if (!settings.headless) {
+        presenter_ = new Presenter;
+        // No vertical sync: frames follow as fast as they are drawn.
+        presenter_->renderer = SDL_CreateRenderer(window_, -1, 0);
+        if (!presenter_->renderer) {
+            error = "cannot draw into the window (" + sdlError() + ")";
+            close();
+            return false;
+        }
     }
-    SDL_GL_MakeCurrent(window_, context_);
-    SDL_GL_SetSwapInterval(0); // no frame limit: frames follow as fast as they are drawn
     if (!settings.headless) SDL_ShowCursor(settings.fullScreen ? SDL_DISABLE : SDL_ENABLE);
     return true;
 }
 
 void Window::close() {
+    delete presenter_;
+    presenter_ = nullptr;
     if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
     context_ = nullptr;
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
     if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     videoStarted_ = false;
+}
+
+void Window::showPixels(const void* pixels, int width, int height, int pitch, bool sixteenBit) {
+    if (!presenter_ || !pixels || width <= 0 || height <= 0) return;
+    Presenter& p = *presenter_;
+    if (!p.texture || p.width != width || p.height != height || p.sixteenBit != sixteenBit) {
+        if (p.texture) SDL_DestroyTexture(p.texture);
+        // Scaled pictures are filtered; one at its own size lands pixel for pixel.
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+        p.texture = SDL_CreateTexture(
+            p.renderer, sixteenBit ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888,
+            SDL_TEXTUREACCESS_STREAMING, width, height);
+        if (!p.texture) return;
+        p.width = width;
+        p.height = height;
+        p.sixteenBit = sixteenBit;
+        // Fit the picture into the drawable keeping its shape; the bars stay black.
+        SDL_RenderSetLogicalSize(p.renderer, width, height);
+    }
+    SDL_UpdateTexture(p.texture, nullptr, pixels, pitch);
+    SDL_SetRenderDrawColor(p.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(p.renderer);
+    SDL_RenderCopy(p.renderer, p.texture, nullptr, nullptr);
+    SDL_RenderPresent(p.renderer);
 }
 
 WindowEvent Window::takeEvent() {
@@ -106,7 +168,9 @@ void Window::swapBuffers() {
 void Window::drawableSize(int& width, int& height) const {
     width = settings_.width;
     height = settings_.height;
-    if (window_) SDL_GL_GetDrawableSize(window_, &width, &height);
+    if (!window_) return;
+    if (context_) SDL_GL_GetDrawableSize(window_, &width, &height);
+    else if (presenter_) SDL_GetRendererOutputSize(presenter_->renderer, &width, &height);
 }
 
 int Window::desktopBitsPerPixel() const {
@@ -122,4 +186,34 @@ void* Window::glFunction(const char* name) { return SDL_GL_GetProcAddress(name);
 void showMessageBox(const std::string& title, const std::string& text) {
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr) != 0)
         std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+}
+
+std::string probeOpenGLRenderer(const WindowSettings& settings, std::string& error) {
+    if (!startVideo(settings, error)) return {};
+    setContextAttributes();
+    std::string renderer;
+    SDL_Window* window = SDL_CreateWindow("probe", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
+    if (!context) {
+        error = "OpenGL 3.3 core is not available (" + sdlError() + kNoOpenGL;
+    } else {
+        using GetString = const unsigned char* (*)(unsigned int);
+        auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+        constexpr unsigned int kRenderer = 0x1F01; // GL_RENDERER
+        const unsigned char* name = getString ? getString(kRenderer) : nullptr;
+        if (name) renderer = reinterpret_cast<const char*>(name);
+        else error = "the OpenGL context does not name its renderer";
+        SDL_GL_DeleteContext(context);
+    }
+    if (window) SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return renderer;
+}
+
+bool isSoftwareRenderer(const std::string& renderer) {
+    std::string lower = renderer;
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* name : {"llvmpipe", "softpipe", "swrast"})
+        if (lower.find(name) != std::string::npos) return true;
+    return false;
 }

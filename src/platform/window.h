@@ -1,7 +1,9 @@
-// The program's one window and its OpenGL 3.3 core context (SDL2).
+// The program's one window (SDL2), either with an OpenGL 3.3 core context for the OpenGL
+// device or with SDL's 2D renderer for a device that draws into memory.
 //
 // In headless mode SDL's offscreen video driver is used: no display is needed and the
-// window is never shown, but the context renders just the same.
+// window is never shown, but an OpenGL context renders just the same. A headless window
+// without OpenGL needs neither OpenGL nor EGL.
 #pragma once
 
 #include <string>
@@ -13,6 +15,7 @@ struct WindowSettings {
     int height = 480;
     bool fullScreen = false; // covers the desktop; the picture is scaled to fit
     bool headless = false;
+    bool openGL = true; // false: the pictures come from memory through showPixels
     std::string title;
 };
 
@@ -26,10 +29,17 @@ public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    // Opens the window with a current OpenGL 3.3 core context. On failure `error` is one
-    // line saying what is missing and what to do.
+    // Opens the window with a current OpenGL 3.3 core context, or without OpenGL and with a
+    // 2D renderer (none when headless). On failure `error` is one line saying what is
+    // missing and what to do.
     bool open(const WindowSettings& settings, std::string& error);
     void close();
+
+    // Shows a picture of 32-bit 0xXXRRGGBB pixels (or 16-bit R5G6B5 ones when `sixteenBit`)
+    // whose row 0 is the top row, scaled to fit the drawable with its shape kept and black
+    // bars where the shapes differ. Only for a window opened without OpenGL; does nothing
+    // when headless.
+    void showPixels(const void* pixels, int width, int height, int pitch, bool sixteenBit);
 
     // Takes one waiting event, if there is one. Escape and closing the window give Quit.
     WindowEvent takeEvent();
@@ -47,8 +57,18 @@ private:
     WindowSettings settings_;
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
+    struct Presenter;
+    Presenter* presenter_ = nullptr; // the 2D renderer and its streaming texture
     bool videoStarted_ = false;
 };
+
+// The OpenGL renderer a window like `settings` would get, e.g. "llvmpipe (LLVM 15.0.6, 256
+// bits)", found through a hidden window of its own that is closed again. Empty with
+// `error` set when no OpenGL 3.3 core context can be had.
+std::string probeOpenGLRenderer(const WindowSettings& settings, std::string& error);
+
+// True for renderers that draw on the CPU: Mesa's llvmpipe, softpipe and swrast.
+bool isSoftwareRenderer(const std::string& renderer);
 
 // A modal message box, or the text on standard error when no display can show one.
 void showMessageBox(const std::string& title, const std::string& text);

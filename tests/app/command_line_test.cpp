@@ -50,7 +50,7 @@ TEST(CommandLine, OptionsStandAnywhereAndAreTakenOutFirst) {
     LaunchOptions o;
     std::string error;
     ASSERT_TRUE(parse("--headless 800 --capture out 600 --fps 20 16 --mute window --to 40 "
-                      "300 --script s.txt --data=assets",
+                      "300 --script s.txt --data=assets --device cpu",
                       o, error))
         << error;
     EXPECT_EQ(o.screenWidth, 800);
@@ -66,6 +66,7 @@ TEST(CommandLine, OptionsStandAnywhereAndAreTakenOutFirst) {
     EXPECT_EQ(o.toTick, 40);
     EXPECT_EQ(o.scriptFile, "s.txt");
     EXPECT_EQ(o.dataDir, "assets");
+    EXPECT_EQ(o.device, DeviceChoice::Cpu);
     EXPECT_FALSE(o.help);
 
     LaunchOptions defaults;
@@ -73,6 +74,9 @@ TEST(CommandLine, OptionsStandAnywhereAndAreTakenOutFirst) {
     EXPECT_TRUE(defaults.help);
     EXPECT_EQ(defaults.fps, 60);
     EXPECT_EQ(defaults.toTick, -1);
+    EXPECT_EQ(defaults.device, DeviceChoice::Auto);
+    ASSERT_TRUE(parse("--device=gl", defaults, error));
+    EXPECT_EQ(defaults.device, DeviceChoice::OpenGL);
 }
 
 TEST(CommandLine, BadOptionsAreRefusedWithAReason) {
@@ -92,6 +96,8 @@ TEST(CommandLine, BadOptionsAreRefusedWithAReason) {
         {"--capture show.webm --crf -1", "--crf"},
         {"--bench --capture show.mp4", "--bench"},
         {"--bench-json=1", "--bench-json"},
+        {"--device vulkan", "--device"},
+        {"--device", "--device"},
     };
     for (const auto& c : cases) {
         LaunchOptions o;
