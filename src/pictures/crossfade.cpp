@@ -1,6 +1,7 @@
 #include "pictures/crossfade.h"
 
 #include "backend/vertex_batch.h"
+#include "pipeline/render_pass.h"
 #include "scene/model.h"
 
 #include <cstdint>
@@ -42,8 +43,9 @@ bool CrossfadeTarget::create(std::string& error) {
     return true;
 }
 
-void CrossfadeTarget::crossfade(Scene& a, double timeA, Scene& b, double timeB, int c) {
-    b.render(timeB);
+void CrossfadeTarget::crossfade(Scene& a, double timeA, Scene& b, double timeB, int c,
+                                const FrameTarget& screen) {
+    renderScene(b, screen, timeB);
     if (c >= 255 || !device || !texture) return;
 
     const SurfaceId target = device->renderTarget();
@@ -52,12 +54,12 @@ void CrossfadeTarget::crossfade(Scene& a, double timeA, Scene& b, double timeB, 
     if (!copyMode) {
         const SurfaceId savedDepth = device->depthSurface();
         device->setRenderTarget(level0, depthSurface);
-        a.render(timeA);
+        renderScene(a, screen, timeA);
         device->setRenderTarget(target, savedDepth);
         transparency = c;          // A over B with alpha 255 - c
     } else {
         device->copyRects(target, nullptr, 0, level0, nullptr);
-        a.render(timeA);
+        renderScene(a, screen, timeA);
         // B over A with alpha c; in unsigned arithmetic, so that a c far below 0 (a
         // crossfade whose end comes before its start, long after it) keeps its low byte.
         transparency = static_cast<int>(255u - static_cast<uint32_t>(c));

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "backend/clip.h"
+#include "pipeline/frame_target.h"
 #include "platform/device.h"
 
 #include <string>
@@ -22,8 +23,9 @@ public:
     // no texture, or a render-target texture without a depth surface, can be made.
     bool create(std::string& error);
     // Draws one frame of the blend from scene `a` to scene `b`: c = 0 shows only a,
-    // c >= 255 only b (and leaves the texture alone).
-    void crossfade(Scene& a, double timeA, Scene& b, double timeB, int c);
+    // c >= 255 only b (and leaves the texture alone). Both scenes are drawn for `screen`.
+    void crossfade(Scene& a, double timeA, Scene& b, double timeB, int c,
+                   const FrameTarget& screen);
 
     TextureId texture = 0;
     SurfaceId depthSurface = 0;   // render-target mode only

@@ -1,5 +1,6 @@
 #include "pictures/render_picture.h"
 
+#include "pipeline/render_pass.h"
 #include "scene/model.h"
 #include "script/demo.h"
 
@@ -45,26 +46,24 @@ Picture* createRenderPicture(Demo& demo, const std::string& name, std::string& e
 
 void drawSceneIntoPicture(Demo& demo, Scene& scene, Picture& picture, double sceneTime) {
     GraphicsDevice* device = demo.device;
-    if (!device || !picture.texture) return;
-    scene.width = kRenderPictureSize;
-    scene.height = kRenderPictureSize;
+    if (!device || !demo.triangleBatch || !demo.lineBatch || !picture.texture) return;
+    const FrameTarget square{*device, *demo.triangleBatch, *demo.lineBatch, kRenderPictureSize,
+                             kRenderPictureSize, demo.probeSurface};
     const SurfaceId target = device->renderTarget();
     const SurfaceId level0 = device->textureSurface(picture.texture, 0);
     if (!demo.pictureCopyMode) {
         const SurfaceId savedDepth = device->depthSurface();
         device->setRenderTarget(level0, demo.pictureDepthSurface);
-        scene.render(sceneTime);
+        renderScene(scene, square, sceneTime);
         device->setRenderTarget(target, savedDepth);
     } else {
         // The scene fills the top-left 512 x 512 pixels of the back buffer; a smaller
         // back buffer gives only the part it has (the copy must lie inside both surfaces).
-        scene.render(sceneTime);
+        renderScene(scene, square, sceneTime);
         const SurfaceDesc back = device->surfaceDesc(target);
         const PixelRect rect{0, 0, std::min(kRenderPictureSize, back.width),
                              std::min(kRenderPictureSize, back.height)};
         const PixelPoint origin{0, 0};
         if (rect.right > 0 && rect.bottom > 0) device->copyRects(target, &rect, 1, level0, &origin);
     }
-    scene.width = demo.screenWidth;
-    scene.height = demo.screenHeight;
 }

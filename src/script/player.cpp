@@ -8,6 +8,7 @@
 #include "pictures/layers.h"
 #include "pictures/picture.h"
 #include "pictures/render_picture.h"
+#include "pipeline/render_pass.h"
 #include "scene/asset_path.h"
 #include "scene/motion.h"
 #include "scene/projection.h"
@@ -215,8 +216,10 @@ void Demo::playFrame(double time) {
         const double span = static_cast<double>(fade->end) - fade->start;
         const int32_t c = span == 0.0 ? 255 : truncToInt32((now - fade->start) * 255 / span);
         if (current != nullptr && target != nullptr)
-            crossfadeTarget->crossfade(*current, sceneTime(*play, now), *target,
-                                       sceneTime(*fade, now), c);
+            crossfadeTarget->crossfade(
+                *current, sceneTime(*play, now), *target, sceneTime(*fade, now), c,
+                FrameTarget{*device, *triangleBatch, *lineBatch, screenWidth, screenHeight,
+                            probeSurface});
     } else {
         if (keys != nullptr && !keys->done) {
             // Only a switch made while this scene shows belongs to it (see above); one made
@@ -227,7 +230,11 @@ void Demo::playFrame(double time) {
                 copyMotions(*current, *source);
             keys->done = true;
         }
-        if (current != nullptr) current->render(sceneTime(*play, now));
+        if (current != nullptr)
+            renderScene(*current,
+                        FrameTarget{*device, *triangleBatch, *lineBatch, screenWidth,
+                                    screenHeight, probeSurface},
+                        sceneTime(*play, now));
     }
 
     for (int i = 0; PictureLayer* layer = layers.at(i); ++i) {

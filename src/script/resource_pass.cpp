@@ -196,12 +196,7 @@ bool ResourcePass::perform(Command command, const Arguments& args, std::string& 
     switch (command) {
     case Command::LoadScene: {
         auto scene = std::make_unique<Scene>();
-        scene->triangleBatch = d.triangleBatch;
-        scene->lineBatch = d.lineBatch;
-        scene->width = d.screenWidth;
-        scene->height = d.screenHeight;
-        scene->probeSurface = d.probeSurface;
-        scene->device = d.device;
+        d.textures.device = d.device;
         scene->textures = &d.textures;
         scene->name = args.name;
         if (!readScene(*scene, path, reason)) return false;
@@ -211,10 +206,7 @@ bool ResourcePass::perform(Command command, const Arguments& args, std::string& 
     case Command::LoadKeys: {
         auto scene = std::make_unique<Scene>();
         scene->name = args.name;
-        scene->device = d.device;
         if (!readSceneKeys(*scene, path, reason)) return false;
-        scene->width = d.screenWidth;
-        scene->height = d.screenHeight;
         d.scenes.append(std::move(scene));
         return true;
     }

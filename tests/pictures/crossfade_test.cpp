@@ -10,25 +10,24 @@ namespace {
 
 struct CrossfadeTest : ::testing::Test {
     std::unique_ptr<RecordingDevice> device;
-    VertexBatch batch;
+    VertexBatch batch, lines;
     CrossfadeTarget target;
     Scene a, b;
 
     void start(int width, int height) {
         device = std::make_unique<RecordingDevice>(width, height);
-        batch.capacity = kBatchCapacity;
+        batch.capacity = lines.capacity = kBatchCapacity;
         ASSERT_TRUE(batch.create(*device));
+        ASSERT_TRUE(lines.create(*device));
         target.device = device.get();
         target.screenWidth = width;
         target.screenHeight = height;
         target.batch = &batch;
         target.depthFormat = PixelFormat::D24S8;
-        for (Scene* s : {&a, &b}) {
-            s->device = device.get();
-            s->triangleBatch = &batch;
-            s->width = width;
-            s->height = height;
-        }
+    }
+
+    FrameTarget screen() {
+        return {*device, batch, lines, target.screenWidth, target.screenHeight, 0};
     }
 };
 
@@ -59,7 +58,7 @@ TEST_F(CrossfadeTest, QuadSamplesOneTexelPastTheScreen) {
     a.fogColour = 0x111111;
     b.fogColour = 0x222222;
     device->clearLog();
-    target.crossfade(a, 10.0, b, 20.0, 100);
+    target.crossfade(a, 10.0, b, 20.0, 100, screen());
 
     // B fills the back buffer, A the texture; the back buffer is the target again for
     // the quad.
@@ -99,7 +98,7 @@ TEST_F(CrossfadeTest, FromTwoHundredFiftyFiveOnTheTargetIsLeftAlone) {
     b.fogColour = 0x222222;
     for (int c : {255, 300}) {
         device->clearLog();
-        target.crossfade(a, 10.0, b, 20.0, c);
+        target.crossfade(a, 10.0, b, 20.0, c, screen());
         EXPECT_EQ(device->log({"clear"}).size(), 1u) << c; // B alone
         EXPECT_TRUE(device->callsNamed("setRenderTarget").empty()) << c;
         EXPECT_TRUE(device->callsNamed("copyRects").empty()) << c;
@@ -119,7 +118,7 @@ TEST_F(CrossfadeTest, WithoutRenderToTextureTheBackBufferIsCopied) {
     a.fogColour = 0x654321;
     b.fogColour = 0x123456;
     device->clearLog();
-    target.crossfade(a, 10.0, b, 20.0, 100);
+    target.crossfade(a, 10.0, b, 20.0, 100, screen());
     EXPECT_EQ(device->log({"copyRects"}).size(), 1u);
     EXPECT_TRUE(device->callsNamed("setRenderTarget").empty());
     const SurfaceId level0 = device->textureSurface(target.texture, 0);
@@ -129,7 +128,7 @@ TEST_F(CrossfadeTest, WithoutRenderToTextureTheBackBufferIsCopied) {
 
     // The lowest blend value keeps its low byte as the alpha.
     device->clearLog();
-    target.crossfade(a, 10.0, b, 20.0, INT_MIN);
+    target.crossfade(a, 10.0, b, 20.0, INT_MIN, screen());
     for (const TLVertex& v : drawnVertices(*device)) EXPECT_EQ(v.diffuse >> 24, 0u);
 }
 

@@ -9,22 +9,20 @@ namespace {
 
 struct RenderPictureTest : ::testing::Test {
     RecordingDevice device{640, 480};
-    VertexBatch batch;
+    VertexBatch batch, lines;
     Demo demo;
     Scene scene;
 
     void SetUp() override {
-        batch.capacity = kBatchCapacity;
+        batch.capacity = lines.capacity = kBatchCapacity;
         ASSERT_TRUE(batch.create(device));
+        ASSERT_TRUE(lines.create(device));
         demo.device = &device;
         demo.screenWidth = 640;
         demo.screenHeight = 480;
         demo.triangleBatch = &batch;
+        demo.lineBatch = &lines;
         demo.depthFormat = PixelFormat::D16;
-        scene.device = &device;
-        scene.triangleBatch = &batch;
-        scene.width = 640;
-        scene.height = 480;
         scene.zoom = 3.23; // the camera's projection distance then equals the width rendered at
         scene.fogColour = 0x345678;
     }
@@ -63,8 +61,6 @@ TEST_F(RenderPictureTest, RenderTargetPictureGetsItsOwnDepthSurface) {
     EXPECT_EQ(device.pixel(level0, 511, 511) & 0xFFFFFF, 0x345678u);
     EXPECT_EQ(device.pixel(device.backBuffer(), 0, 0), 0u);
     EXPECT_DOUBLE_EQ(scene.camera.projection, 512.0); // rendered 512 wide
-    EXPECT_EQ(scene.width, 640);
-    EXPECT_EQ(scene.height, 480);
 }
 
 TEST_F(RenderPictureTest, WithoutRenderToTexturePicturesAreFilledByCopying) {
@@ -88,7 +84,6 @@ TEST_F(RenderPictureTest, WithoutRenderToTexturePicturesAreFilledByCopying) {
     EXPECT_EQ(device.pixel(level0, 511, 479) & 0xFFFFFF, 0x345678u);
     EXPECT_EQ(device.pixel(level0, 0, 480), 0u);
     EXPECT_DOUBLE_EQ(scene.camera.projection, 512.0);
-    EXPECT_EQ(scene.width, 640);
 }
 
 TEST_F(RenderPictureTest, LastCreatedPictureDecidesTheMode) {

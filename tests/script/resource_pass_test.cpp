@@ -115,30 +115,22 @@ TEST_F(ResourcePassTest, FailuresNameTheLineTheCommandTheFileAndTheReason) {
     }
 }
 
-TEST_F(ResourcePassTest, ScenesGetTheDemoHandlesKeysOnlyScenesTheScreenSize) {
+TEST_F(ResourcePassTest, ScenesLoadIntoTheDemoTexturesKeysOnlyScenesAreMarked) {
     lwtest::SceneFile file;
     file.lastFrame = 90;
     write("show.lws", file.text());
-    demo.probeSurface = 77;
     std::string error;
     ASSERT_TRUE(load("loadscene Show {}/show.lws\nLOADKEYS keys {}/show.lws\n", error)) << error;
     ASSERT_EQ(demo.scenes.count(), 2);
     const Scene& show = *demo.scenes.at(0);
     EXPECT_EQ(show.name, "Show");
     EXPECT_EQ(show.loopLength, 90);
-    EXPECT_EQ(show.device, &device);
-    EXPECT_EQ(show.triangleBatch, &triangles);
-    EXPECT_EQ(show.lineBatch, &lines);
-    EXPECT_EQ(show.probeSurface, 77u);
     EXPECT_EQ(show.textures, &demo.textures);
-    EXPECT_EQ(show.width, 640);
-    EXPECT_EQ(show.height, 480);
+    EXPECT_EQ(demo.textures.device, &device);
+    EXPECT_FALSE(show.keysOnly);
     const Scene& keys = *demo.scenes.at(1);
     EXPECT_EQ(keys.name, "keys");
-    EXPECT_EQ(keys.device, &device);
-    EXPECT_EQ(keys.triangleBatch, nullptr);  // never drawn
-    EXPECT_EQ(keys.width, 640);
-    EXPECT_EQ(keys.height, 480);
+    EXPECT_TRUE(keys.keysOnly);  // never drawn
 }
 
 TEST_F(ResourcePassTest, TrailingBlanksOfAPathAreKeptAndTolerated) {

@@ -52,11 +52,6 @@ struct ScriptFixture : ::testing::Test {
     Scene* addScene(const std::string& name, uint32_t fogColour = 0) {
         auto scene = std::make_unique<Scene>();
         scene->name = name;
-        scene->device = &device;
-        scene->triangleBatch = &triangles;
-        scene->lineBatch = &lines;
-        scene->width = 640;
-        scene->height = 480;
         scene->fogColour = fogColour;
         scene->textures = &demo.textures;
         scene->lastTime = -1.0;  // never rendered

@@ -137,11 +137,6 @@ TEST_F(SoundtrackPlanTest, PlanMatchesWhatThePlayerStartsTickByTick)
         show.readEvents();
         auto scene = std::make_unique<Scene>();
         scene->name = "s";
-        scene->device = &device;
-        scene->triangleBatch = &triangles;
-        scene->lineBatch = &lines;
-        scene->width = 640;
-        scene->height = 480;
         scene->textures = &show.textures;
         scene->lastTime = -1.0;
         show.scenes.append(std::move(scene));
