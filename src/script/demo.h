@@ -6,6 +6,7 @@
 // creates is owned here and lives as long as the Demo.
 #pragma once
 
+#include "pictures/key_map.h"
 #include "platform/device.h"
 #include "platform/timer.h"
 #include "scene/model.h"
