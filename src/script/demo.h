@@ -7,6 +7,7 @@
 #pragma once
 
 #include "pictures/key_map.h"
+#include "pictures/offscreen_target.h"
 #include "platform/device.h"
 #include "platform/timer.h"
 #include "scene/model.h"
@@ -84,8 +85,8 @@ public:
     std::unique_ptr<LoaderFont> loaderFont;
     SurfaceId probeSurface = 0;   // 1x1 in the display format, for lens flares
     PixelFormat depthFormat = PixelFormat::D24S8;
-    SurfaceId pictureDepthSurface = 0; // 512x512 depth surface for rendering into pictures
-    bool pictureCopyMode = false;      // true: render-target pictures are filled by copying
+    OffscreenTarget pictureTarget;     // the newest createpic's: its depth surface and
+                                       // mode serve every picture a scene is rendered into
     int32_t exitTick = -1;             // from exit; -1 = run until Escape
     double timeCorrection = 0.0;       // ticks subtracted from the demo time by the player
 

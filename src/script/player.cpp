@@ -133,7 +133,7 @@ void Demo::playFrame(double time) {
         Picture* picture = findPicture(textures, r->pictureName);
         Scene* scene = scenes.findByName(r->sceneName);
         if (picture != nullptr && scene != nullptr)
-            drawSceneIntoPicture(*this, *scene, *picture, sceneTime(*r, now));
+            drawSceneIntoPicture(pictureTarget, *scene, *picture, sceneTime(*r, now));
     }
 
     PlaySceneEvent* play = latest(playScenes, now, startOf);

@@ -163,12 +163,10 @@ TEST_F(PlayerTest, OnlyTheLatestFadeIsPainted) {
 struct CrossfadeTest : PlayerTest {
     void SetUp() override {
         PlayerTest::SetUp();
-        demo.crossfadeTarget->device = &device;
-        demo.crossfadeTarget->batch = &triangles;
-        demo.crossfadeTarget->screenWidth = 640;
-        demo.crossfadeTarget->screenHeight = 480;
         std::string error;
-        ASSERT_TRUE(demo.crossfadeTarget->create(error)) << error;
+        ASSERT_TRUE(demo.crossfadeTarget->create(device, 640, 480, PixelFormat::D24S8,
+                                                 &triangles, error))
+            << error;
     }
 };
 
