@@ -110,8 +110,8 @@ bool startMusic(Demo& demo, double now) {
 // or played (the process was asked to end).
 bool switchMusic(Demo& demo, SwitchMusicEvent& s) {
     const uint32_t before = demo.timer();
-    releaseAudio();
-    if (!demo.music) demo.music = std::make_unique<Music>(demo.audioMode);
+    demo.audioLayer->release();
+    if (!demo.music) demo.music = std::make_unique<Music>(*demo.audioLayer, demo.audioMode);
     std::string error;
     if (!demo.music->loadStream(resolveAssetPath(s.fileName), error)) {
         std::fprintf(stderr, "switchmusic \"%s\": %s\n", s.fileName.c_str(), error.c_str());

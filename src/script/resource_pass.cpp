@@ -303,7 +303,7 @@ bool ResourcePass::perform(Command command, const Arguments& args, std::string& 
     case Command::LoadMod:
     case Command::LoadStream: {
         // A Music of an earlier loadmod or loadstream is replaced.
-        d.music = std::make_unique<Music>(d.audioMode);
+        d.music = std::make_unique<Music>(*d.audioLayer, d.audioMode);
         return command == Command::LoadMod ? d.music->loadModule(path, reason)
                                            : d.music->loadStream(path, reason);
     }

@@ -112,6 +112,7 @@ TEST_F(ResourcePassTest, FailuresNameTheLineTheCommandTheFileAndTheReason) {
     for (const auto& c : cases) {
         Demo fresh;
         fresh.device = &device;
+        fresh.audioLayer = &audio;
         fresh.audioMode = AudioMode::Mute;
         fresh.scriptText = crlf(expand(c.script));
         std::string error;
@@ -171,6 +172,7 @@ TEST_F(ResourcePassTest, ALastLineWithoutLineEnd) {
     for (const auto& c : cases) {
         Demo fresh;
         fresh.device = &device;
+        fresh.audioLayer = &audio;
         fresh.audioMode = AudioMode::Mute;
         const std::string script = expand(c.line);
         std::string error;
