@@ -94,7 +94,6 @@ void loadProduction(benchmark::State& state) {
         bytes += threadAllocations().bytes - before.bytes;
         state.PauseTiming();
         blank.reset();
-        releaseAudio();
         state.ResumeTiming();
         if (!loaded) {
             state.SkipWithError(error.c_str());

@@ -94,6 +94,14 @@ std::string restOfLine(const char*& p) {
     return std::string(start, p);
 }
 
+// Appends a loaded or created picture, drawn through the triangle batch at the screen size.
+void addPicture(Demo& d, std::unique_ptr<Picture> picture) {
+    picture->batch = d.triangleBatch;
+    picture->width = d.screenWidth;
+    picture->height = d.screenHeight;
+    d.textures.append(std::move(picture));
+}
+
 // The arguments of one resource command as the script wrote them.
 struct Arguments {
     std::string name;     // loadalpha: the existing picture; setfont: the key map
@@ -234,10 +242,7 @@ bool ResourcePass::perform(Command command, const Arguments& args, std::string& 
             reason = picture->lastError.empty() ? "cannot load the picture" : picture->lastError;
             return false;
         }
-        picture->batch = d.triangleBatch;
-        picture->width = d.screenWidth;
-        picture->height = d.screenHeight;
-        d.textures.append(std::move(picture));
+        addPicture(d, std::move(picture));
         return true;
     }
     case Command::LoadAlpha: {
@@ -280,12 +285,17 @@ bool ResourcePass::perform(Command command, const Arguments& args, std::string& 
         keyMap->picture = picture;
         return true;
     }
-    case Command::CreatePic:
-        return createRenderPicture(d, args.name, reason) != nullptr;
+    case Command::CreatePic: {
+        auto picture =
+            createRenderPicture(d.device, d.depthFormat, args.name, d.pictureTarget, reason);
+        if (!picture) return false;
+        addPicture(d, std::move(picture));
+        return true;
+    }
     case Command::LoadMod:
     case Command::LoadStream: {
         // A Music of an earlier loadmod or loadstream is replaced.
-        d.music = std::make_unique<Music>(d.audioMode);
+        d.music = std::make_unique<Music>(*d.audioLayer, d.audioMode);
         return command == Command::LoadMod ? d.music->loadModule(path, reason)
                                            : d.music->loadStream(path, reason);
     }
