@@ -10,6 +10,7 @@
 #include "pictures/render_picture.h"
 #include "scene/asset_path.h"
 #include "scene/scene_reader.h"
+#include "script/command_words.h"
 #include "script/demo.h"
 #include "script/music.h"
 #include "scene/file_read.h"
@@ -327,6 +328,12 @@ void ResourcePass::showProgress() {
 }
 
 }  // namespace
+
+std::vector<std::string_view> resourceCommandWords() {
+    std::vector<std::string_view> words;
+    for (const auto& c : kCommands) words.push_back(c.word);
+    return words;
+}
 
 bool Demo::loadResources(std::string& error) {
     script = scriptText.c_str();
