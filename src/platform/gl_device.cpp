@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -69,22 +68,6 @@ GLenum blendFactor(uint32_t blend) {
     case Blend::SrcColour: return GL_SRC_COLOR;
     default: return GL_ONE;
     }
-}
-
-// Reads an integer setting from the environment; false when it is not set or not a number.
-bool environmentNumber(const char* name, uint64_t& value) {
-    const char* text = std::getenv(name);
-    if (!text || !*text) return false;
-    char* end = nullptr;
-    unsigned long long v = std::strtoull(text, &end, 10);
-    if (*end) return false;
-    value = v;
-    return true;
-}
-
-bool environmentFlag(const char* name) {
-    const char* text = std::getenv(name);
-    return text && std::strcmp(text, "1") == 0;
 }
 
 int fullChainLength(int width, int height) {
@@ -431,13 +414,8 @@ bool OpenGLDevice::create(Window& window, const DeviceSettings& settings, std::s
                 " is not usable; this driver draws at most " + std::to_string(maxTarget) + " a side";
         return false;
     }
-    uint64_t v = 0;
-    if (environmentNumber("DEMO_MAX_TEXTURE_SIZE", v) && v > 0) maxSize = GLint(std::min<uint64_t>(v, maxSize));
     d.deviceCaps.maxTextureWidth = d.deviceCaps.maxTextureHeight = maxSize;
-    d.deviceCaps.powerOfTwoOnly = environmentFlag("DEMO_POW2_ONLY");
-    d.deviceCaps.squareOnly = environmentFlag("DEMO_SQUARE_ONLY");
-    d.deviceCaps.renderToTexture = !environmentFlag("DEMO_NO_RENDER_TO_TEXTURE");
-    if (environmentNumber("DEMO_TEXTURE_MEMORY", v)) d.textureMemory = v;
+    applyCapabilityOverrides(settings, d.deviceCaps, d.textureMemory);
 
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
