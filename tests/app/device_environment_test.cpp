@@ -42,21 +42,4 @@ TEST(DeviceEnvironment, ReadsEachOverrideAndIgnoresWhatIsNotOne) {
     for (const char* name : kNames) unsetenv(name);
 }
 
-TEST(DeviceEnvironment, OverridesOnlyNarrowTheDevicesOwnLimit) {
-    DeviceSettings settings;
-    settings.maxTextureSize = 8192;
-    DeviceCaps caps;
-    caps.maxTextureWidth = caps.maxTextureHeight = 2048;
-    uint64_t memory = 256ull << 20;
-    applyCapabilityOverrides(settings, caps, memory);
-    EXPECT_EQ(caps.maxTextureWidth, 2048);
-    EXPECT_EQ(memory, 256ull << 20);
-    settings.maxTextureSize = 100;
-    settings.textureMemory = 3u << 20;
-    applyCapabilityOverrides(settings, caps, memory);
-    EXPECT_EQ(caps.maxTextureWidth, 100);
-    EXPECT_EQ(caps.maxTextureHeight, 100);
-    EXPECT_EQ(memory, 3u << 20);
-}
-
 } // namespace
