@@ -16,6 +16,7 @@ BlankDemo::BlankDemo() {
     demo.triangleBatch = &triangles;
     demo.lineBatch = &lines;
     demo.depthFormat = device.depthFormat();
+    demo.audioLayer = &audio;
     demo.audioMode = AudioMode::NullSink;
     demo.exitProcess = [this](int) { ++exits; };
 }

@@ -5,6 +5,7 @@
 #include "backend/vertex_batch.h"
 #include "platform/null_device.h"
 #include "script/demo.h"
+#include "script/music.h"
 
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@ struct BlankDemo {
     NullDevice device{640, 480};
     VertexBatch triangles;
     VertexBatch lines;
+    AudioLayer audio; // before the demo: it outlives every Music the demo makes
     Demo demo;
     int exits = 0; // times the demo asked to end the process
 

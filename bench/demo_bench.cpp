@@ -4,6 +4,7 @@
 #include "app/allocation_counter.h"
 #include "blank_demo.h"
 
+#include "pipeline/render_pass.h"
 #include "script/music.h"
 
 #include <benchmark/benchmark.h>
@@ -46,16 +47,19 @@ BlankDemo* demoOrSkip(benchmark::State& state) {
     return blank;
 }
 
-void renderScene(benchmark::State& state, int sceneIndex, double time) {
+void renderOneScene(benchmark::State& state, int sceneIndex, double time) {
     BlankDemo* blank = demoOrSkip(state);
     if (blank == nullptr) return;
     Scene& scene = *blank->demo.scenes.at(sceneIndex);
+    const Demo& d = blank->demo;
+    const FrameTarget target{blank->device, blank->triangles, blank->lines, d.screenWidth,
+                             d.screenHeight, d.probeSurface};
     blank->device.resetCounts();
     FrameTally tally;
     for (auto _ : state) {
         tally.measure([&] {
             blank->device.beginScene();
-            scene.render(time);
+            renderScene(scene, target, time);
             blank->device.endScene();
         });
     }
@@ -90,7 +94,6 @@ void loadProduction(benchmark::State& state) {
         bytes += threadAllocations().bytes - before.bytes;
         state.PauseTiming();
         blank.reset();
-        releaseAudio();
         state.ResumeTiming();
         if (!loaded) {
             state.SkipWithError(error.c_str());
@@ -103,9 +106,9 @@ void loadProduction(benchmark::State& state) {
     state.counters["MB_allocated"] = static_cast<double>(bytes) / n / (1 << 20);
 }
 
-// Keys-only scenes (loadkeys) have no device to draw with and are left out.
+// Keys-only scenes (loadkeys) are never drawn and are left out.
 bool drawsSomething(const Scene& scene) {
-    if (scene.device == nullptr || scene.triangleBatch == nullptr) return false;
+    if (scene.keysOnly) return false;
     for (const RenderList* list : {&scene.plainList, &scene.smoothList, &scene.outlineList,
                                    &scene.transparentList, &scene.transparentOutlineList})
         if (!list->objects.empty()) return true;
@@ -139,7 +142,7 @@ void registerProductionBenchmarks() {
                 const double time = static_cast<int>(length * share);
                 char name[96];
                 std::snprintf(name, sizeof name, "render/%s/time:%g", scene.name.c_str(), time);
-                benchmark::RegisterBenchmark(name, renderScene, i, time);
+                benchmark::RegisterBenchmark(name, renderOneScene, i, time);
             }
         }
     } else {

@@ -24,7 +24,7 @@ void run(Decoder decode, const uint8_t* data, size_t size) {
         fuzzfiles::require(image.width > 0 && image.height > 0 &&
                                image.argb.size() == size_t(image.width) * size_t(image.height),
                            "decoded image size does not match its pixels");
-        fuzzfiles::require(image.nativeFormat != PixelFormat::Unknown, "decoded image without format");
+        fuzzfiles::require(image.kind != ImageKind::Unknown, "decoded image without format");
     } else {
         fuzzfiles::show(error);
         fuzzfiles::require(!error.empty(), "decoder failed without a reason");

@@ -10,6 +10,7 @@
 
 #include "backend/vertex_batch.h"
 #include "imagefile/png_file.h"
+#include "pipeline/render_pass.h"
 #include "platform/recording_device.h"
 #include "scene/object_reader.h"
 
@@ -34,11 +35,7 @@ void render(RecordingDevice& device, TextureList& textures, std::unique_ptr<Scen
     if (!triangles.create(device) || !lines.create(device))
         return;
     Scene scene;
-    scene.device = &device;
     scene.textures = &textures;
-    scene.triangleBatch = &triangles;
-    scene.lineBatch = &lines;
-    scene.width = scene.height = 16;
     scene.zoom = 3.2;
     scene.ambient = {0.2, 0.2, 0.2};
     MotionKey key;
@@ -47,16 +44,14 @@ void render(RecordingDevice& device, TextureList& textures, std::unique_ptr<Scen
         key.channels[MotionKey::ScaleZ] = 1;
     scene.camera.motion.keys = std::make_shared<const std::vector<MotionKey>>(1, key);
     auto light = std::make_unique<Light>();
-    light->camera = &scene.camera;
     light->colour = {1, 1, 1};
     scene.lights.push_back(std::move(light));
-    object->camera = &scene.camera;
     appendByMembership(scene, std::move(object));
     for (RenderList* list : {&scene.plainList, &scene.smoothList, &scene.outlineList,
                              &scene.transparentList, &scene.transparentOutlineList})
         list->collectPolygons();
     device.beginScene();
-    scene.render(0);
+    renderScene(scene, {device, triangles, lines, 16, 16, 0}, 0);
     device.endScene();
     triangles.release(device);
     lines.release(device);
@@ -68,13 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = fuzzfiles::write("object.lwo", data, size);
     RecordingDevice device(16, 16);
     TextureList textures;
-    Camera camera;
+    textures.device = &device;
     std::string error;
     {
         auto owned = std::make_unique<SceneObject>();
         SceneObject& object = *owned;
-        object.camera = &camera;
-        object.device = &device;
         object.textures = &textures;
         if (readObject(object, path, error)) {
             const int points = object.pointCount();

@@ -11,6 +11,7 @@
 #include "backend/vertex_batch.h"
 #include "imagefile/jpeg_file.h"
 #include "imagefile/png_file.h"
+#include "pipeline/render_pass.h"
 #include "platform/recording_device.h"
 #include "scene/lightwave_builder.h"
 #include "scene/scene_reader.h"
@@ -64,10 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const SurfaceId probe = device.createImageSurface(1, 1, PixelFormat::X8R8G8B8);
     for (bool keysOnly : {false, true}) {
         Scene scene;
-        scene.device = &device;
-        scene.width = 16;
-        scene.height = 16;
-        scene.probeSurface = probe;
+        textures.device = &device;
         scene.textures = &textures;
         std::string error;
         const bool ok = keysOnly ? readSceneKeys(scene, path, error) : readScene(scene, path, error);
@@ -78,11 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         triangles.capacity = lines.capacity = 300;
         if (!triangles.create(device) || !lines.create(device))
             continue;
-        scene.triangleBatch = &triangles;
-        scene.lineBatch = &lines;
         for (double time : {0.0, 7.5, 45.0}) {
             device.beginScene();
-            scene.render(time);
+            renderScene(scene, {device, triangles, lines, 16, 16, probe}, time);
             device.endScene();
             device.clearLog();
         }

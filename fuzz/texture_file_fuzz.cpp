@@ -5,8 +5,8 @@
 // Seeds: the same tiny images as the decoders' (fuzz/corpus/image_decoders/).
 #include "fuzz_files.h"
 
-#include "imagefile/texture_file.h"
 #include "platform/recording_device.h"
+#include "scene/texture_file.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     fuzzfiles::enterFolder("texture_file", argc, argv);

@@ -45,6 +45,8 @@ int main(int argc, char** argv) {
     if (!options.capturePath.empty())
         options.capturePath = std::filesystem::absolute(options.capturePath).string();
 
+    // Made before the Demo so that it outlives every Music the Demo makes.
+    AudioLayer audio;
     Demo demo;
     if (!openProduction(options.scriptFile, options.dataDir, demo.scriptText, error)) {
         std::fprintf(stderr, "demo: %s\n", error.c_str());
@@ -63,6 +65,7 @@ int main(int argc, char** argv) {
     demo.triangleBatch = &app.triangleBatch();
     demo.lineBatch = &app.lineBatch();
     demo.depthFormat = app.depthFormat();
+    demo.audioLayer = &audio;
     demo.audioMode = audioModeFor(options);
     demo.exitProcess = endProcess;
     if (runsOnFixedClock(options)) {

@@ -41,7 +41,7 @@ bool decodeBlocks(const uint8_t* blocks, size_t available, int width, int height
         const uint8_t* p = &rgba[i * 4];
         image.argb[i] = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
     }
-    image.nativeFormat = PixelFormat::A8R8G8B8;
+    image.kind = ImageKind::ColourAlpha;
     return true;
 }
 
@@ -103,7 +103,6 @@ bool decodeDds(const uint8_t* data, size_t size, DecodedImage& image, std::strin
         uint32_t g = luminance ? r : channel(v, gMask, 0), bl = luminance ? r : channel(v, bMask, 0);
         image.argb[i] = a << 24 | r << 16 | g << 8 | bl;
     }
-    if (luminance) image.nativeFormat = alpha ? PixelFormat::A8L8 : PixelFormat::L8;
-    else image.nativeFormat = alpha ? PixelFormat::A8R8G8B8 : PixelFormat::X8R8G8B8;
+    image.kind = imageKindOf(luminance, alpha);
     return true;
 }

@@ -1,8 +1,6 @@
 // A decoded image in memory, the form every decoder of imagefile/ hands back.
 #pragma once
 
-#include "platform/device.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,15 +16,21 @@ inline bool acceptableImageSize(long long width, long long height) {
            width * height <= kMaxImagePixels;
 }
 
+// What the file's own pixels hold, whatever `argb` widens them to.
+enum class ImageKind { Unknown, Colour, ColourAlpha, Grey, GreyAlpha };
+
+inline ImageKind imageKindOf(bool grey, bool alpha) {
+    if (grey) return alpha ? ImageKind::GreyAlpha : ImageKind::Grey;
+    return alpha ? ImageKind::ColourAlpha : ImageKind::Colour;
+}
+
 struct DecodedImage {
     int width = 0;
     int height = 0;
     // width * height pixels, 0xAARRGGBB, row 0 at the top. Images without alpha hold 0xFF;
     // grey images hold the grey level in red, green and blue.
     std::vector<uint32_t> argb;
-    // The format the file's own pixels map to: X8R8G8B8 for colour without alpha,
-    // A8R8G8B8 with alpha, L8 for grey, A8L8 for grey with alpha.
-    PixelFormat nativeFormat = PixelFormat::Unknown;
+    ImageKind kind = ImageKind::Unknown;
 };
 
 // Reads the whole file into `bytes`. On failure `error` says why (without the path).

@@ -201,13 +201,13 @@ bool decodeJpeg(const uint8_t* data, size_t size, DecodedImage& image, std::stri
     image.height = static_cast<int>(height);
     image.argb.resize(width * height);
     if (components == 1) {
-        image.nativeFormat = PixelFormat::L8;
+        image.kind = ImageKind::Grey;
         for (size_t i = 0; i < image.argb.size(); ++i) {
             uint32_t l = pixels[i];
             image.argb[i] = 0xFF000000u | l << 16 | l << 8 | l;
         }
     } else {
-        image.nativeFormat = PixelFormat::X8R8G8B8;
+        image.kind = ImageKind::Colour;
         std::memcpy(image.argb.data(), pixels.data(), pixels.size());
     }
     return true;

@@ -20,6 +20,6 @@ bool writeGreyJpeg(const std::string& path, int width, int height, const uint8_t
 // True when the data starts with a JPEG start-of-image marker.
 bool isJpegData(const uint8_t* data, size_t size);
 
-// Decodes JPEG data; grey images give nativeFormat L8. Data that ends before the image does
+// Decodes JPEG data; grey images are of kind Grey. Data that ends before the image does
 // is an error. On failure `error` gives the reason.
 bool decodeJpeg(const uint8_t* data, size_t size, DecodedImage& image, std::string& error);

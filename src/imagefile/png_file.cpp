@@ -84,7 +84,7 @@ void readFromMemory(png_structp png, png_bytep out, png_size_t count) {
 
 // Reads the header and sets up conversion to 8-bit RGBA or grey+alpha.
 bool readHeader(png_structp png, png_infop info, MemorySource* source, png_uint_32* width,
-                png_uint_32* height, int* channels, int* nativeFormat) {
+                png_uint_32* height, int* channels, ImageKind* kind) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_read_fn(png, source, readFromMemory);
     png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
@@ -102,8 +102,7 @@ bool readHeader(png_structp png, png_infop info, MemorySource* source, png_uint_
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
     *channels = png_get_channels(png, info);
-    if (grey) *nativeFormat = static_cast<int>(alpha ? PixelFormat::A8L8 : PixelFormat::L8);
-    else *nativeFormat = static_cast<int>(alpha ? PixelFormat::A8R8G8B8 : PixelFormat::X8R8G8B8);
+    *kind = imageKindOf(grey, alpha);
     return true;
 }
 
@@ -180,8 +179,9 @@ bool decodePng(const uint8_t* data, size_t size, DecodedImage& image, std::strin
     }
     MemorySource source{data, size, 0};
     png_uint_32 width = 0, height = 0;
-    int channels = 0, nativeFormat = 0;
-    if (!readHeader(handle.png, handle.info, &source, &width, &height, &channels, &nativeFormat)) {
+    int channels = 0;
+    ImageKind kind = ImageKind::Unknown;
+    if (!readHeader(handle.png, handle.info, &source, &width, &height, &channels, &kind)) {
         error = std::string("corrupt PNG: ") + sink.message;
         return false;
     }
@@ -207,7 +207,7 @@ bool decodePng(const uint8_t* data, size_t size, DecodedImage& image, std::strin
 
     image.width = static_cast<int>(width);
     image.height = static_cast<int>(height);
-    image.nativeFormat = static_cast<PixelFormat>(nativeFormat);
+    image.kind = kind;
     image.argb.resize(static_cast<size_t>(width) * height);
     for (size_t i = 0; i < image.argb.size(); ++i) {
         const uint8_t* p = bytes.data() + i * channels;

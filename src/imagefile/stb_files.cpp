@@ -112,10 +112,10 @@ bool decodeStbImage(const uint8_t* data, size_t size, DecodedImage& image, std::
     image.width = width;
     image.height = height;
     switch (channels) {
-    case 1: image.nativeFormat = PixelFormat::L8; break;
-    case 2: image.nativeFormat = PixelFormat::A8L8; break;
-    case 3: image.nativeFormat = PixelFormat::X8R8G8B8; break;
-    default: image.nativeFormat = PixelFormat::A8R8G8B8; break;
+    case 1: image.kind = ImageKind::Grey; break;
+    case 2: image.kind = ImageKind::GreyAlpha; break;
+    case 3: image.kind = ImageKind::Colour; break;
+    default: image.kind = ImageKind::ColourAlpha; break;
     }
     image.argb.resize(static_cast<size_t>(width) * height);
     const stbi_uc* p = pixels.get();

@@ -1,5 +1,6 @@
+#include "pictures/key_map.h"
+
 #include "pictures/layers.h"
-#include "script/events.h"
 
 void KeyMap::drawText(double x, double y, double size, double opacity,
                       const std::string& text) const {

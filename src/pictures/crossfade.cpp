@@ -1,6 +1,7 @@
 #include "pictures/crossfade.h"
 
 #include "backend/vertex_batch.h"
+#include "pipeline/render_pass.h"
 #include "scene/model.h"
 
 #include <cstdint>
@@ -11,53 +12,38 @@ int powerOfTwoAtLeast(int n) {
     return p;
 }
 
-bool CrossfadeTarget::create(std::string& error) {
-    if (!device) {
-        error = "crossfade target: no graphics device";
+bool CrossfadeTarget::create(GraphicsDevice& device, int screenWidth, int screenHeight,
+                             PixelFormat depthFormat, VertexBatch* batch, std::string& error) {
+    this->screenWidth = screenWidth;
+    this->screenHeight = screenHeight;
+    this->batch = batch;
+    const int width = powerOfTwoAtLeast(screenWidth), height = powerOfTwoAtLeast(screenHeight);
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    switch (createOffscreenTarget(target, device, width, height, depthFormat)) {
+    case OffscreenFailure::NoTexture:
+        error = "crossfade target: cannot create a " + size + " texture";
         return false;
-    }
-    const PixelFormat format = device->displayMode().format;
-    textureWidth = powerOfTwoAtLeast(screenWidth);
-    textureHeight = powerOfTwoAtLeast(screenHeight);
-    texture = device->createTexture(textureWidth, textureHeight, 1, TextureUsage::RenderTarget,
-                                    format, MemoryPool::Default);
-    if (texture) {
-        depthSurface = device->createDepthSurface(textureWidth, textureHeight, depthFormat);
-        if (!depthSurface) {
-            error = "crossfade target: cannot create a " + std::to_string(textureWidth) + "x" +
-                    std::to_string(textureHeight) + " depth surface";
-            return false;
-        }
-        copyMode = false;
-        return true;
-    }
-    texture = device->createTexture(textureWidth, textureHeight, 1, TextureUsage::Plain, format,
-                                    MemoryPool::Default);
-    if (!texture) {
-        error = "crossfade target: cannot create a " + std::to_string(textureWidth) + "x" +
-                std::to_string(textureHeight) + " texture";
+    case OffscreenFailure::NoDepthSurface:
+        error = "crossfade target: cannot create a " + size + " depth surface";
         return false;
+    case OffscreenFailure::None:
+        break;
     }
-    copyMode = true;
     return true;
 }
 
-void CrossfadeTarget::crossfade(Scene& a, double timeA, Scene& b, double timeB, int c) {
-    b.render(timeB);
-    if (c >= 255 || !device || !texture) return;
+void CrossfadeTarget::crossfade(Scene& a, double timeA, Scene& b, double timeB, int c,
+                                const FrameTarget& screen) {
+    renderScene(b, screen, timeB);
+    if (c >= 255 || !target.texture) return;
 
-    const SurfaceId target = device->renderTarget();
-    const SurfaceId level0 = device->textureSurface(texture, 0);
     int transparency;
-    if (!copyMode) {
-        const SurfaceId savedDepth = device->depthSurface();
-        device->setRenderTarget(level0, depthSurface);
-        a.render(timeA);
-        device->setRenderTarget(target, savedDepth);
+    if (!target.copyMode) {
+        renderSceneIntoTarget(target, a, screen, timeA);
         transparency = c;          // A over B with alpha 255 - c
     } else {
-        device->copyRects(target, nullptr, 0, level0, nullptr);
-        a.render(timeA);
+        copyRenderTargetIntoTarget(target, nullptr);
+        renderScene(a, screen, timeA);
         // B over A with alpha c; in unsigned arithmetic, so that a c far below 0 (a
         // crossfade whose end comes before its start, long after it) keeps its low byte.
         transparency = static_cast<int>(255u - static_cast<uint32_t>(c));
@@ -67,6 +53,7 @@ void CrossfadeTarget::crossfade(Scene& a, double timeA, Scene& b, double timeB, 
 
 void CrossfadeTarget::drawQuad(int transparency) {
     if (!batch) return;
+    GraphicsDevice* device = target.device;
     device->setRenderState(RenderState::DepthTest, 0);
     device->setRenderState(RenderState::DepthWrite, 0);
     device->setRenderState(RenderState::BlendEnable, 1);
@@ -74,11 +61,11 @@ void CrossfadeTarget::drawQuad(int transparency) {
     device->setRenderState(RenderState::DestBlend, Blend::InvSrcAlpha);
     device->setStageState(0, StageState::MinFilter, Filter::Point);
     device->setStageState(0, StageState::MagFilter, Filter::Point);
-    device->setTexture(0, texture);
+    device->setTexture(0, target.texture);
 
     const double w = screenWidth, h = screenHeight;
     // One texel more than the screen on each axis over one more than the texture size.
-    const double u = (w + 1) / (textureWidth + 1), v = (h + 1) / (textureHeight + 1);
+    const double u = (w + 1) / (target.width + 1), v = (h + 1) / (target.height + 1);
     ScreenVertex corners[4] = {{0, 0, 1000}, {w, 0, 1000}, {w, h, 1000}, {0, h, 1000}};
     TexCoord uv[4] = {{0, 0}, {u, 0}, {u, v}, {0, v}};
     VertexLight white[3] = {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}};

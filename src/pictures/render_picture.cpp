@@ -1,70 +1,54 @@
 #include "pictures/render_picture.h"
 
+#include "pipeline/render_pass.h"
 #include "scene/model.h"
-#include "script/demo.h"
 
 #include <algorithm>
-#include <memory>
 
-Picture* createRenderPicture(Demo& demo, const std::string& name, std::string& error) {
-    GraphicsDevice* device = demo.device;
+std::unique_ptr<Picture> createRenderPicture(GraphicsDevice* device, PixelFormat depthFormat,
+                                             const std::string& name, OffscreenTarget& newest,
+                                             std::string& error) {
     if (!device) {
         error = "createpic " + name + ": no graphics device";
         return nullptr;
     }
+    const int size = kRenderPictureSize;
+    OffscreenTarget target;
+    switch (createOffscreenTarget(target, *device, size, size, depthFormat)) {
+    case OffscreenFailure::NoTexture:
+        error = "createpic " + name + ": cannot create a 512x512 " +
+                pixelFormatName(device->displayMode().format) + " texture";
+        return nullptr;
+    case OffscreenFailure::NoDepthSurface:
+        error = "createpic " + name + ": cannot create a 512x512 " +
+                pixelFormatName(depthFormat) + " depth surface";
+        return nullptr;
+    case OffscreenFailure::None:
+        break;
+    }
+    newest = target;
     auto picture = std::make_unique<Picture>();
     picture->name = name;
-    const PixelFormat format = device->displayMode().format;
-    const int size = kRenderPictureSize;
-    picture->texture = device->createTexture(size, size, 1, TextureUsage::RenderTarget, format,
-                                             MemoryPool::Default);
-    if (picture->texture) {
-        demo.pictureDepthSurface = device->createDepthSurface(size, size, demo.depthFormat);
-        if (!demo.pictureDepthSurface) {
-            error = "createpic " + name + ": cannot create a 512x512 " +
-                    pixelFormatName(demo.depthFormat) + " depth surface";
-            return nullptr;
-        }
-        demo.pictureCopyMode = false;
-    } else {
-        picture->texture = device->createTexture(size, size, 1, TextureUsage::Plain, format,
-                                                 MemoryPool::Default);
-        if (!picture->texture) {
-            error = "createpic " + name + ": cannot create a 512x512 " +
-                    pixelFormatName(format) + " texture";
-            return nullptr;
-        }
-        demo.pictureCopyMode = true;
-    }
     picture->device = device;
-    picture->batch = demo.triangleBatch;
-    picture->width = demo.screenWidth;
-    picture->height = demo.screenHeight;
-    return static_cast<Picture*>(demo.textures.append(std::move(picture)));
+    picture->texture = target.texture;
+    return picture;
 }
 
-void drawSceneIntoPicture(Demo& demo, Scene& scene, Picture& picture, double sceneTime) {
-    GraphicsDevice* device = demo.device;
-    if (!device || !picture.texture) return;
-    scene.width = kRenderPictureSize;
-    scene.height = kRenderPictureSize;
-    const SurfaceId target = device->renderTarget();
-    const SurfaceId level0 = device->textureSurface(picture.texture, 0);
-    if (!demo.pictureCopyMode) {
-        const SurfaceId savedDepth = device->depthSurface();
-        device->setRenderTarget(level0, demo.pictureDepthSurface);
-        scene.render(sceneTime);
-        device->setRenderTarget(target, savedDepth);
+void drawSceneIntoPicture(const OffscreenTarget& newest, Scene& scene, Picture& picture,
+                          const FrameTarget& square, double sceneTime) {
+    if (!picture.device || !picture.texture) return;
+    OffscreenTarget target = newest;
+    target.device = picture.device;
+    target.texture = picture.texture;
+    if (!target.copyMode) {
+        renderSceneIntoTarget(target, scene, square, sceneTime);
     } else {
         // The scene fills the top-left 512 x 512 pixels of the back buffer; a smaller
         // back buffer gives only the part it has (the copy must lie inside both surfaces).
-        scene.render(sceneTime);
-        const SurfaceDesc back = device->surfaceDesc(target);
-        const PixelRect rect{0, 0, std::min(kRenderPictureSize, back.width),
+        renderScene(scene, square, sceneTime);
+        const SurfaceDesc back = target.device->surfaceDesc(target.device->renderTarget());
+        const PixelRect area{0, 0, std::min(kRenderPictureSize, back.width),
                              std::min(kRenderPictureSize, back.height)};
-        const PixelPoint origin{0, 0};
-        if (rect.right > 0 && rect.bottom > 0) device->copyRects(target, &rect, 1, level0, &origin);
+        if (area.right > 0 && area.bottom > 0) copyRenderTargetIntoTarget(target, &area);
     }
-    scene.width = demo.screenWidth;
-    scene.height = demo.screenHeight;
 }

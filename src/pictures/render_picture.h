@@ -1,22 +1,32 @@
-// Pictures that scenes are rendered into: 512x512 render-target textures, or plain
-// textures filled by copying from the back buffer on devices that cannot render into
-// textures.
+// Pictures that scenes are rendered into: 512x512 off-screen targets (render-target
+// textures, or plain textures filled by copying from the back buffer on devices that
+// cannot render into textures).
+//
+// Every render picture has a texture of its own, while the newest one's depth surface and
+// mode serve them all: the caller keeps that newest target and hands it to each draw.
 #pragma once
 
+#include "pictures/offscreen_target.h"
 #include "pictures/picture.h"
 
+#include <memory>
 #include <string>
 
-class Demo;
 class Scene;
 
-// Side of a render-target picture in pixels.
+// Side of a render picture in pixels.
 constexpr int kRenderPictureSize = 512;
 
-// Makes a picture named `name` that scenes can be drawn into and appends it to the demo's
-// textures; sets the demo's pictureDepthSurface and pictureCopyMode. Null with a reason
-// when no texture, or a render-target texture without a depth surface, can be made.
-Picture* createRenderPicture(Demo& demo, const std::string& name, std::string& error);
+// Makes a picture named `name` with a texture that scenes can be drawn into, in the
+// display format; in render-target mode with a 512x512 depth surface in `depthFormat`.
+// `newest` becomes its target. Null with a reason when no texture, or a render-target
+// texture without a depth surface, can be made; `newest` is then unchanged. The caller
+// sets the picture's batch and size as for any picture.
+std::unique_ptr<Picture> createRenderPicture(GraphicsDevice* device, PixelFormat depthFormat,
+                                             const std::string& name, OffscreenTarget& newest,
+                                             std::string& error);
 
-// Draws `scene` at `sceneTime` into the picture's texture (512 x 512 pixels of it).
-void drawSceneIntoPicture(Demo& demo, Scene& scene, Picture& picture, double sceneTime);
+// Draws `scene` at `sceneTime` for `square` (a 512 x 512 frame target) into the picture's
+// texture, through `newest`'s depth surface and in its mode.
+void drawSceneIntoPicture(const OffscreenTarget& newest, Scene& scene, Picture& picture,
+                          const FrameTarget& square, double sceneTime);

@@ -1,6 +1,8 @@
 // Flat-lit renderers: every corner of a polygon is lit with the polygon's face normal.
 #include "backend/vertex_batch.h"
+#include "pipeline/lighting.h"
 #include "pipeline/surface.h"
+#include "pipeline/transform.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -16,29 +18,29 @@ struct FlatStyle {
 };
 
 // Ambient plus every light at one camera-space point with the face normal.
-void lightPoint(const SceneObject& object, const LightList& lights, const Vec3& point,
-                const Vec3& normal, VertexLight& colour) {
-    colour = ambientOf(object);
-    for (const auto& light : lights) object.lightVertex(point, colour, normal, *light);
+void lightPoint(const DrawContext& context, const Vec3& point, const Vec3& normal,
+                VertexLight& colour) {
+    colour = context.ambient;
+    for (const auto& light : context.lights) lightVertex(point, colour, normal, *light);
 }
 
-void lightAndProjectSlot(const SceneObject& object, const LightList& lights, const Vec3& normal,
-                         CornerSlots& slots, int k) {
+void lightAndProjectSlot(const SceneObject& object, const DrawContext& context,
+                         const Vec3& normal, CornerSlots& slots, int k) {
     ScreenVertex& p = slots.position[k];
-    lightPoint(object, lights, Vec3{p.x, p.y, p.z}, normal, slots.light[k]);
-    object.projectPoint(p);
+    lightPoint(context, Vec3{p.x, p.y, p.z}, normal, slots.light[k]);
+    projectPoint(object, p);
 }
 
-// Hands the triangle the context points at to the clipper, then its listed edges to the
-// line batch.
-void emit(ClipContext& context, const SceneObject& object, const FlatStyle& style,
+// Hands the triangle the clip context points at to the clipper, then its listed edges
+// to the line batch.
+void emit(ClipContext& clip, const DrawContext& context, const FlatStyle& style,
           std::initializer_list<std::pair<int, int>> edges, bool wholeTriangle) {
-    style.textured ? clipTexturedTriangle(context) : clipTriangle(context);
-    if (!style.edges || !object.lineBatch) return;
-    context.batch = object.lineBatch;
-    if (wholeTriangle) drawWireTriangle(context);
-    for (const auto& [i, j] : edges) clipLine(context, i, j);
-    context.batch = object.triangleBatch;
+    style.textured ? clipTexturedTriangle(clip) : clipTriangle(clip);
+    if (!style.edges) return;
+    clip.batch = &context.target.lineBatch;
+    if (wholeTriangle) drawWireTriangle(clip);
+    for (const auto& [i, j] : edges) clipLine(clip, i, j);
+    clip.batch = &context.target.triangleBatch;
 }
 
 // True when the face is turned away from the eye at the origin, or degenerate.
@@ -49,73 +51,62 @@ bool facesAway(const Vec3& p0, const Vec3& normal) {
     return (p0.x * normal.x + p0.y * normal.y + p0.z * normal.z) / c >= 0.0;
 }
 
-void drawFlatPolygons(SceneObject& object, const LightList& lights, const FlatStyle& style) {
-    ClipContext context = objectContext(object);
+void drawFlatPolygons(SceneObject& object, const DrawContext& context, const FlatStyle& style) {
+    ClipContext clip = objectContext(context);
     CornerSlots slots;
     for (Polygon& polygon : object.polygons) {
-        const int nearCount = prepareTriangle(object, polygon, style.farTest);
+        const int nearCount = prepareTriangle(object, polygon, style.farTest, context);
         if (nearCount < 0) continue;
-        const Vec3 normal = object.faceNormal(polygon);
+        const Vec3 normal = faceNormal(object, polygon);
         if (style.facingTest && facesAway(object.viewPoints[polygon.index[0]], normal)) continue;
-        if (!style.textured || style.edges) context.surfaceColour = polygon.colour;
+        if (!style.textured || style.edges) clip.surfaceColour = polygon.colour;
 
         if (nearCount == 0) {
-            const VertexLight ambient = ambientOf(object);
-            for (int k = 0; k < 3; ++k) object.colours[polygon.index[k]] = ambient;
-            for (const auto& light : lights)
+            for (int k = 0; k < 3; ++k) object.colours[polygon.index[k]] = context.ambient;
+            for (const auto& light : context.lights)
                 for (int k = 0; k < 3; ++k)
-                    object.lightVertex(object.viewPoints[polygon.index[k]],
-                                       object.colours[polygon.index[k]], normal, *light);
-            pointAtArrays(context, object, polygon);
-            emit(context, object, style, {}, true);
+                    lightVertex(object.viewPoints[polygon.index[k]],
+                                object.colours[polygon.index[k]], normal, *light);
+            pointAtArrays(clip, object, polygon);
+            emit(clip, context, style, {}, true);
             continue;
         }
 
         loadSlots(slots, object, polygon);
         clipNear(slots, nearCount, false, style.textured);
-        for (int k = 0; k < 3; ++k) lightAndProjectSlot(object, lights, normal, slots, k);
-        pointAtSlots(context, slots);
+        for (int k = 0; k < 3; ++k) lightAndProjectSlot(object, context, normal, slots, k);
+        pointAtSlots(clip, slots);
         if (nearCount == 1) {
-            emit(context, object, style, {{slots.d, slots.a}, {slots.a, slots.b}}, false);
+            emit(clip, context, style, {{slots.d, slots.a}, {slots.a, slots.b}}, false);
             useSecondPoint(slots);
-            lightAndProjectSlot(object, lights, normal, slots, slots.a);
-            emit(context, object, style, {{slots.a, slots.b}}, false);
+            lightAndProjectSlot(object, context, normal, slots, slots.a);
+            emit(clip, context, style, {{slots.a, slots.b}}, false);
         } else {
-            emit(context, object, style, {{slots.d, slots.a}, {slots.d, slots.b}}, false);
+            emit(clip, context, style, {{slots.d, slots.a}, {slots.d, slots.b}}, false);
         }
     }
 }
 
-bool canDraw(const SceneObject& object) { return object.device && object.triangleBatch; }
-
 } // namespace
 
-void SceneObject::drawFlat(const LightList& lights) {
-    if (!canDraw(*this)) return;
-    drawFlatPolygons(*this, lights, {false, false, true, true});
+void drawFlat(SceneObject& object, const DrawContext& context) {
+    drawFlatPolygons(object, context, {false, false, true, true});
 }
 
-void SceneObject::drawFlatTextured(const LightList& lights) {
-    if (!canDraw(*this)) return;
-    bindObjectTexture(*this);
-    drawFlatPolygons(*this, lights, {true, false, true, true});
-    finishTexturedObject(*this);
+void drawFlatTextured(SceneObject& object, const DrawContext& context) {
+    bindObjectTexture(object, context);
+    drawFlatPolygons(object, context, {true, false, true, true});
+    finishTexturedObject(context);
 }
 
-void SceneObject::drawTextured(const LightList& lights) { drawFlatTextured(lights); }
-
-void SceneObject::drawTransparentOutline(const LightList& lights) {
-    if (!canDraw(*this)) return;
-    drawFlatPolygons(*this, lights, {false, true, false, hideTranspInFog});
+void drawTransparentOutline(SceneObject& object, const DrawContext& context) {
+    drawFlatPolygons(object, context, {false, true, false, context.hideTranspInFog});
 }
 
-void SceneObject::drawTransparentOutlineTextured(const LightList& lights) {
-    if (!canDraw(*this)) return;
-    bindObjectTexture(*this);
-    drawFlatPolygons(*this, lights, {true, true, false, true});
-    finishTexturedObject(*this);
-    if (lineBatch) {
-        lineBatch->flushLines(*device);
-        lineBatch->count = 0;
-    }
+void drawTransparentOutlineTextured(SceneObject& object, const DrawContext& context) {
+    bindObjectTexture(object, context);
+    drawFlatPolygons(object, context, {true, true, false, true});
+    finishTexturedObject(context);
+    context.target.lineBatch.flushLines(context.target.device);
+    context.target.lineBatch.count = 0;
 }

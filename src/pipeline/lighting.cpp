@@ -1,6 +1,6 @@
 // Normals and the point-light model: ambient plus, per light, a Lambert term with an
 // optional distance falloff, clamped to 1.0 per channel after every light.
-#include "scene/model.h"
+#include "pipeline/lighting.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,10 +18,10 @@ void addClamped(VertexLight& colour, double k, const VertexLight& light) {
 
 } // namespace
 
-Vec3 SceneObject::faceNormal(const Polygon& polygon) const {
-    const Vec3& p0 = viewPoints[polygon.index[0]];
-    const Vec3& p1 = viewPoints[polygon.index[1]];
-    const Vec3& p2 = viewPoints[polygon.index[2]];
+Vec3 faceNormal(const SceneObject& object, const Polygon& polygon) {
+    const Vec3& p0 = object.viewPoints[polygon.index[0]];
+    const Vec3& p1 = object.viewPoints[polygon.index[1]];
+    const Vec3& p2 = object.viewPoints[polygon.index[2]];
     Vec3 n;
     n.x = (p1.y - p0.y) * (p2.z - p0.z) - (p1.z - p0.z) * (p2.y - p0.y);
     n.y = (p1.z - p0.z) * (p2.x - p0.x) - (p1.x - p0.x) * (p2.z - p0.z);
@@ -29,16 +29,16 @@ Vec3 SceneObject::faceNormal(const Polygon& polygon) const {
     return n;
 }
 
-// Area-weighted sums, not normalised. Two-point polygons have no face and add nothing.
-void SceneObject::computePointNormals() {
+void computePointNormals(SceneObject& object) {
+    std::vector<Vec3>& normals = object.normals;
     for (Vec3& n : normals) n = Vec3{};
-    const int limit = static_cast<int>(std::min(normals.size(), viewPoints.size()));
-    for (const Polygon& polygon : polygons) {
+    const int limit = static_cast<int>(std::min(normals.size(), object.viewPoints.size()));
+    for (const Polygon& polygon : object.polygons) {
         const int* index = polygon.index;
         bool valid = true;
         for (int k = 0; k < 3; ++k) valid = valid && index[k] >= 0 && index[k] < limit;
         if (!valid) continue;
-        const Vec3 n = faceNormal(polygon);
+        const Vec3 n = faceNormal(object, polygon);
         for (int k = 0; k < 3; ++k) {
             Vec3& target = normals[index[k]];
             target.x += n.x;
@@ -48,16 +48,11 @@ void SceneObject::computePointNormals() {
     }
 }
 
-void SceneObject::clearColours() {
-    for (VertexLight& c : colours) c = VertexLight{0, 0, 0};
+void setColours(SceneObject& object, const VertexLight& colour) {
+    for (VertexLight& c : object.colours) c = colour;
 }
 
-void SceneObject::setColours(const VertexLight& colour) {
-    for (VertexLight& c : colours) c = colour;
-}
-
-void SceneObject::lightVertex(const Vec3& point, VertexLight& colour, const Vec3& normal,
-                              const Light& light) const {
+void lightVertex(const Vec3& point, VertexLight& colour, const Vec3& normal, const Light& light) {
     const double lx = light.viewPosition.x - point.x;
     const double ly = light.viewPosition.y - point.y;
     const double lz = light.viewPosition.z - point.z;
@@ -74,8 +69,7 @@ void SceneObject::lightVertex(const Vec3& point, VertexLight& colour, const Vec3
     addClamped(colour, k, light.colour);
 }
 
-void SceneObject::lightVertexUnoriented(const Vec3& point, VertexLight& colour, const Vec3&,
-                                        const Light& light) const {
+void lightVertexUnoriented(const Vec3& point, VertexLight& colour, const Light& light) {
     const double lx = light.viewPosition.x - point.x;
     const double ly = light.viewPosition.y - point.y;
     const double lz = light.viewPosition.z - point.z;
@@ -86,8 +80,8 @@ void SceneObject::lightVertexUnoriented(const Vec3& point, VertexLight& colour, 
     addClamped(colour, k, light.colour);
 }
 
-void SceneObject::lightPoints(const Light& light) {
-    const size_t n = viewPoints.size() < colours.size() ? viewPoints.size() : colours.size();
-    for (size_t i = 0; i < n && i < normals.size(); ++i)
-        lightVertex(viewPoints[i], colours[i], normals[i], light);
+void lightPoints(SceneObject& object, const Light& light) {
+    const size_t n = std::min(object.viewPoints.size(), object.colours.size());
+    for (size_t i = 0; i < n && i < object.normals.size(); ++i)
+        lightVertex(object.viewPoints[i], object.colours[i], object.normals[i], light);
 }

@@ -1,24 +1,18 @@
-// The render pass of one scene at one time: clear, motions, transforms, then the five
-// render lists in a fixed order with fixed blend states. Allocates nothing.
+#include "pipeline/render_pass.h"
+
 #include "backend/vertex_batch.h"
+#include "pipeline/lens_flare_draw.h"
+#include "pipeline/renderers.h"
+#include "pipeline/transform.h"
 #include "platform/frame_profile.h"
-#include "scene/lens_flare.h"
-#include "scene/model.h"
 #include "scene/motion.h"
 
 #include <cmath>
 
 namespace {
 
-void copyFrameFields(RenderList& list, const Scene& scene) {
-    list.height = scene.height;
-    list.width = scene.width;
-    list.ambient = &scene.ambient;
-    list.fogDistance = scene.fogDistance;
-    list.fogColour = scene.fogColour;
-    list.device = scene.device;
-    list.triangleBatch = scene.triangleBatch;
-}
+// Lens flares share the plain list with meshes, in the order the scene file gives.
+LensFlare* asLensFlare(SceneObject& object) { return dynamic_cast<LensFlare*>(&object); }
 
 void updateMotions(RenderList& list, double time) {
     for (const auto& object : list.objects)
@@ -41,33 +35,25 @@ void updateCameraMotion(Camera& camera, double time) {
     evaluateMotion(camera.motion, time, camera.position, camera.rotation, unusedScale);
 }
 
-void transformObjects(RenderList& list) {
+void transformObjects(RenderList& list, const Camera& camera, const FrameTarget& target) {
     for (const auto& object : list.objects) {
-        object->width = list.width;
-        object->height = list.height;
-        object->buildTransform();
-        object->transformPoints();
-        object->projectPoints();
+        if (LensFlare* flare = asLensFlare(*object))
+            buildLensFlareTransform(*flare, camera, target.width, target.height);
+        else
+            buildObjectTransform(*object, camera, object->rotation, 1.0, target.width,
+                                 target.height);
+        transformPoints(*object);
+        projectPoints(*object);
     }
 }
 
-void updateLightViews(const LightList& lights) {
-    for (const auto& light : lights) light->updateViewPosition();
+void updateLightViews(const LightList& lights, const Camera& camera) {
+    for (const auto& light : lights) updateLightView(*light, camera);
 }
 
-// The frame fields every list pass copies into an object just before drawing it.
-void prepareObject(SceneObject& object, const RenderList& list) {
-    object.height = list.height;
-    object.width = list.width;
-    object.device = list.device;
-    object.triangleBatch = list.triangleBatch;
-    object.ambient = list.ambient;
-    object.fogDistance = list.fogDistance;
-}
-
-void flushTriangles(const RenderList& list) {
-    list.triangleBatch->flushTriangles(*list.device);
-    list.triangleBatch->count = 0;
+void flushTriangles(const FrameTarget& target) {
+    target.triangleBatch.flushTriangles(target.device);
+    target.triangleBatch.count = 0;
 }
 
 // Blended surfaces add their colour times itself; they write no depth, so they need no
@@ -84,147 +70,124 @@ void endAdditive(GraphicsDevice& device) {
     device.setRenderState(RenderState::DepthWrite, 1);
 }
 
-void drawSmoothList(RenderList& list, const LightList& lights) {
-    updateLightViews(lights);
-    for (const auto& object : list.objects) {
-        if (object->texture) continue;
-        prepareObject(*object, list);
-        object->drawSmooth(lights);
-    }
-    flushTriangles(list);
-    for (const auto& object : list.objects) {
-        if (!object->texture) continue;
-        prepareObject(*object, list);
-        object->drawSmoothTextured(lights);
-    }
+void drawSmoothList(RenderList& list, const DrawContext& context, const Camera& camera) {
+    updateLightViews(context.lights, camera);
+    for (const auto& object : list.objects)
+        if (!object->texture) drawSmooth(*object, context);
+    flushTriangles(context.target);
+    for (const auto& object : list.objects)
+        if (object->texture) drawSmoothTextured(*object, context);
 }
 
-// The plain and the transparent list: flat faces, textured ones through the virtual
-// drawTextured (lens flares draw themselves there).
-void drawFlatList(RenderList& list, const LightList& lights, bool plain) {
-    updateLightViews(lights);
-    for (const auto& object : list.objects) {
-        if (object->texture) continue;
-        prepareObject(*object, list);
-        object->drawFlat(lights);
-    }
-    flushTriangles(list);
+// The plain and the transparent list: flat faces, then the textured ones, where lens
+// flares draw themselves. Only the plain list holds flares; a flare without a texture
+// is a flat square that no light reaches.
+void drawFlatList(RenderList& list, const DrawContext& context, const Camera& camera,
+                  const Scene& scene) {
+    updateLightViews(context.lights, camera);
+    static const LightList noLights;
+    const DrawContext unlit{context.target, noLights, context.ambient, context.fogDistance,
+                            context.hideTranspInFog};
+    for (const auto& object : list.objects)
+        if (!object->texture) drawFlat(*object, asLensFlare(*object) ? unlit : context);
+    flushTriangles(context.target);
     for (const auto& object : list.objects) {
         if (!object->texture) continue;
-        prepareObject(*object, list);
-        if (plain) {
-            object->probeSurface = list.probeSurface;
-            if (object->kind() == 1) {
-                auto& flare = static_cast<LensFlare&>(*object);
-                flare.fullSize = list.flareSize;
-                flare.slowFlares = list.slowFlares;
-            }
+        if (LensFlare* flare = asLensFlare(*object)) {
+            flare->fullSize = scene.flareSize;
+            drawLensFlare(*flare, context, scene.slowFlares);
+        } else {
+            drawFlatTextured(*object, context);
         }
-        object->drawTextured(lights);
     }
 }
 
-void drawOutlineList(RenderList& list, const LightList& lights) {
-    updateLightViews(lights);
-    beginAdditive(*list.device);
-    for (const auto& object : list.objects) {
-        prepareObject(*object, list);
-        object->drawOutline(lights);
-    }
+void drawOutlineList(RenderList& list, const DrawContext& context, const Camera& camera) {
+    const FrameTarget& target = context.target;
+    updateLightViews(context.lights, camera);
+    beginAdditive(target.device);
+    for (const auto& object : list.objects) drawOutline(*object, context);
     // The edges of this list go into the triangle batch, drawn as a line list.
-    list.triangleBatch->flushLines(*list.device);
-    list.triangleBatch->count = 0;
-    endAdditive(*list.device);
+    target.triangleBatch.flushLines(target.device);
+    target.triangleBatch.count = 0;
+    endAdditive(target.device);
 }
 
-void drawTransparentOutlineList(RenderList& list, const LightList& lights) {
-    updateLightViews(lights);
-    beginAdditive(*list.device);
-    auto prepare = [&](SceneObject& object) {
-        prepareObject(object, list);
-        object.lineBatch = list.lineBatch;
-        object.hideTranspInFog = list.hideTranspInFog;
-    };
-    for (const auto& object : list.objects) {
-        if (object->texture) continue;
-        prepare(*object);
-        object->drawTransparentOutline(lights);
-    }
-    flushTriangles(list);
-    if (list.lineBatch) {
-        list.lineBatch->flushLines(*list.device);
-        list.lineBatch->count = 0;
-    }
-    for (const auto& object : list.objects) {
-        if (!object->texture) continue;
-        prepare(*object);
-        object->drawTransparentOutlineTextured(lights);
-    }
-    endAdditive(*list.device);
+void drawTransparentOutlineList(RenderList& list, const DrawContext& context,
+                                const Camera& camera) {
+    const FrameTarget& target = context.target;
+    updateLightViews(context.lights, camera);
+    beginAdditive(target.device);
+    for (const auto& object : list.objects)
+        if (!object->texture) drawTransparentOutline(*object, context);
+    flushTriangles(target);
+    target.lineBatch.flushLines(target.device);
+    target.lineBatch.count = 0;
+    for (const auto& object : list.objects)
+        if (object->texture) drawTransparentOutlineTextured(*object, context);
+    endAdditive(target.device);
 }
 
-void drawTransparentList(RenderList& list, const LightList& lights) {
-    beginAdditive(*list.device);
-    drawFlatList(list, lights, false);
-    endAdditive(*list.device);
+void drawTransparentList(RenderList& list, const DrawContext& context, const Camera& camera,
+                         const Scene& scene) {
+    beginAdditive(context.target.device);
+    drawFlatList(list, context, camera, scene);
+    endAdditive(context.target.device);
+}
+
+// Every scene loops at its last frame; a time equal to it stays. A loop length of 0 or
+// less would never end the reduction, so such a scene does not loop; nor does an
+// infinite time. Far beyond the loop the remainder is taken first, since subtracting one
+// loop at a time would take too long or, below the time's precision, never end.
+double loopedTime(const Scene& scene, double time) {
+    const int loopLength = scene.loopLength;
+    if (!scene.looping || loopLength <= 0 || !std::isfinite(time)) return time;
+    if (time > loopLength * 65536.0) {
+        time = std::fmod(time, static_cast<double>(loopLength));
+        if (time <= 0.0) time += loopLength;
+    }
+    while (time > loopLength) time -= loopLength;
+    return time;
 }
 
 } // namespace
 
-void Scene::render(double time) {
+void renderScene(Scene& scene, const FrameTarget& target, double time) {
     // For a profile, everything the pass does itself is transform and lighting (motions,
     // matrices, lighting, projection, rejecting polygons); the clippers and the device
     // calls mark their own zones inside it.
     const ZoneScope zone(ProfileZone::TransformLighting);
-    lastTime = time;
-    if (!device || !triangleBatch) return;  // a keys-only scene has nothing to draw with
-    device->clear(true, true, fogColour, 1.0f);
+    scene.lastTime = time;
+    if (scene.keysOnly) return;
+    GraphicsDevice& device = target.device;
+    device.clear(true, true, scene.fogColour, 1.0f);
+    time = loopedTime(scene, time);
 
-    // Every scene loops at its last frame; a time equal to it stays. A loop length of
-    // 0 or less would never end the reduction, so such a scene does not loop; nor does an
-    // infinite time. Far beyond the loop the remainder is taken first, since subtracting
-    // one loop at a time would take too long or, below the time's precision, never end.
-    if (looping && loopLength > 0 && std::isfinite(time)) {
-        if (time > loopLength * 65536.0) {
-            time = std::fmod(time, static_cast<double>(loopLength));
-            if (time <= 0.0) time += loopLength;
-        }
-        while (time > loopLength) time -= loopLength;
+    if (scene.fogDistance != 0.0) {
+        device.setRenderState(RenderState::FogEnable, 1);
+        device.setRenderState(RenderState::FogColour, scene.fogColour);
     }
 
-    if (fogDistance != 0.0) {
-        device->setRenderState(RenderState::FogEnable, 1);
-        device->setRenderState(RenderState::FogColour, fogColour);
-    }
-
-    RenderList* const order[] = {&plainList, &smoothList, &outlineList, &transparentList,
-                                 &transparentOutlineList};
-    for (RenderList* list : order) {
-        copyFrameFields(*list, *this);
-        updateMotions(*list, time);
-    }
-    transparentOutlineList.lineBatch = lineBatch;
-    plainList.flareSize = flareSize;
-    plainList.probeSurface = probeSurface;
-    plainList.slowFlares = slowFlares;
-
-    updateLightMotions(lights, time);
-    camera.projection = static_cast<double>(width) / (3.23 / zoom);
+    RenderList* const order[] = {&scene.plainList, &scene.smoothList, &scene.outlineList,
+                                 &scene.transparentList, &scene.transparentOutlineList};
+    for (RenderList* list : order) updateMotions(*list, time);
+    updateLightMotions(scene.lights, time);
+    Camera& camera = scene.camera;
+    camera.projection = static_cast<double>(target.width) / (3.23 / scene.zoom);
     updateCameraMotion(camera, time);
-    for (RenderList* list : order) transformObjects(*list);
+    for (RenderList* list : order) transformObjects(*list, camera, target);
 
-    drawSmoothList(smoothList, lights);
-    drawFlatList(plainList, lights, true);
+    const DrawContext context{target, scene.lights, scene.ambient, scene.fogDistance,
+                              scene.hideTranspInFog};
+    drawSmoothList(scene.smoothList, context, camera);
+    drawFlatList(scene.plainList, context, camera, scene);
 
     // The blended lists fade to black, which adds nothing, instead of to the fog colour.
-    if (hideTranspInFog) device->setRenderState(RenderState::FogColour, 0);
-    outlineList.hideTranspInFog = hideTranspInFog;
-    transparentOutlineList.hideTranspInFog = hideTranspInFog;
-    transparentList.hideTranspInFog = hideTranspInFog;
+    if (scene.hideTranspInFog) device.setRenderState(RenderState::FogColour, 0);
 
-    drawOutlineList(outlineList, lights);
-    drawTransparentOutlineList(transparentOutlineList, lights);
-    drawTransparentList(transparentList, lights);
+    drawOutlineList(scene.outlineList, context, camera);
+    drawTransparentOutlineList(scene.transparentOutlineList, context, camera);
+    drawTransparentList(scene.transparentList, context, camera, scene);
 
-    device->setRenderState(RenderState::FogEnable, 0);
+    device.setRenderState(RenderState::FogEnable, 0);
 }

@@ -1,111 +1,109 @@
 // Renderers lit once per point with point normals: smooth shading, and the edges of the
 // outline list. The light is computed before any polygon and carried into the cuts.
 #include "backend/vertex_batch.h"
+#include "pipeline/lighting.h"
 #include "pipeline/surface.h"
+#include "pipeline/transform.h"
 
 namespace {
 
 // The point light of the whole object: `start` plus every light, with point normals.
 void lightAllPoints(SceneObject& object, const LightList& lights, const VertexLight& start) {
-    object.computePointNormals();
-    object.setColours(start);
-    for (const auto& light : lights) object.lightPoints(*light);
+    computePointNormals(object);
+    setColours(object, start);
+    for (const auto& light : lights) lightPoints(object, *light);
 }
 
 void projectSlots(const SceneObject& object, CornerSlots& slots) {
-    for (ScreenVertex& p : slots.position) object.projectPoint(p);
+    for (ScreenVertex& p : slots.position) projectPoint(object, p);
 }
 
-void clipIfFacing(ClipContext& context, bool textured) {
-    if (isBackFacing(context)) return;
-    textured ? clipTexturedTriangle(context) : clipTriangle(context);
+void clipIfFacing(ClipContext& clip, bool textured) {
+    if (isBackFacing(clip)) return;
+    textured ? clipTexturedTriangle(clip) : clipTriangle(clip);
 }
 
-void drawSmoothPolygons(SceneObject& object, const LightList& lights, bool textured) {
-    lightAllPoints(object, lights, textured ? ambientOf(object) : VertexLight{0, 0, 0});
-    ClipContext context = objectContext(object);
+void drawSmoothPolygons(SceneObject& object, const DrawContext& context, bool textured) {
+    lightAllPoints(object, context.lights, textured ? context.ambient : VertexLight{0, 0, 0});
+    ClipContext clip = objectContext(context);
     CornerSlots slots;
     for (Polygon& polygon : object.polygons) {
-        const int nearCount = prepareTriangle(object, polygon, true);
+        const int nearCount = prepareTriangle(object, polygon, true, context);
         if (nearCount < 0) continue;
-        context.surfaceColour = polygon.colour;
+        clip.surfaceColour = polygon.colour;
         if (nearCount == 0) {
-            pointAtArrays(context, object, polygon);
-            clipIfFacing(context, textured);
+            pointAtArrays(clip, object, polygon);
+            clipIfFacing(clip, textured);
             continue;
         }
         loadSlots(slots, object, polygon);
         clipNear(slots, nearCount, true, textured);
         projectSlots(object, slots);
-        pointAtSlots(context, slots);
-        clipIfFacing(context, textured);
+        pointAtSlots(clip, slots);
+        clipIfFacing(clip, textured);
         if (nearCount == 1) {
             useSecondPoint(slots);
-            object.projectPoint(slots.position[slots.a]);
+            projectPoint(object, slots.position[slots.a]);
             // N1, N2, B runs against the polygon; swapping two corners restores its winding.
             static constexpr int swapped[3] = {1, 0, 2};
-            pointAtSlots(context, slots, swapped);
-            clipIfFacing(context, textured);
+            pointAtSlots(clip, slots, swapped);
+            clipIfFacing(clip, textured);
         }
     }
 }
 
-bool canDraw(const SceneObject& object) { return object.device && object.triangleBatch; }
-
 } // namespace
 
-void SceneObject::drawSmooth(const LightList& lights) {
-    if (!canDraw(*this)) return;
-    drawSmoothPolygons(*this, lights, false);
+void drawSmooth(SceneObject& object, const DrawContext& context) {
+    drawSmoothPolygons(object, context, false);
 }
 
-void SceneObject::drawSmoothTextured(const LightList& lights) {
-    if (!canDraw(*this)) return;
-    bindObjectTexture(*this);
-    drawSmoothPolygons(*this, lights, true);
-    finishTexturedObject(*this);
+void drawSmoothTextured(SceneObject& object, const DrawContext& context) {
+    bindObjectTexture(object, context);
+    drawSmoothPolygons(object, context, true);
+    finishTexturedObject(context);
 }
 
-void SceneObject::drawOutline(const LightList& lights) {
-    if (!canDraw(*this)) return;
-    lightAllPoints(*this, lights, ambientOf(*this));
-    ClipContext context = objectContext(*this);
+void drawOutline(SceneObject& object, const DrawContext& context) {
+    lightAllPoints(object, context.lights, context.ambient);
+    ClipContext clip = objectContext(context);
     CornerSlots slots;
-    const int limit = cornerLimit(*this);
-    for (Polygon& polygon : polygons) {
+    const int limit = cornerLimit(object);
+    for (Polygon& polygon : object.polygons) {
         if (polygon.index[2] == -1) {
             const int i0 = polygon.index[0], i1 = polygon.index[1];
             if (i0 < 0 || i1 < 0 || i0 >= limit || i1 >= limit) continue;
-            if (viewPoints[i0].z < kNearPlane || viewPoints[i1].z < kNearPlane) continue;
-            context.position[0] = &screenPoints[i0];
-            context.position[1] = &screenPoints[i1];
-            context.light[0] = &colours[i0];
-            context.light[1] = &colours[i1];
-            context.surfaceColour = polygon.colour;
-            clipLine(context, 1, 0);
+            if (object.viewPoints[i0].z < kNearPlane || object.viewPoints[i1].z < kNearPlane)
+                continue;
+            clip.position[0] = &object.screenPoints[i0];
+            clip.position[1] = &object.screenPoints[i1];
+            clip.light[0] = &object.colours[i0];
+            clip.light[1] = &object.colours[i1];
+            clip.surfaceColour = polygon.colour;
+            clipLine(clip, 1, 0);
             continue;
         }
-        const int nearCount = prepareTriangle(*this, polygon, true);
+        const int nearCount = prepareTriangle(object, polygon, true, context);
         if (nearCount < 0) continue;
-        context.surfaceColour = polygon.colour;
+        clip.surfaceColour = polygon.colour;
         if (nearCount == 0) {
-            pointAtArrays(context, *this, polygon);
-            drawWireTriangle(context);
+            pointAtArrays(clip, object, polygon);
+            drawWireTriangle(clip);
             continue;
         }
-        loadSlots(slots, *this, polygon);
+        loadSlots(slots, object, polygon);
         clipNear(slots, nearCount, true, false);
-        projectSlots(*this, slots);
-        pointAtSlots(context, slots);
+        projectSlots(object, slots);
+        pointAtSlots(clip, slots);
         if (nearCount == 1) {
-            clipLine(context, slots.d, slots.a);
-            clipLine(context, slots.a, slots.b);
+            clipLine(clip, slots.d, slots.a);
+            clipLine(clip, slots.a, slots.b);
             useSecondPoint(slots);
-            projectPoint(slots.position[slots.a]);
-            clipLine(context, slots.a, slots.b);
+            projectPoint(object, slots.position[slots.a]);
+            clipLine(clip, slots.a, slots.b);
         } else {
-            clipLine(context, slots.d, slots.a);
-            clipLine(context, slots.d, slots.b);
+            clipLine(clip, slots.d, slots.a);
+            clipLine(clip, slots.d, slots.b);
         }
     }
 }

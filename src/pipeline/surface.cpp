@@ -17,7 +17,9 @@ int cornerLimit(const SceneObject& object) {
     return static_cast<int>(n);
 }
 
-int prepareTriangle(const SceneObject& object, const Polygon& polygon, bool farTest) {
+int prepareTriangle(const SceneObject& object, const Polygon& polygon, bool farTest,
+                    const DrawContext& context) {
+    const double fogDistance = context.fogDistance;
     const int limit = cornerLimit(object);
     for (int k = 0; k < 3; ++k)
         if (polygon.index[k] < 0 || polygon.index[k] >= limit) return -1;
@@ -26,15 +28,15 @@ int prepareTriangle(const SceneObject& object, const Polygon& polygon, bool farT
     for (int k = 0; k < 3; ++k) {
         const double z = object.viewPoints[polygon.index[k]].z;
         if (z < kNearPlane) ++nearCount;
-        if (z >= object.fogDistance) ++farCount;
+        if (z >= fogDistance) ++farCount;
     }
     if (nearCount == 3) return -1;
-    if (farTest && object.fogDistance != 0.0 && farCount == 3) return -1;
+    if (farTest && fogDistance != 0.0 && farCount == 3) return -1;
     if (nearCount == 0) {
         const ScreenVertex& p0 = object.screenPoints[polygon.index[0]];
         const ScreenVertex& p1 = object.screenPoints[polygon.index[1]];
         const ScreenVertex& p2 = object.screenPoints[polygon.index[2]];
-        const double right = object.width - 1.0, bottom = object.height - 1.0;
+        const double right = context.target.width - 1.0, bottom = context.target.height - 1.0;
         if (p0.x > right && p1.x > right && p2.x > right) return -1;
         if (p0.x < 0.0 && p1.x < 0.0 && p2.x < 0.0) return -1;
         if (p0.y > bottom && p1.y > bottom && p2.y > bottom) return -1;
@@ -126,26 +128,23 @@ void pointAtSlots(ClipContext& context, CornerSlots& slots, const int order[3]) 
     }
 }
 
-ClipContext objectContext(const SceneObject& object) {
-    ClipContext context;
-    context.width = object.width;
-    context.height = object.height;
-    context.device = object.device;
-    context.fogDistance = object.fogDistance;
-    context.batch = object.triangleBatch;
-    return context;
+ClipContext objectContext(const DrawContext& context) {
+    ClipContext clip;
+    clip.width = context.target.width;
+    clip.height = context.target.height;
+    clip.device = &context.target.device;
+    clip.fogDistance = context.fogDistance;
+    clip.batch = &context.target.triangleBatch;
+    return clip;
 }
 
-VertexLight ambientOf(const SceneObject& object) {
-    return object.ambient ? *object.ambient : VertexLight{0, 0, 0};
+void bindObjectTexture(const SceneObject& object, const DrawContext& context) {
+    context.target.device.setTexture(0, object.texture ? object.texture->texture : 0);
 }
 
-void bindObjectTexture(const SceneObject& object) {
-    object.device->setTexture(0, object.texture ? object.texture->texture : 0);
-}
-
-void finishTexturedObject(const SceneObject& object) {
-    object.triangleBatch->flushTriangles(*object.device);
-    object.device->setTexture(0, 0);
-    object.triangleBatch->count = 0;
+void finishTexturedObject(const DrawContext& context) {
+    const FrameTarget& target = context.target;
+    target.triangleBatch.flushTriangles(target.device);
+    target.device.setTexture(0, 0);
+    target.triangleBatch.count = 0;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "backend/clip.h"
+#include "pipeline/renderers.h"
 #include "scene/model.h"
 
 // Camera-space depth below which points are cut away.
@@ -24,10 +25,11 @@ struct CornerSlots {
 int cornerLimit(const SceneObject& object);
 
 // -1 when the polygon is skipped (all corners behind the near plane, all at or beyond
-// the fog when `farTest`, all off one side of the screen, or not a triangle of this
+// the fog when `farTest`, all off one side of the target, or not a triangle of this
 // object); otherwise the number of corners behind the near plane: 0, 1 or 2. Only when
-// no corner is behind it are the projected points tested against the screen.
-int prepareTriangle(const SceneObject& object, const Polygon& polygon, bool farTest);
+// no corner is behind it are the projected points tested against the target.
+int prepareTriangle(const SceneObject& object, const Polygon& polygon, bool farTest,
+                    const DrawContext& context);
 
 // Copies the polygon's camera-space positions, `colours` entries and texture
 // coordinates into the slots.
@@ -47,13 +49,11 @@ void pointAtArrays(ClipContext& context, SceneObject& object, Polygon& polygon);
 // Points context slot k at corner slot order[k].
 void pointAtSlots(ClipContext& context, CornerSlots& slots, const int order[3] = nullptr);
 
-// A context for the object's frame fields, writing into its triangle batch.
-ClipContext objectContext(const SceneObject& object);
-
-// The colour lighting starts from: the object's ambient, or black without one.
-VertexLight ambientOf(const SceneObject& object);
+// A clip context for the target's size and the frame's fog, writing into the triangle
+// batch.
+ClipContext objectContext(const DrawContext& context);
 
 // Binds the object's texture on stage 0 (none for an untextured object).
-void bindObjectTexture(const SceneObject& object);
-// Flushes the object's triangle batch and unbinds the texture.
-void finishTexturedObject(const SceneObject& object);
+void bindObjectTexture(const SceneObject& object, const DrawContext& context);
+// Flushes the triangle batch and unbinds the texture.
+void finishTexturedObject(const DrawContext& context);

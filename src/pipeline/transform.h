@@ -1,23 +1,22 @@
-// Matrices of the software geometry pipeline: rotations, products and the per-object
-// build of the view and projection matrices.
-//
-// Row-vector convention: p' = p . M, matrices stored row by row. A 4 x 3 matrix is a
-// linear part (rows 0-2) followed by a translation row (row 3).
+// The per-frame geometry of an object: its matrices for the scene's camera and the
+// target size, its points in camera space and in pixels, and the lights in camera space.
 #pragma once
 
 #include "scene/model.h"
 
-constexpr double kDegreesToRadians = 0.017453292519943295;
+// Fills `object.transform`: the view matrix for `camera` with the object turned by
+// `objectAngles` and scaled by `object.scale` x `sizeFactor`, and the projection onto a
+// width x height target. Meshes pass their own rotation and 1; lens flares the camera's
+// angles and their current size.
+void buildObjectTransform(SceneObject& object, const Camera& camera, const Angles& objectAngles,
+                          double sizeFactor, int width, int height);
 
-// P = A . B with A rows x inner, B inner x cols, P rows x cols. P must not alias A or B.
-void multiplyMatrices(const double* a, const double* b, double* p, int rows, int inner, int cols);
+// viewPoints = points through the view matrix.
+void transformPoints(SceneObject& object);
+// screenPoints = viewPoints projected; points at or behind the eye keep their old entry.
+void projectPoints(SceneObject& object);
+// Camera space in, pixels out (z kept).
+void projectPoint(const SceneObject& object, ScreenVertex& point);
 
-// R(pitch, heading, bank) = Rz(bank) . Rx(pitch) . Ry(heading); row 2 is the forward axis.
-void rotationMatrix(const Angles& angles, double out[3][3]);
-
-// Fills `object.transform` with the object rotation of `objectAngles`, the object's
-// position relative to its camera, the inverse camera rotation, the view matrix scaled by
-// `object.scale` x `sizeFactor`, and the projection for the object's width and height.
-// Mesh objects pass their own rotation and 1; lens flares the camera's angles and their
-// current size. Does nothing for an object without a camera.
-void buildObjectTransform(SceneObject& object, const Angles& objectAngles, double sizeFactor);
+// light.viewPosition = (position - camera position) . inverse camera rotation.
+void updateLightView(Light& light, const Camera& camera);

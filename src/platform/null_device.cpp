@@ -6,8 +6,8 @@ NullDevice::NullDevice(int width, int height) {
     mode.width = width;
     mode.height = height;
     mode.format = PixelFormat::X8R8G8B8;
-    backBuffer_ = target_ = newSurface(width, height, mode.format);
-    backDepth_ = targetDepth_ = newSurface(width, height, PixelFormat::D24S8);
+    backBuffer_ = target_ = store_.createSurface(width, height, mode.format, true);
+    backDepth_ = targetDepth_ = store_.createSurface(width, height, PixelFormat::D24S8);
     setDefaultDeviceStates(renderStates_, stageStates_);
 }
 
@@ -44,48 +44,18 @@ uint32_t NullDevice::stageState(int stage, StageState state) {
     return stageStates_[stage][i];
 }
 
-SurfaceId NullDevice::newSurface(int width, int height, PixelFormat format) {
-    Surface s;
-    s.desc = {width, height, format};
-    s.pitch = width * bytesPerPixel(format);
-    s.memory.assign(static_cast<size_t>(s.pitch) * static_cast<size_t>(height), 0);
-    surfaces_.push_back(std::move(s));
-    return static_cast<SurfaceId>(surfaces_.size());
-}
-
-NullDevice::Surface* NullDevice::surface(SurfaceId id) {
-    if (id == 0 || id > surfaces_.size()) return nullptr;
-    return &surfaces_[id - 1];
-}
-
 TextureId NullDevice::createTexture(int width, int height, int levels, TextureUsage usage,
-                                    PixelFormat format, MemoryPool) {
-    if (width <= 0 || height <= 0 || width > deviceCaps.maxTextureWidth ||
-        height > deviceCaps.maxTextureHeight || bytesPerPixel(format) == 0)
-        return 0;
-    if (usage == TextureUsage::RenderTarget && !deviceCaps.renderToTexture) return 0;
-    int full = 1;
-    for (int w = width, h = height; w > 1 || h > 1; w = std::max(1, w / 2), h = std::max(1, h / 2))
-        ++full;
-    if (levels <= 0 || levels > full) levels = full;
-    std::vector<SurfaceId> chain;
-    for (int i = 0, w = width, h = height; i < levels; ++i) {
-        chain.push_back(newSurface(w, h, format));
-        w = std::max(1, w / 2);
-        h = std::max(1, h / 2);
-    }
-    textures_.push_back(std::move(chain));
-    return static_cast<TextureId>(textures_.size());
+                                    PixelFormat format, MemoryPool pool) {
+    return store_.createTexture(width, height, levels, usage, format, pool, deviceCaps);
 }
 
 int NullDevice::textureLevelCount(TextureId texture) {
-    if (texture == 0 || texture > textures_.size()) return 0;
-    return static_cast<int>(textures_[texture - 1].size());
+    const StoredTexture* t = store_.texture(texture);
+    return t ? static_cast<int>(t->levels.size()) : 0;
 }
 
 SurfaceId NullDevice::textureSurface(TextureId texture, int level) {
-    if (level < 0 || level >= textureLevelCount(texture)) return 0;
-    return textures_[texture - 1][static_cast<size_t>(level)];
+    return store_.textureLevel(texture, level);
 }
 
 SurfaceDesc NullDevice::textureLevelDesc(TextureId texture, int level) {
@@ -93,33 +63,26 @@ SurfaceDesc NullDevice::textureLevelDesc(TextureId texture, int level) {
 }
 
 bool NullDevice::lockTexture(TextureId texture, int level, LockedRect& out) {
-    return lockSurface(textureSurface(texture, level), out);
+    return store_.lock(textureSurface(texture, level), out);
 }
 
 SurfaceId NullDevice::createDepthSurface(int width, int height, PixelFormat format) {
-    if (width <= 0 || height <= 0 || bytesPerPixel(format) == 0) return 0;
-    return newSurface(width, height, format);
+    return store_.createSurface(width, height, format);
 }
 
 SurfaceId NullDevice::createImageSurface(int width, int height, PixelFormat format) {
-    return createDepthSurface(width, height, format);
+    return store_.createSurface(width, height, format);
 }
 
 SurfaceDesc NullDevice::surfaceDesc(SurfaceId id) {
-    const Surface* s = surface(id);
+    const StoredSurface* s = store_.surface(id);
     return s ? s->desc : SurfaceDesc{};
 }
 
-bool NullDevice::lockSurface(SurfaceId id, LockedRect& out) {
-    Surface* s = surface(id);
-    if (s == nullptr) return false;
-    out.bits = s->memory.data();
-    out.pitch = s->pitch;
-    return true;
-}
+bool NullDevice::lockSurface(SurfaceId id, LockedRect& out) { return store_.lock(id, out); }
 
 bool NullDevice::setRenderTarget(SurfaceId colour, SurfaceId depth) {
-    if (surface(colour) == nullptr || (depth != 0 && surface(depth) == nullptr)) return false;
+    if (!store_.surface(colour) || (depth != 0 && !store_.surface(depth))) return false;
     target_ = colour;
     targetDepth_ = depth;
     return true;
@@ -127,7 +90,7 @@ bool NullDevice::setRenderTarget(SurfaceId colour, SurfaceId depth) {
 
 bool NullDevice::copyRects(SurfaceId source, const PixelRect*, int, SurfaceId dest,
                            const PixelPoint*) {
-    return source != dest && surface(source) != nullptr && surface(dest) != nullptr;
+    return source != dest && store_.surface(source) && store_.surface(dest);
 }
 
 BufferId NullDevice::createVertexBuffer(uint32_t bytes, VertexFormat, bool) {

@@ -1,14 +1,16 @@
 // A graphics device that draws nothing: every call succeeds and costs next to nothing, so
 // that a benchmark measures the program's own work above the device.
 //
-// Textures, surfaces and vertex buffers hold real memory, so locks work as on a real
-// device; the memory is never drawn into, and copies succeed without moving pixels (the
-// lens flares' one-pixel probe therefore finds every flare hidden). States start at the
-// defaults of a new device and, set outside a state block, read back as set; state
-// blocks are accepted and do nothing. Only resource creation allocates.
+// Textures and surfaces live in a surface store (surface_store.h) and vertex buffers hold
+// real memory, so locks work as on a real device; the memory is never drawn into, and
+// copies succeed without moving pixels (the lens flares' one-pixel probe therefore finds
+// every flare hidden). States start at the defaults of a new device and, set outside a
+// state block, read back as set; state blocks are accepted and do nothing. Only resource
+// creation allocates.
 #pragma once
 
 #include "platform/device.h"
+#include "platform/surface_store.h"
 
 #include <cstdint>
 #include <vector>
@@ -70,16 +72,7 @@ public:
     void applyStateBlock(StateBlockId) override {}
 
 private:
-    struct Surface {
-        SurfaceDesc desc;
-        std::vector<uint8_t> memory;
-        int pitch = 0;
-    };
-    SurfaceId newSurface(int width, int height, PixelFormat format);
-    Surface* surface(SurfaceId id);
-
-    std::vector<Surface> surfaces_;                  // id = index + 1
-    std::vector<std::vector<SurfaceId>> textures_;   // levels of each; id = index + 1
+    SurfaceStore store_;
     std::vector<std::vector<uint8_t>> buffers_;      // id = index + 1; empty once released
     uint32_t renderStates_[kRenderStateCount] = {};
     uint32_t stageStates_[kTextureStages][kStageStateCount] = {};

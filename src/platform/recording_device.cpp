@@ -49,9 +49,8 @@ RecordingDevice::RecordingDevice(int width, int height) {
     mode.height = height;
     mode.format = PixelFormat::X8R8G8B8;
     setDefaultDeviceStates(renderStates_, stageStates_);
-    backBuffer_ = newSurface(width, height, PixelFormat::X8R8G8B8);
-    surfaces_[backBuffer_ - 1].renderTarget = true;
-    backDepth_ = newSurface(width, height, depthBufferFormat);
+    backBuffer_ = store_.createSurface(width, height, PixelFormat::X8R8G8B8, true);
+    backDepth_ = store_.createSurface(width, height, depthBufferFormat);
     target_ = backBuffer_;
     targetDepth_ = backDepth_;
 }
@@ -85,37 +84,10 @@ std::vector<const RecordedCall*> RecordingDevice::callsNamed(const std::string& 
     return out;
 }
 
-SurfaceId RecordingDevice::newSurface(int width, int height, PixelFormat format) {
-    Surface s;
-    s.desc = {width, height, format};
-    s.pitch = width * bytesPerPixel(format);
-    s.memory.assign(static_cast<size_t>(s.pitch) * height, 0);
-    surfaces_.push_back(std::move(s));
-    return static_cast<SurfaceId>(surfaces_.size());
-}
-
-RecordingDevice::Surface* RecordingDevice::surface(SurfaceId id) {
-    return id >= 1 && id <= surfaces_.size() ? &surfaces_[id - 1] : nullptr;
-}
-
-RecordingDevice::Texture* RecordingDevice::texture(TextureId id) {
-    return id >= 1 && id <= textureList_.size() ? &textureList_[id - 1] : nullptr;
-}
-
-uint32_t RecordingDevice::pixel(SurfaceId id, int x, int y) {
-    Surface* s = surface(id);
-    if (!s || x < 0 || y < 0 || x >= s->desc.width || y >= s->desc.height) return 0;
-    int bpp = bytesPerPixel(s->desc.format);
-    uint32_t v = 0;
-    std::memcpy(&v, &s->memory[static_cast<size_t>(y) * s->pitch + x * bpp], bpp);
-    return v;
-}
+uint32_t RecordingDevice::pixel(SurfaceId id, int x, int y) { return store_.pixel(id, x, y); }
 
 void RecordingDevice::setPixel(SurfaceId id, int x, int y, uint32_t value) {
-    Surface* s = surface(id);
-    if (!s || x < 0 || y < 0 || x >= s->desc.width || y >= s->desc.height) return;
-    int bpp = bytesPerPixel(s->desc.format);
-    std::memcpy(&s->memory[static_cast<size_t>(y) * s->pitch + x * bpp], &value, bpp);
+    store_.setPixel(id, x, y, value);
 }
 
 DisplayMode RecordingDevice::displayMode() {
@@ -151,9 +123,9 @@ void RecordingDevice::clear(bool target, bool depth, uint32_t colour, float dept
       << depthValue << ")";
     record("clear", {n(target), n(depth), colour}, t.str());
     if (target) {
-        if (Surface* s = surface(target_)) {
+        if (const StoredSurface* s = store_.surface(target_)) {
             for (int y = 0; y < s->desc.height; ++y)
-                for (int x = 0; x < s->desc.width; ++x) setPixel(target_, x, y, colour);
+                for (int x = 0; x < s->desc.width; ++x) store_.setPixel(target_, x, y, colour);
         }
     }
 }
@@ -204,47 +176,22 @@ TextureId RecordingDevice::createTexture(int width, int height, int levels, Text
            joined("createTexture", {str(width), str(height), str(levels),
                                     usage == TextureUsage::RenderTarget ? "RenderTarget" : "Plain",
                                     pixelFormatName(format), str(n(pool))}));
-    if (width <= 0 || height <= 0 || width > deviceCaps.maxTextureWidth ||
-        height > deviceCaps.maxTextureHeight || !supportsTextureFormat(format) ||
-        bytesPerPixel(format) == 0)
-        return 0;
-    if (usage == TextureUsage::RenderTarget && !deviceCaps.renderToTexture) return 0;
-    int full = 1;
-    for (int w = width, h = height; w > 1 || h > 1; w = std::max(1, w / 2), h = std::max(1, h / 2))
-        ++full;
-    if (levels <= 0 || levels > full) levels = full;
-    Texture t;
-    t.usage = usage;
-    t.pool = pool;
-    TextureId id = static_cast<TextureId>(textureList_.size() + 1);
-    for (int i = 0, w = width, h = height; i < levels; ++i) {
-        SurfaceId s = newSurface(w, h, format);
-        surfaces_[s - 1].owner = id;
-        surfaces_[s - 1].renderTarget = usage == TextureUsage::RenderTarget;
-        t.levels.push_back(s);
-        w = std::max(1, w / 2);
-        h = std::max(1, h / 2);
-    }
-    textureList_.push_back(std::move(t));
-    return id;
+    if (!supportsTextureFormat(format)) return 0;
+    return store_.createTexture(width, height, levels, usage, format, pool, deviceCaps);
 }
 
 int RecordingDevice::textureLevelCount(TextureId tex) {
-    Texture* t = texture(tex);
+    const StoredTexture* t = store_.texture(tex);
     return t ? static_cast<int>(t->levels.size()) : 0;
 }
 
 SurfaceDesc RecordingDevice::textureLevelDesc(TextureId tex, int level) {
-    Texture* t = texture(tex);
-    if (!t || level < 0 || level >= static_cast<int>(t->levels.size())) return {};
-    return surface(t->levels[level])->desc;
+    return surfaceDesc(store_.textureLevel(tex, level));
 }
 
 bool RecordingDevice::lockTexture(TextureId tex, int level, LockedRect& out) {
     record("lockTexture", {tex, n(level)}, joined("lockTexture", {str(tex), str(level)}));
-    Texture* t = texture(tex);
-    if (!t || level < 0 || level >= static_cast<int>(t->levels.size())) return false;
-    return lockSurface(t->levels[level], out);
+    return store_.lock(store_.textureLevel(tex, level), out);
 }
 
 void RecordingDevice::unlockTexture(TextureId tex, int level) {
@@ -252,37 +199,27 @@ void RecordingDevice::unlockTexture(TextureId tex, int level) {
 }
 
 SurfaceId RecordingDevice::textureSurface(TextureId tex, int level) {
-    Texture* t = texture(tex);
-    if (!t || level < 0 || level >= static_cast<int>(t->levels.size())) return 0;
-    return t->levels[level];
+    return store_.textureLevel(tex, level);
 }
 
 SurfaceId RecordingDevice::createDepthSurface(int width, int height, PixelFormat format) {
     record("createDepthSurface", {n(width), n(height), n(format)},
            joined("createDepthSurface", {str(width), str(height), pixelFormatName(format)}));
-    if (width <= 0 || height <= 0) return 0;
-    return newSurface(width, height, format);
+    return store_.createSurface(width, height, format);
 }
 
 SurfaceId RecordingDevice::createImageSurface(int width, int height, PixelFormat format) {
     record("createImageSurface", {n(width), n(height), n(format)},
            joined("createImageSurface", {str(width), str(height), pixelFormatName(format)}));
-    if (width <= 0 || height <= 0 || bytesPerPixel(format) == 0) return 0;
-    return newSurface(width, height, format);
+    return store_.createSurface(width, height, format);
 }
 
 SurfaceDesc RecordingDevice::surfaceDesc(SurfaceId id) {
-    Surface* s = surface(id);
+    const StoredSurface* s = store_.surface(id);
     return s ? s->desc : SurfaceDesc{};
 }
 
-bool RecordingDevice::lockSurface(SurfaceId id, LockedRect& out) {
-    Surface* s = surface(id);
-    if (!s) return false;
-    out.bits = s->memory.data();
-    out.pitch = s->pitch;
-    return true;
-}
+bool RecordingDevice::lockSurface(SurfaceId id, LockedRect& out) { return store_.lock(id, out); }
 
 void RecordingDevice::unlockSurface(SurfaceId) {}
 
@@ -293,7 +230,7 @@ SurfaceId RecordingDevice::depthSurface() { return targetDepth_; }
 bool RecordingDevice::setRenderTarget(SurfaceId colour, SurfaceId depth) {
     record("setRenderTarget", {colour, depth},
            joined("setRenderTarget", {str(colour), str(depth)}));
-    Surface* s = surface(colour);
+    const StoredSurface* s = store_.surface(colour);
     if (!s || !s->renderTarget) return false;
     target_ = colour;
     targetDepth_ = depth;
@@ -308,22 +245,7 @@ bool RecordingDevice::copyRects(SurfaceId source, const PixelRect* rects, int co
             parts.push_back(str(n(rects[i].left)) + "," + str(n(rects[i].top)) + "-" +
                             str(n(rects[i].right)) + "," + str(n(rects[i].bottom)));
     record("copyRects", {source, n(count), dest}, joined("copyRects", parts));
-    Surface* src = surface(source);
-    Surface* dst = surface(dest);
-    if (!src || !dst || source == dest || src->desc.format != dst->desc.format) return false;
-    int bpp = bytesPerPixel(src->desc.format);
-    int total = rects ? count : 1;
-    for (int i = 0; i < total; ++i) {
-        PixelRect r;
-        PixelPoint p;
-        if (!copyPlacement(rects, points, i, src->desc, dst->desc, r, p)) return false;
-        int w = r.right - r.left, h = r.bottom - r.top;
-        for (int y = 0; y < h; ++y)
-            std::memcpy(&dst->memory[static_cast<size_t>(p.y + y) * dst->pitch + p.x * bpp],
-                        &src->memory[static_cast<size_t>(r.top + y) * src->pitch + r.left * bpp],
-                        static_cast<size_t>(w) * bpp);
-    }
-    return true;
+    return store_.copyRects(source, rects, count, dest, points);
 }
 
 BufferId RecordingDevice::createVertexBuffer(uint32_t bytes, VertexFormat format, bool dynamic) {

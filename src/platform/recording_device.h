@@ -1,13 +1,15 @@
 // A graphics device that draws nothing and records every call, the states it leaves and
 // the vertices of every draw. Unit tests of everything above the device use it.
 //
-// Textures and surfaces keep real memory, so locks, copies and read-backs work; draws do
-// not change any pixel unless a test installs `onDraw`. Capabilities, texture memory and
-// format support are plain fields a test may change before the code under test asks.
+// Textures and surfaces keep real memory in a surface store (surface_store.h), so locks,
+// copies and read-backs work as on a drawing device; draws do not change any pixel unless
+// a test installs `onDraw`. Capabilities, texture memory and format support are plain
+// fields a test may change before the code under test asks.
 #pragma once
 
 #include "platform/vertex.h"
 #include "platform/device.h"
+#include "platform/surface_store.h"
 
 #include <functional>
 #include <map>
@@ -98,33 +100,19 @@ public:
     void captureStateBlock(StateBlockId block) override;
     void applyStateBlock(StateBlockId block) override;
 
-    struct Surface {
-        SurfaceDesc desc;
-        std::vector<uint8_t> memory;
-        int pitch = 0;
-        TextureId owner = 0;
-        bool renderTarget = false;
-    };
-    struct Texture {
-        std::vector<SurfaceId> levels;
-        TextureUsage usage = TextureUsage::Plain;
-        MemoryPool pool = MemoryPool::Managed;
-    };
     struct Buffer {
         std::vector<uint8_t> memory;
         VertexFormat format = VertexFormat::Screen;
         bool locked = false;
     };
 
-    Surface* surface(SurfaceId id);
-    Texture* texture(TextureId id);
+    StoredSurface* surface(SurfaceId id) { return store_.surface(id); }
+    StoredTexture* texture(TextureId id) { return store_.texture(id); }
 
 private:
     void record(const std::string& name, std::vector<uint64_t> args, std::string text);
-    SurfaceId newSurface(int width, int height, PixelFormat format);
 
-    std::vector<Surface> surfaces_;     // id = index + 1
-    std::vector<Texture> textureList_;  // id = index + 1
+    SurfaceStore store_;
     std::vector<Buffer> buffers_;       // id = index + 1
     std::vector<StateBlockValues> blocks_;    // id = index + 1
     uint32_t renderStates_[static_cast<int>(RenderState::Count)] = {};

@@ -7,7 +7,6 @@
 #pragma once
 
 #include "backend/clip.h"
-#include "platform/device.h"
 #include "scene/texture.h"
 
 #include <cstdint>
@@ -15,7 +14,6 @@
 #include <string>
 #include <vector>
 
-class VertexBatch;
 class SceneObject;
 
 struct Vec3 {
@@ -56,7 +54,7 @@ struct Camera {
     Motion motion;
 };
 
-// Filled by buildTransform (see pipeline/transform.h).
+// An object's matrices for one frame, rebuilt before its points are transformed.
 struct ObjectTransform {
     double objectRotation[3][3] = {};
     double relativePosition[3] = {};  // position - camera position
@@ -65,25 +63,18 @@ struct ObjectTransform {
     double projectionMatrix[4][4] = {}; // camera space -> homogeneous pixels (cols 0, 1, 3)
 };
 
-class Light {
-public:
+struct Light {
     Vec3 position;
     Vec3 viewPosition;   // camera space, updated at the start of every list pass
     VertexLight colour{}; // LightColor x LgtIntensity / 255
     double range = 0;     // 0 = no falloff; > 0 = LightRange x 100; -1 = falloff, range 0
-    Camera* camera = nullptr;
-    double viewMatrix[4][3] = {};
-    double translation[4][3] = {};
-    double cameraRotation[3][3] = {};
     Motion motion;
-
-    // viewPosition = (position - camera position) . inverse camera rotation.
-    void updateViewPosition();
 };
 
 using LightList = std::vector<std::unique_ptr<Light>>;
 
-// A mesh object with one surface. Lens flares derive from it.
+// A mesh object with one surface, seen through its scene's camera. Lens flares
+// (scene/lens_flare.h) are objects of a derived type in the plain list.
 class SceneObject {
 public:
     SceneObject() = default;
@@ -91,49 +82,12 @@ public:
     SceneObject(const SceneObject&) = delete;
     SceneObject& operator=(const SceneObject&) = delete;
 
-    // 0 for mesh objects, 1 for lens flares.
-    virtual int kind() const { return 0; }
-    // Fills `transform` from the motion state, the camera and width/height.
-    virtual void buildTransform();
-    // Adds one light's diffuse share to `colour` for a camera-space point with `normal`.
-    virtual void lightVertex(const Vec3& point, VertexLight& colour, const Vec3& normal,
-                             const Light& light) const;
-    // The same from distance alone, ignoring the normal.
-    virtual void lightVertexUnoriented(const Vec3& point, VertexLight& colour,
-                                       const Vec3& normal, const Light& light) const;
-    // The textured renderer of plainList and transparentList.
-    virtual void drawTextured(const LightList& lights);
-
-    // Model operations.
     void computeExtent();
     void makeQuad(double width, double height, uint32_t colour);
     // Sizes points, polygons and the four work arrays for a mesh of these counts.
     void resizeMesh(int points, int polygons);
     int pointCount() const { return static_cast<int>(points.size()); }
     int polygonCount() const { return static_cast<int>(polygons.size()); }
-
-    // Transform and lighting.
-    void transformPoints();
-    void projectPoints();
-    void projectPoint(ScreenVertex& point) const; // camera-space in, pixels out (z kept)
-    Vec3 faceNormal(const Polygon& polygon) const;
-    void computePointNormals();
-    void clearColours();
-    void setColours(const VertexLight& colour);
-    void lightPoints(const Light& light);
-
-    // Surface renderers.
-    void drawFlat(const LightList& lights);
-    void drawFlatTextured(const LightList& lights);
-    void drawTransparentOutline(const LightList& lights);
-    void drawTransparentOutlineTextured(const LightList& lights);
-    void drawSmooth(const LightList& lights);
-    void drawSmoothTextured(const LightList& lights);
-    void drawOutline(const LightList& lights);
-
-    // Frame fields, copied from the render list before each update and draw.
-    int width = 0, height = 0;
-    Camera* camera = nullptr;
 
     // Motion state.
     Vec3 position;
@@ -149,10 +103,10 @@ public:
     Texture* texture = nullptr;          // null = untextured; owned by the TextureList
     std::unique_ptr<Texture> emptyTexture; // the record kept when the image failed to load
     Angles mapAngles;                    // orientation of the texture projection
-    TextureList* textures = nullptr;
+    TextureList* textures = nullptr;     // where the reader finds or loads the image
     Vec3 textureSize;                    // TSIZ x 101 per axis
 
-    // Work arrays.
+    // Work arrays, rewritten by every frame's transform and lighting.
     std::vector<Vec3> viewPoints;          // camera space
     std::vector<ScreenVertex> screenPoints; // pixel x, pixel y, camera depth
     std::vector<Vec3> normals;
@@ -164,15 +118,6 @@ public:
     bool smoothing = false;     // FLAG bit 0x0004
     bool outline = false;       // FLAG bit 0x0002
     double transparency = 0.0;  // TRAN / 255; 0 = opaque
-
-    // Frame fields.
-    GraphicsDevice* device = nullptr;
-    VertexBatch* triangleBatch = nullptr;
-    VertexBatch* lineBatch = nullptr;
-    const VertexLight* ambient = nullptr;
-    double fogDistance = 0.0;
-    SurfaceId probeSurface = 0;
-    bool hideTranspInFog = true;
 
     std::string name; // the first surface name of the object file
 };
@@ -186,19 +131,6 @@ public:
 
     std::vector<std::unique_ptr<SceneObject>> objects; // in the order they were added
     std::vector<Polygon*> polygons;                    // built once by collectPolygons
-
-    // Per-frame copies from the scene.
-    int height = 0, width = 0;
-    const VertexLight* ambient = nullptr;
-    double fogDistance = 0.0;
-    uint32_t fogColour = 0;
-    bool hideTranspInFog = true;
-    double flareSize = 1.0;
-    GraphicsDevice* device = nullptr;
-    VertexBatch* triangleBatch = nullptr;
-    VertexBatch* lineBatch = nullptr;
-    SurfaceId probeSurface = 0;
-    bool slowFlares = false;
 };
 
 class Scene {
@@ -206,9 +138,6 @@ public:
     Scene() = default;
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
-
-    // Draws the scene at `time` (in the unit of its key frames) into the current target.
-    void render(double time);
 
     SceneObject* currentObject = nullptr; // reader scratch
     Light* currentLight = nullptr;        // reader scratch
@@ -222,8 +151,7 @@ public:
     LightList unlitLights;              // lights with falloff and range 0: they light
                                         // nothing, but their flares and keys exist
 
-    int height = 0, width = 0;  // render target size in pixels
-    Camera camera;
+    Camera camera;              // every object and light of the scene is seen through it
     double zoom = 0;
     VertexLight ambient{};      // AmbientColor x AmbIntensity / 255
     int loopLength = 0;         // LastFrame
@@ -231,15 +159,12 @@ public:
     double fogDistance = 0;     // FogMaxDist x 100 when FogType is 1, else 0
     uint32_t fogColour = 0;     // also the clear colour
     bool hideTranspInFog = true;
-    double flareSize = 1.0;
-    GraphicsDevice* device = nullptr;
-    VertexBatch* triangleBatch = nullptr;
-    VertexBatch* lineBatch = nullptr;
+    double flareSize = 1.0;     // the full size of every lens flare, as a scale
+    bool slowFlares = false;    // flares fade in and out instead of switching
+    bool keysOnly = false;      // read for its motions alone: never drawn
     std::string name;
     double lastTime = 0;        // the time of the last render, before looping reduced it
-    SurfaceId probeSurface = 0;
-    TextureList* textures = nullptr;
-    bool slowFlares = false;
+    TextureList* textures = nullptr; // where the reader finds or loads images
 };
 
 // The list an object belongs to by its surface bits and transparency, first rule that

@@ -84,8 +84,6 @@ void copyListMotions(RenderList& target, const RenderList& source, Scene& target
     while (target.objects.size() < source.objects.size()) {
         // A stand-in without mesh: the render pass evaluates and "draws" it harmlessly.
         auto object = std::make_unique<SceneObject>();
-        object->camera = &targetScene.camera;
-        object->device = targetScene.device;
         object->textures = targetScene.textures;
         target.appendObject(std::move(object));
     }
@@ -104,11 +102,8 @@ void copyMotions(Scene& target, const Scene& source) {
 
     target.camera.motion = source.camera.motion;
 
-    while (target.lights.size() < source.lights.size()) {
-        auto light = std::make_unique<Light>();
-        light->camera = &target.camera;
-        target.lights.push_back(std::move(light));
-    }
+    while (target.lights.size() < source.lights.size())
+        target.lights.push_back(std::make_unique<Light>());
     for (size_t k = 0; k < source.lights.size(); ++k)
         target.lights[k]->motion = source.lights[k]->motion;
 }

@@ -281,7 +281,7 @@ void projectTexture(SceneObject& object, const TextureChunks& chunks) {
 // the object's texture list. On failure the empty record stays.
 void attachTexture(SceneObject& object, const TextureChunks& chunks) {
     object.emptyTexture = std::make_unique<Texture>();
-    object.emptyTexture->device = object.device;
+    object.emptyTexture->device = object.textures ? object.textures->device : nullptr;
     object.texture = object.emptyTexture.get();
     if (!object.textures)
         return;

@@ -1,5 +1,7 @@
 #include "scene/projection.h"
 
+#include "scene/view_matrix.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -7,33 +9,12 @@
 namespace {
 
 // Puts the object's points, turned by -angles, into viewPoints: the object at the
-// origin, unscaled, seen by a camera at the origin without rotation. Everything the
-// transform touches is put back afterwards; an object without camera borrows one.
+// origin, unscaled, seen by a camera at the origin without rotation.
 void viewFromProjectionFrame(SceneObject& object, const Angles& angles) {
-    Camera temporary;
-    const bool borrowed = object.camera == nullptr;
-    if (borrowed)
-        object.camera = &temporary;
-    const Vec3 position = object.position, scale = object.scale;
-    const Angles rotation = object.rotation;
-    const Vec3 cameraPosition = object.camera->position;
-    const Angles cameraRotation = object.camera->rotation;
-
-    object.rotation = Angles{-angles.pitch, -angles.heading, -angles.bank};
-    object.position = Vec3{};
-    object.scale = Vec3{1, 1, 1};
-    object.camera->position = Vec3{};
-    object.camera->rotation = Angles{};
-    object.buildTransform();
-    object.transformPoints();
-
-    object.position = position;
-    object.rotation = rotation;
-    object.scale = scale;
-    object.camera->position = cameraPosition;
-    object.camera->rotation = cameraRotation;
-    if (borrowed)
-        object.camera = nullptr;
+    ObjectTransform frame;
+    buildViewMatrix(frame, Angles{-angles.pitch, -angles.heading, -angles.bank}, Vec3{},
+                    Vec3{1, 1, 1}, Camera{});
+    transformToView(frame.viewMatrix, object.points, object.viewPoints);
 }
 
 bool hasThreeCorners(const SceneObject& object, const Polygon& polygon) {

@@ -193,8 +193,10 @@ public:
         if (!tokens_.seek("ZoomFactor") || !tokens_.number(zoom, "ZoomFactor"))
             return false;
         scene_.zoom = zoom;
-        if (mode_ == Reading::KeysOnly)
+        if (mode_ == Reading::KeysOnly) {
+            scene_.keysOnly = true;
             return true;
+        }
         if (!readFog())
             return false;
         scene_.plainList.collectPolygons();
@@ -242,8 +244,6 @@ private:
         if (!tokens_.restOfLine(path, "LoadObject"))
             return false;
         auto object = std::make_unique<SceneObject>();
-        object->camera = &scene_.camera;
-        object->device = scene_.device;
         object->textures = scene_.textures;
         const std::string objectPath = resolveAssetPath(path);
         std::string error;
@@ -288,7 +288,6 @@ private:
         auto light = std::make_unique<Light>();
         if (!tokens_.number(channels, "LightMotion") || !tokens_.motion(light->motion, owner))
             return false;
-        light->camera = &scene_.camera;
 
         if (full()) {
             if (!tokens_.seek({"LightColor"}, found, endOfLight))
@@ -359,8 +358,6 @@ private:
         } else {
             flare = std::make_unique<SceneObject>();
         }
-        flare->camera = &scene_.camera;
-        flare->device = scene_.device;
         flare->textures = scene_.textures;
         flare->motion = flareMotion(light.motion);
         scene_.plainList.appendObject(std::move(flare));
@@ -374,9 +371,10 @@ private:
         if (flareTexture_)
             return flareTexture_;
         auto record = std::make_unique<Texture>();
-        record->device = scene_.device;
-        if (scene_.textures)
+        if (scene_.textures) {
+            record->device = scene_.textures->device;
             flareTexture_ = scene_.textures->findOrLoad(resolveAssetPath(kFlareImage), record);
+        }
         if (!flareTexture_) {
             flareTexture_ = record.get();
             emptyFlareTexture_ = std::move(record);

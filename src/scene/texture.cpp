@@ -1,6 +1,6 @@
 #include "scene/texture.h"
 
-#include "imagefile/texture_file.h"
+#include "scene/texture_file.h"
 
 #include <strings.h>
 

@@ -41,6 +41,8 @@ public:
     Texture* findOrLoad(const std::string& path, std::unique_ptr<Texture>& record);
     int count() const { return static_cast<int>(textures_.size()); }
 
+    GraphicsDevice* device = nullptr; // the device readers load new images into
+
 private:
     std::vector<std::unique_ptr<Texture>> textures_;
 };

@@ -27,15 +27,10 @@ bool Demo::load(std::string& error) {
         return false;
     }
 
-    if (!crossfades.empty()) {
-        crossfadeTarget->device = device;
-        crossfadeTarget->depthFormat = depthFormat;
-        crossfadeTarget->batch = triangleBatch;
-        crossfadeTarget->screenWidth = screenWidth;
-        crossfadeTarget->screenHeight = screenHeight;
-        // The target's message already names it.
-        if (!crossfadeTarget->create(error)) return false;
-    }
+    // The target's message already names it.
+    if (!crossfades.empty() && !crossfadeTarget->create(*device, screenWidth, screenHeight,
+                                                        depthFormat, triangleBatch, error))
+        return false;
 
     // Without its font the progress figure is simply not drawn.
     loaderFont = std::make_unique<LoaderFont>("Arial", screenHeight / 40, 1);

@@ -1,11 +1,13 @@
 // The one Demo: the script text, every resource and event list it creates, the music,
 // the effects and the device handles; it loads the production and plays it frame by frame.
 //
-// main() makes the Demo, sets the device fields and calls load(); the main loop then calls
-// playFrame() once per frame with the demo time in ticks (1/20 s). Everything the script
-// creates is owned here and lives as long as the Demo.
+// main() makes the audio layer and the Demo, sets the device and audio fields and calls
+// load(); the main loop then calls playFrame() once per frame with the demo time in ticks
+// (1/20 s). Everything the script creates is owned here and lives as long as the Demo.
 #pragma once
 
+#include "pictures/key_map.h"
+#include "pictures/offscreen_target.h"
 #include "platform/device.h"
 #include "platform/timer.h"
 #include "scene/model.h"
@@ -18,6 +20,7 @@
 #include <string>
 #include <vector>
 
+class AudioLayer;
 class CrossfadeTarget;
 class FadePainter;
 class LoaderFont;
@@ -77,14 +80,16 @@ public:
     std::unique_ptr<FadePainter> fadePainter;         // always present
     Scene* keySource = nullptr;   // the scene whose motions were last put into a crossfading scene
     Scene spareScene;             // a crossfading scene's own motions, kept while it borrows others
+    AudioLayer* audioLayer = nullptr; // holds every Music's sounds; made before the Demo
+                                      // and outliving it; needed once a Music is made
     std::unique_ptr<Music> music;
     int32_t musicStartTick = -1;  // from playmusic; -1 = no music start
     AudioMode audioMode{};        // how a Music made by the script plays (in place of a window)
     std::unique_ptr<LoaderFont> loaderFont;
     SurfaceId probeSurface = 0;   // 1x1 in the display format, for lens flares
     PixelFormat depthFormat = PixelFormat::D24S8;
-    SurfaceId pictureDepthSurface = 0; // 512x512 depth surface for rendering into pictures
-    bool pictureCopyMode = false;      // true: render-target pictures are filled by copying
+    OffscreenTarget pictureTarget;     // the newest createpic's: its depth surface and
+                                       // mode serve every picture a scene is rendered into
     int32_t exitTick = -1;             // from exit; -1 = run until Escape
     double timeCorrection = 0.0;       // ticks subtracted from the demo time by the player
 

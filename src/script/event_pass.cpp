@@ -5,12 +5,15 @@
 // not fit (the fields not read keep their defaults). The pass then goes on at the line after
 // the next CR, so anything after a command's arguments on its line is ignored, and a line
 // whose first word is no timed command (a resource command, "//", ...) is skipped whole.
+#include "script/command_words.h"
 #include "script/demo.h"
 #include "script/text_scan.h"
 
 #include <strings.h>
 
 #include <cstring>
+#include <iterator>
+#include <string_view>
 
 namespace {
 
@@ -21,8 +24,27 @@ constexpr size_t kMaxNameLength = 255;
 // while a repeat count such as 2000000000 would make records until memory runs out.
 constexpr long kMaxLinesRead = 1000000;
 
-bool is(const std::string& word, const char* command) {
-    return strcasecmp(word.c_str(), command) == 0;
+// Every word act() takes as a command. `is` receives its command through TimedCommand,
+// which does not compile for a word missing here, so act() cannot know more words than
+// this table.
+constexpr std::string_view kTimedCommands[] = {
+    "timeadd", "repeat", "endrepeat",
+    "playscene", "crossfade", "renderinpic", "switchkeys", "playmusic",
+    "showpic", "addpic", "showtext", "rotatepic", "fadeto", "fadefrom",
+    "hidetranspinfog", "slowflares", "flaresize", "rottexture", "switchmusic", "exit",
+};
+
+struct TimedCommand {
+    consteval TimedCommand(const char* word) : word(word) {
+        bool listed = false;
+        for (std::string_view known : kTimedCommands) listed = listed || known == word;
+        if (!listed) throw "a command word missing from kTimedCommands";
+    }
+    const char* word;
+};
+
+bool is(const std::string& word, TimedCommand command) {
+    return strcasecmp(word.c_str(), command.word) == 0;
 }
 
 int32_t addTicks(int32_t ticks, int32_t offset) {
@@ -249,6 +271,10 @@ void EventPass::readSwitchMusic(const char* at, const char* args) {
 }
 
 }  // namespace
+
+std::vector<std::string_view> eventCommandWords() {
+    return {std::begin(kTimedCommands), std::end(kTimedCommands)};
+}
 
 void Demo::readEvents() {
     script = scriptText.c_str();

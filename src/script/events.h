@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-class Picture;
-
 // playscene: the scene that fills the screen from `start` on.
 // Scene time at tick t: (t - start) x speed + sceneTimeOffset.
 struct PlaySceneEvent {
@@ -116,27 +114,6 @@ struct SwitchMusicEvent {
 struct TextResource {
     std::string name;  // at most 255 characters
     std::string text;  // the file, byte for byte; shown up to its first NUL
-};
-
-// loadkeymap: where each character's glyph lies on a bitmap font's picture.
-struct KeyMap {
-    struct GlyphPosition {
-        double u = 0.0;  // left, in texture coordinates
-        double v = 0.0;  // top, in texture coordinates
-    };
-
-    // Draws `text` with its left top at (x, y) and height `size`, all fractions of the
-    // screen, at `opacity`. Defined in pictures/bitmap_text.cpp.
-    void drawText(double x, double y, double size, double opacity, const std::string& text) const;
-
-    std::string name;
-    std::string fileText;               // the key map file as read
-    GlyphPosition glyphs[256] = {};     // indexed by character code
-    double advance[256] = {};           // glyph width in texture coordinates; 0 = no glyph
-    double cellHeight = 0.0;            // glyph cell height / texture height
-    Picture* picture = nullptr;         // the glyph sheet, set by setfont
-    int32_t textureWidth = 0;           // pixels of the glyph sheet
-    int32_t textureHeight = 0;
 };
 
 // An ordered list of owned records with index access.

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "platform/audio_output.h"
@@ -14,12 +16,44 @@
 inline constexpr int64_t kMusicBytesPerTick = 8820;
 inline constexpr int64_t kMusicFramesPerTick = 2205;
 
+// What the audio output holds between loads and `release`: the running output and the
+// loaded sounds, reached by the handles the `Music` objects keep. The program makes one
+// before any Music and hands it to each; it must outlive them all. Only the main thread
+// touches it; the output's own thread sees only the source it plays.
+class AudioLayer {
+public:
+    AudioLayer() = default;
+    ~AudioLayer() { release(); }
+    AudioLayer(const AudioLayer&) = delete;
+    AudioLayer& operator=(const AudioLayer&) = delete;
+
+    // Makes sure an output of `mode`'s kind (the device, or a silent sink) is running,
+    // after checking the audio libraries. False with a one-line message.
+    bool openOutput(AudioMode mode, std::string& error);
+    // Keeps `sound` and returns its handle (never 0).
+    int add(std::shared_ptr<SoundSource> sound);
+    // The sound of `handle`; null when it is 0 or released.
+    std::shared_ptr<SoundSource> find(int handle) const;
+    // Seeks the sound of `handle` to `frame` and hands it to the output. False when the
+    // sound or the output is gone.
+    bool play(int handle, int64_t frame);
+    // Releases everything: the output device and every loaded module and stream. Handles
+    // held by `Music` objects are dead afterwards; the next load opens the output again.
+    void release();
+
+private:
+    std::unique_ptr<AudioOutput> output;
+    AudioMode outputMode = AudioMode::Device;
+    std::map<int, std::shared_ptr<SoundSource>> sounds;
+    int nextHandle = 1;
+};
+
 class Music {
 public:
-    // `mode` chooses where the sound goes: the default output device, a silent sink
-    // that consumes the music at the real rate (headless runs), or the same silent
-    // sink for a run with a display (--mute).
-    explicit Music(AudioMode mode);
+    // The music's sounds are kept in `layer`. `mode` chooses where the sound goes: the
+    // default output device, a silent sink that consumes the music at the real rate
+    // (headless runs), or the same silent sink for a run with a display (--mute).
+    Music(AudioLayer& layer, AudioMode mode);
     ~Music();
     Music(const Music&) = delete;
     Music& operator=(const Music&) = delete;
@@ -33,7 +67,7 @@ public:
     // Starts the music `ticks` ticks in (negative counts as 0), sample-exactly for a
     // stream and at the matching time for a module. Returns at once; the music then
     // plays on its own. False when nothing loaded is alive (never loaded, or
-    // released by `releaseAudio` since).
+    // released with the audio layer since).
     bool play(int ticks);
 
     // Position of the sound the output takes next, in bytes of decoded output from
@@ -43,8 +77,8 @@ public:
     bool holdsStream() const { return stream != 0; }
     // The file `play` starts and whether it is a module: the last successful load
     // (a stream loaded over a module replaces it, a module loaded over a stream is
-    // played in its place). Empty before any load; kept through `releaseAudio`, so an
-    // offline render can open the same file again.
+    // played in its place). Empty before any load; kept through the audio layer's
+    // release, so an offline render can open the same file again.
     const std::string& playedPath() const { return playPath; }
     bool playsModule() const { return playModule; }
 
@@ -52,20 +86,14 @@ public:
     bool playing = false;
 
 private:
-    bool prepareOutput(std::string& error);
-
+    AudioLayer& layer;
     AudioMode mode;
-    // Handles into the audio layer's table; 0 when none. They die with `releaseAudio`.
+    // Handles into the audio layer's table; 0 when none. They die with its release.
     int module = 0;
     int stream = 0;
     std::string playPath;
     bool playModule = false;
 };
-
-// Releases everything the audio layer holds: the output device and every loaded
-// module and stream. Handles held by `Music` objects are dead afterwards; the next
-// load initialises the output again.
-void releaseAudio();
 
 // Empty when `check` is compatible; otherwise "<library> version X was not loaded".
 std::string versionMessage(const LibraryVersionCheck& check);

@@ -8,6 +8,7 @@
 #include "pictures/layers.h"
 #include "pictures/picture.h"
 #include "pictures/render_picture.h"
+#include "pipeline/render_pass.h"
 #include "scene/asset_path.h"
 #include "scene/motion.h"
 #include "scene/projection.h"
@@ -82,72 +83,94 @@ SceneObject* findObjectInScene(const Scene& scene, const std::string& name) {
     return nullptr;
 }
 
-}  // namespace
+// ---- the steps of a frame, in the order it runs them ----
 
-void Demo::playFrame(double time) {
-    const double now = time - timeCorrection;
+// The exit tick: true when it has been reached and the process was asked to end.
+bool reachedExit(Demo& demo, double now) {
+    if (demo.exitTick == -1 || demo.exitTick > now) return false;
+    demo.exitProcess(1);
+    return true;
+}
 
-    if (exitTick != -1 && exitTick <= now) {
-        exitProcess(1);
-        return;
+// Starts the music once the playmusic tick is reached, the distance from that tick in
+// whole ticks into it. False when it cannot play (the process was asked to end).
+bool startMusic(Demo& demo, double now) {
+    Music* music = demo.music.get();
+    if (!music || demo.musicStartTick == -1 || demo.musicStartTick > now || music->playing)
+        return true;
+    if (!music->play(truncToInt32(std::trunc(now) - demo.musicStartTick))) {
+        std::fprintf(stderr, "music: cannot start playing at tick %d\n", truncToInt32(now));
+        demo.exitProcess(1);
+        return false;
     }
+    music->playing = true;
+    return true;
+}
 
-    if (music && musicStartTick != -1 && musicStartTick <= now && !music->playing) {
-        if (!music->play(truncToInt32(std::trunc(now) - musicStartTick))) {
-            std::fprintf(stderr, "music: cannot start playing at tick %d\n", truncToInt32(now));
-            exitProcess(1);
-            return;
-        }
-        music->playing = true;
+// One music switch: the new stream from its beginning. False when it cannot be loaded
+// or played (the process was asked to end).
+bool switchMusic(Demo& demo, SwitchMusicEvent& s) {
+    const uint32_t before = demo.timer();
+    demo.audioLayer->release();
+    if (!demo.music) demo.music = std::make_unique<Music>(*demo.audioLayer, demo.audioMode);
+    std::string error;
+    if (!demo.music->loadStream(resolveAssetPath(s.fileName), error)) {
+        std::fprintf(stderr, "switchmusic \"%s\": %s\n", s.fileName.c_str(), error.c_str());
+        demo.exitProcess(1);
+        return false;
     }
+    if (!demo.music->play(0)) {
+        std::fprintf(stderr, "switchmusic \"%s\": cannot start playing\n", s.fileName.c_str());
+        demo.exitProcess(1);
+        return false;
+    }
+    demo.music->playing = true;
+    const uint32_t after = demo.timer();
+    // The clock went on during the load while the new stream starts from its beginning:
+    // hold the demo time back by the load time to keep picture and sound together.
+    demo.timeCorrection += static_cast<uint32_t>(after - before) * 0.02;
+    s.done = true;
+    return true;
+}
 
-    for (int i = 0; SwitchMusicEvent* s = musicSwitches.at(i); ++i) {
+// Every pending music switch whose tick is reached, in script order.
+bool switchPendingMusic(Demo& demo, double now) {
+    for (int i = 0; SwitchMusicEvent* s = demo.musicSwitches.at(i); ++i) {
         if (s->tick > now || s->done) continue;
-        const uint32_t before = timer();
-        releaseAudio();
-        if (!music) music = std::make_unique<Music>(audioMode);
-        std::string error;
-        if (!music->loadStream(resolveAssetPath(s->fileName), error)) {
-            std::fprintf(stderr, "switchmusic \"%s\": %s\n", s->fileName.c_str(), error.c_str());
-            exitProcess(1);
-            return;
-        }
-        if (!music->play(0)) {
-            std::fprintf(stderr, "switchmusic \"%s\": cannot start playing\n", s->fileName.c_str());
-            exitProcess(1);
-            return;
-        }
-        music->playing = true;
-        const uint32_t after = timer();
-        // The clock went on during the load while the new stream starts from its
-        // beginning: hold the demo time back by the load time to keep picture and sound
-        // together.
-        timeCorrection += static_cast<uint32_t>(after - before) * 0.02;
-        s->done = true;
+        if (!switchMusic(demo, *s)) return false;
     }
+    return true;
+}
 
-    device->beginScene();
+// Where a scene is drawn: the screen, or the 512 x 512 square of a render picture.
+FrameTarget frameTarget(const Demo& demo, int width, int height) {
+    return FrameTarget{*demo.device, *demo.triangleBatch, *demo.lineBatch, width, height,
+                       demo.probeSurface};
+}
 
-    for (int i = 0; RenderInPictureEvent* r = sceneRenders.at(i); ++i) {
+bool canDraw(const Demo& demo) {
+    return demo.device && demo.triangleBatch && demo.lineBatch;
+}
+
+// Every active renderinpic renders its scene into its picture.
+void renderScenesIntoPictures(Demo& demo, double now) {
+    if (!canDraw(demo)) return;
+    const FrameTarget square = frameTarget(demo, kRenderPictureSize, kRenderPictureSize);
+    for (int i = 0; RenderInPictureEvent* r = demo.sceneRenders.at(i); ++i) {
         if (r->start > now || now > r->end) continue;
-        Picture* picture = findPicture(textures, r->pictureName);
-        Scene* scene = scenes.findByName(r->sceneName);
+        Picture* picture = findPicture(demo.textures, r->pictureName);
+        Scene* scene = demo.scenes.findByName(r->sceneName);
         if (picture != nullptr && scene != nullptr)
-            drawSceneIntoPicture(*this, *scene, *picture, sceneTime(*r, now));
+            drawSceneIntoPicture(demo.pictureTarget, *scene, *picture, square,
+                                 sceneTime(*r, now));
     }
+}
 
-    PlaySceneEvent* play = latest(playScenes, now, startOf);
-    if (play == nullptr) {
-        device->endScene();
-        return;
-    }
-    Scene* current = scenes.findByName(play->sceneName);
-
-    SwitchKeysEvent* keys = latest(keySwitches, now, tickOf);
-
-    for (int i = 0; SceneFlagEvent* f = sceneFlags.at(i); ++i) {
+// The scene flags whose tick is reached, once each; they stay set after the event.
+void applySceneFlags(Demo& demo, double now) {
+    for (int i = 0; SceneFlagEvent* f = demo.sceneFlags.at(i); ++i) {
         if (f->tick > now || f->done) continue;
-        if (Scene* scene = scenes.findByName(f->sceneName)) {
+        if (Scene* scene = demo.scenes.findByName(f->sceneName)) {
             switch (f->kind) {
             case SceneFlagEvent::HideTranspInFog: scene->hideTranspInFog = f->flag != 0; break;
             case SceneFlagEvent::FlareSize: scene->flareSize = f->value; break;
@@ -157,11 +180,13 @@ void Demo::playFrame(double time) {
         }
         f->done = true;
     }
+}
 
-    // Texture turns project afresh from the object's own map angles every frame.
-    for (int i = 0; RotateTextureEvent* t = textureTurns.at(i); ++i) {
+// Texture turns project afresh from the object's own map angles every frame.
+void turnTextures(Demo& demo, double now) {
+    for (int i = 0; RotateTextureEvent* t = demo.textureTurns.at(i); ++i) {
         if (t->tick > now || now >= t->end) continue;
-        Scene* scene = scenes.findByName(t->sceneName);
+        Scene* scene = demo.scenes.findByName(t->sceneName);
         SceneObject* object = scene ? findObjectInScene(*scene, t->objectName) : nullptr;
         if (object == nullptr) continue;
         const double d = now - t->tick;
@@ -172,122 +197,194 @@ void Demo::playFrame(double time) {
         const double size[2] = {object->textureSize.z * 1.01, object->textureSize.y * 1.01};
         projectPlanar(*object, object->texture, angles, size);
     }
+}
 
-    // A crossfade that a newer one has superseded acts as a playscene.
+// What fills the screen in a frame: the current scene, and a crossfade to a newer one.
+struct ScreenChoice {
+    PlaySceneEvent* play = nullptr;  // the latest playscene, or a crossfade acting as one
+    Scene* current = nullptr;        // its scene; null when none has its name
+    CrossfadeEvent* fade = nullptr;  // a crossfade newer than `play`, or null
+    Scene* fadeTarget = nullptr;     // the scene it fades to; null when none has its name
+};
+
+// From the latest playscene `play`: a crossfade that a newer one has superseded acts as
+// a playscene, and a crossfade newer than the result fades from it.
+ScreenChoice chooseScreenScene(const Demo& demo, PlaySceneEvent& play, double now) {
+    ScreenChoice choice{&play, demo.scenes.findByName(play.sceneName)};
     CrossfadeEvent* superseded = nullptr;
-    CrossfadeEvent* fade = latest(crossfades, now, startOf, &superseded);
-    if (superseded != nullptr && superseded->start > play->start) {
-        play = superseded;
-        current = scenes.findByName(superseded->sceneName);
+    CrossfadeEvent* fade = latest(demo.crossfades, now, startOf, &superseded);
+    if (superseded != nullptr && superseded->start > play.start) {
+        choice.play = superseded;
+        choice.current = demo.scenes.findByName(superseded->sceneName);
     }
+    if (fade != nullptr && fade->start > choice.play->start) {
+        choice.fade = fade;
+        choice.fadeTarget = demo.scenes.findByName(fade->sceneName);
+    }
+    return choice;
+}
 
-    if (fade != nullptr && fade->start > play->start) {
-        Scene* target = scenes.findByName(fade->sceneName);
+// A motion switch during a crossfade acts on the crossfading scene. The spare scene keeps
+// that scene's own motions so that a later switch naming it can give them back.
+void switchMotionsInCrossfade(Demo& demo, SwitchKeysEvent& keys, CrossfadeEvent& fade,
+                              Scene& target) {
+    const double baseTime = fade.sceneTimeOffset - fade.start * fade.speed;
+    if (demo.spareScene.name != target.name) {
+        copyMotions(demo.spareScene, target);
+        demo.spareScene.name = target.name;
+        demo.spareScene.lastTime = baseTime;
+    }
+    if (demo.keySource != nullptr) demo.keySource->lastTime = baseTime;
+    if (keys.sceneName != demo.spareScene.name) {
+        demo.keySource = demo.scenes.findByName(keys.sceneName);
+        if (demo.keySource != nullptr) {
+            fade.sceneTimeOffset = truncToInt32(demo.keySource->lastTime);
+            copyMotions(target, *demo.keySource);
+        }
+    } else {
+        copyMotions(target, demo.spareScene);
+        // Without an earlier key source there is no other time to go back to: the scene
+        // keeps its own time offset.
+        if (demo.keySource != nullptr)
+            fade.sceneTimeOffset = truncToInt32(demo.keySource->lastTime);
+    }
+    keys.done = true;
+}
+
+// The latest motion switch acts once: on the crossfading scene while a crossfade runs,
+// else on the current scene.
+void switchMotions(Demo& demo, const ScreenChoice& choice, double now) {
+    SwitchKeysEvent* keys = latest(demo.keySwitches, now, tickOf);
+    if (keys == nullptr || keys->done) return;
+    if (choice.fade != nullptr) {
         // A switch older than this crossfade belonged to an earlier scene: it shows only
         // when a run starts late or a frame jumps past it, and must not land here.
-        if (keys != nullptr && !keys->done && keys->tick < fade->start) keys->done = true;
-        if (target != nullptr && keys != nullptr && !keys->done) {
-            // A motion switch during the crossfade: the spare scene keeps the crossfading
-            // scene's own motions so that a later switch naming it can give them back.
-            const double baseTime = fade->sceneTimeOffset - fade->start * fade->speed;
-            if (spareScene.name != target->name) {
-                copyMotions(spareScene, *target);
-                spareScene.name = target->name;
-                spareScene.lastTime = baseTime;
-            }
-            if (keySource != nullptr) keySource->lastTime = baseTime;
-            if (keys->sceneName != spareScene.name) {
-                keySource = scenes.findByName(keys->sceneName);
-                if (keySource != nullptr) {
-                    fade->sceneTimeOffset = truncToInt32(keySource->lastTime);
-                    copyMotions(*target, *keySource);
-                }
-            } else {
-                copyMotions(*target, spareScene);
-                // Without an earlier key source there is no other time to go back to: the
-                // scene keeps its own time offset.
-                if (keySource != nullptr)
-                    fade->sceneTimeOffset = truncToInt32(keySource->lastTime);
-            }
+        if (keys->tick < choice.fade->start) {
             keys->done = true;
+            return;
         }
-        // c is not clamped: from 255 on the crossfade shows the new scene alone.
-        const double span = static_cast<double>(fade->end) - fade->start;
-        const int32_t c = span == 0.0 ? 255 : truncToInt32((now - fade->start) * 255 / span);
-        if (current != nullptr && target != nullptr)
-            crossfadeTarget->crossfade(*current, sceneTime(*play, now), *target,
-                                       sceneTime(*fade, now), c);
-    } else {
-        if (keys != nullptr && !keys->done) {
-            // Only a switch made while this scene shows belongs to it (see above); one made
-            // before any scene showed belongs to the first scene, as in a run from the start.
-            Scene* source = scenes.findByName(keys->sceneName);
-            if (source != nullptr && current != nullptr &&
-                (keys->tick >= play->start || play->start == firstStart(playScenes)))
-                copyMotions(*current, *source);
-            keys->done = true;
-        }
-        if (current != nullptr) current->render(sceneTime(*play, now));
+        if (choice.fadeTarget != nullptr)
+            switchMotionsInCrossfade(demo, *keys, *choice.fade, *choice.fadeTarget);
+        return;
     }
+    // Only a switch made while this scene shows belongs to it; one made before any scene
+    // showed belongs to the first scene, as in a run from the start.
+    Scene* source = demo.scenes.findByName(keys->sceneName);
+    const PlaySceneEvent& play = *choice.play;
+    if (source != nullptr && choice.current != nullptr &&
+        (keys->tick >= play.start || play.start == firstStart(demo.playScenes)))
+        copyMotions(*choice.current, *source);
+    keys->done = true;
+}
 
-    for (int i = 0; PictureLayer* layer = layers.at(i); ++i) {
+// The screen scene, rendered alone or crossfaded to the newer one.
+void drawScreenScene(Demo& demo, const ScreenChoice& choice, double now) {
+    if (!canDraw(demo)) return;
+    const FrameTarget screen = frameTarget(demo, demo.screenWidth, demo.screenHeight);
+    const CrossfadeEvent* fade = choice.fade;
+    if (fade == nullptr) {
+        if (choice.current != nullptr)
+            renderScene(*choice.current, screen, sceneTime(*choice.play, now));
+        return;
+    }
+    // c is not clamped: from 255 on the crossfade shows the new scene alone.
+    const double span = static_cast<double>(fade->end) - fade->start;
+    const int32_t c = span == 0.0 ? 255 : truncToInt32((now - fade->start) * 255 / span);
+    if (choice.current != nullptr && choice.fadeTarget != nullptr)
+        demo.crossfadeTarget->crossfade(*choice.current, sceneTime(*choice.play, now),
+                                        *choice.fadeTarget, sceneTime(*fade, now), c, screen);
+}
+
+// Every active rotatepic of the layer's picture turns its corners, one after another.
+void turnLayer(const Demo& demo, const PictureLayer& layer, Picture& picture, double now) {
+    for (int k = 0; RotatePictureEvent* turn = demo.pictureTurns.at(k); ++k) {
+        if (turn->pictureName != layer.pictureName) continue;
+        if (turn->start > now || now > turn->end) continue;
+        rotateLayer(picture, turn->centreX, turn->centreY,
+                    interpolate(turn->fromAngle, turn->toAngle, turn->start, turn->end, now));
+    }
+}
+
+// The active picture layers in script order: placed, turned and drawn.
+void drawPictureLayers(Demo& demo, double now) {
+    for (int i = 0; PictureLayer* layer = demo.layers.at(i); ++i) {
         if (layer->start > now || now > layer->end) continue;
-        Picture* picture = findPicture(textures, layer->pictureName);
+        Picture* picture = findPicture(demo.textures, layer->pictureName);
         if (picture == nullptr) continue;
         double v[PictureLayer::ValueCount];
         for (int k = 0; k < PictureLayer::ValueCount; ++k)
             v[k] = interpolate(layer->from[k], layer->to[k], layer->start, layer->end, now);
         placeLayer(*picture, v[PictureLayer::X], v[PictureLayer::Y], v[PictureLayer::Width],
                    v[PictureLayer::Height]);
-        for (int k = 0; RotatePictureEvent* turn = pictureTurns.at(k); ++k) {
-            if (turn->pictureName != layer->pictureName) continue;
-            if (turn->start > now || now > turn->end) continue;
-            rotateLayer(*picture, turn->centreX, turn->centreY,
-                        interpolate(turn->fromAngle, turn->toAngle, turn->start, turn->end, now));
-        }
+        turnLayer(demo, *layer, *picture, now);
         if (layer->additive == 0)
             drawLayer(*picture, v[PictureLayer::Opacity]);
         else
             drawLayerAdditive(*picture, v[PictureLayer::Opacity]);
     }
+}
 
-    for (int i = 0; TextEvent* text = textEvents.at(i); ++i) {
+// The string a text shows: its own when quoted, else its text resource's, up to a NUL
+// (copied into `beforeNul` only then). Null when no resource has the name.
+const std::string* shownText(const Demo& demo, const TextEvent& text, std::string& beforeNul) {
+    if (text.quoted == 1) return &text.text;
+    const TextResource* resource = demo.texts.findByName(text.text);
+    if (resource == nullptr) return nullptr;
+    if (resource->text.find('\0') == std::string::npos) return &resource->text;
+    beforeNul = resource->text.c_str();
+    return &beforeNul;
+}
+
+// The active texts in script order.
+void drawTexts(const Demo& demo, double now) {
+    for (int i = 0; TextEvent* text = demo.textEvents.at(i); ++i) {
         if (text->start > now || now > text->end) continue;
-        const KeyMap* keyMap = keyMaps.findByName(text->keyMapName);
+        const KeyMap* keyMap = demo.keyMaps.findByName(text->keyMapName);
         if (keyMap == nullptr || keyMap->picture == nullptr) continue;
-        // The text is drawn where it lies; only a resource holding a NUL is copied, up to it.
-        const std::string* shown = nullptr;
         std::string beforeNul;
-        if (text->quoted == 1) {
-            shown = &text->text;
-        } else if (const TextResource* resource = texts.findByName(text->text)) {
-            shown = &resource->text;
-            if (resource->text.find('\0') != std::string::npos) {
-                beforeNul = resource->text.c_str();
-                shown = &beforeNul;
-            }
-        } else {
-            continue;
-        }
+        const std::string* shown = shownText(demo, *text, beforeNul);
+        if (shown == nullptr) continue;
         double v[TextEvent::ValueCount];
         for (int k = 0; k < TextEvent::ValueCount; ++k)
             v[k] = interpolate(text->from[k], text->to[k], text->start, text->end, now);
         keyMap->drawText(v[TextEvent::X], v[TextEvent::Y], v[TextEvent::Size],
                          v[TextEvent::Opacity], *shown);
     }
+}
 
-    // Only the latest fade acts. A finished fadeto keeps the screen covered; a finished
-    // fadefrom paints nothing.
-    if (const FadeEvent* f = latest(fades, now, fadeStartOf)) {
-        const double d = now - f->start;
-        const double duration = static_cast<double>(f->end) - f->start;
-        if (f->fadeFrom == 0) {
-            fadePainter->paint(f->colour, d < duration ? d * f->fullOpacity / duration
-                                                       : f->fullOpacity);
-        } else if (d < duration) {
-            fadePainter->paint(f->colour, f->fullOpacity - d * f->fullOpacity / duration);
-        }
+// Only the latest fade acts. A finished fadeto keeps the screen covered; a finished
+// fadefrom paints nothing.
+void paintFade(const Demo& demo, double now) {
+    const FadeEvent* f = latest(demo.fades, now, fadeStartOf);
+    if (f == nullptr) return;
+    const double d = now - f->start;
+    const double duration = static_cast<double>(f->end) - f->start;
+    if (f->fadeFrom == 0) {
+        demo.fadePainter->paint(f->colour, d < duration ? d * f->fullOpacity / duration
+                                                        : f->fullOpacity);
+    } else if (d < duration) {
+        demo.fadePainter->paint(f->colour, f->fullOpacity - d * f->fullOpacity / duration);
     }
+}
 
+}  // namespace
+
+void Demo::playFrame(double time) {
+    const double now = time - timeCorrection;
+    if (reachedExit(*this, now) || !startMusic(*this, now) || !switchPendingMusic(*this, now))
+        return;
+    device->beginScene();
+    renderScenesIntoPictures(*this, now);
+    // Before the first playscene nothing else is drawn.
+    if (PlaySceneEvent* play = latest(playScenes, now, startOf)) {
+        applySceneFlags(*this, now);
+        turnTextures(*this, now);
+        const ScreenChoice screen = chooseScreenScene(*this, *play, now);
+        switchMotions(*this, screen, now);
+        drawScreenScene(*this, screen, now);
+        drawPictureLayers(*this, now);
+        drawTexts(*this, now);
+        paintFade(*this, now);
+    }
     device->endScene();
 }

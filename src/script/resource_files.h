@@ -2,7 +2,7 @@
 // bitmap fonts (loadkeymap).
 #pragma once
 
-#include "script/events.h"
+#include "pictures/key_map.h"
 
 #include <string>
 

@@ -10,6 +10,7 @@
 #include "pictures/render_picture.h"
 #include "scene/asset_path.h"
 #include "scene/scene_reader.h"
+#include "script/command_words.h"
 #include "script/demo.h"
 #include "script/music.h"
 #include "scene/file_read.h"
@@ -92,6 +93,14 @@ std::string restOfLine(const char*& p) {
     const char* start = p;
     while (*p != '\0' && *p != '\r') ++p;
     return std::string(start, p);
+}
+
+// Appends a loaded or created picture, drawn through the triangle batch at the screen size.
+void addPicture(Demo& d, std::unique_ptr<Picture> picture) {
+    picture->batch = d.triangleBatch;
+    picture->width = d.screenWidth;
+    picture->height = d.screenHeight;
+    d.textures.append(std::move(picture));
 }
 
 // The arguments of one resource command as the script wrote them.
@@ -196,12 +205,7 @@ bool ResourcePass::perform(Command command, const Arguments& args, std::string& 
     switch (command) {
     case Command::LoadScene: {
         auto scene = std::make_unique<Scene>();
-        scene->triangleBatch = d.triangleBatch;
-        scene->lineBatch = d.lineBatch;
-        scene->width = d.screenWidth;
-        scene->height = d.screenHeight;
-        scene->probeSurface = d.probeSurface;
-        scene->device = d.device;
+        d.textures.device = d.device;
         scene->textures = &d.textures;
         scene->name = args.name;
         if (!readScene(*scene, path, reason)) return false;
@@ -211,10 +215,7 @@ bool ResourcePass::perform(Command command, const Arguments& args, std::string& 
     case Command::LoadKeys: {
         auto scene = std::make_unique<Scene>();
         scene->name = args.name;
-        scene->device = d.device;
         if (!readSceneKeys(*scene, path, reason)) return false;
-        scene->width = d.screenWidth;
-        scene->height = d.screenHeight;
         d.scenes.append(std::move(scene));
         return true;
     }
@@ -242,10 +243,7 @@ bool ResourcePass::perform(Command command, const Arguments& args, std::string& 
             reason = picture->lastError.empty() ? "cannot load the picture" : picture->lastError;
             return false;
         }
-        picture->batch = d.triangleBatch;
-        picture->width = d.screenWidth;
-        picture->height = d.screenHeight;
-        d.textures.append(std::move(picture));
+        addPicture(d, std::move(picture));
         return true;
     }
     case Command::LoadAlpha: {
@@ -288,12 +286,17 @@ bool ResourcePass::perform(Command command, const Arguments& args, std::string& 
         keyMap->picture = picture;
         return true;
     }
-    case Command::CreatePic:
-        return createRenderPicture(d, args.name, reason) != nullptr;
+    case Command::CreatePic: {
+        auto picture =
+            createRenderPicture(d.device, d.depthFormat, args.name, d.pictureTarget, reason);
+        if (!picture) return false;
+        addPicture(d, std::move(picture));
+        return true;
+    }
     case Command::LoadMod:
     case Command::LoadStream: {
         // A Music of an earlier loadmod or loadstream is replaced.
-        d.music = std::make_unique<Music>(d.audioMode);
+        d.music = std::make_unique<Music>(*d.audioLayer, d.audioMode);
         return command == Command::LoadMod ? d.music->loadModule(path, reason)
                                            : d.music->loadStream(path, reason);
     }
@@ -325,6 +328,12 @@ void ResourcePass::showProgress() {
 }
 
 }  // namespace
+
+std::vector<std::string_view> resourceCommandWords() {
+    std::vector<std::string_view> words;
+    for (const auto& c : kCommands) words.push_back(c.word);
+    return words;
+}
 
 bool Demo::loadResources(std::string& error) {
     script = scriptText.c_str();

@@ -43,7 +43,7 @@ TEST(PngFile, WritesPixelsThatDecodeUnchangedAndTheSameBytesEachTime) {
     ASSERT_TRUE(decodePng(bytes.data(), bytes.size(), image, error)) << error;
     EXPECT_EQ(image.width, 5);
     EXPECT_EQ(image.height, 3);
-    EXPECT_EQ(image.nativeFormat, PixelFormat::A8R8G8B8);
+    EXPECT_EQ(image.kind, ImageKind::ColourAlpha);
     EXPECT_EQ(image.argb, pixels);
     std::filesystem::remove(a);
     std::filesystem::remove(b);
@@ -64,7 +64,7 @@ TEST(JpegFile, WritesPixelsThatDecodeCloseAndTheSameBytesEachTime) {
     ASSERT_TRUE(decodeJpeg(bytes.data(), bytes.size(), image, error)) << error;
     ASSERT_EQ(image.width, 16);
     ASSERT_EQ(image.height, 8);
-    EXPECT_EQ(image.nativeFormat, PixelFormat::X8R8G8B8);
+    EXPECT_EQ(image.kind, ImageKind::Colour);
     for (int i : {0, 16 * 4 + 2, 16 * 3 + 13, 16 * 8 - 1}) {
         uint32_t got = image.argb[i], want = pixels[i];
         EXPECT_EQ(got >> 24, 0xFFu);

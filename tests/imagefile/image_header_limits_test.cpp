@@ -131,7 +131,7 @@ TEST(ImageHeaderLimits, AFullRunLengthPacketStillDecodes) {
     ASSERT_TRUE(decodeStbImage(data.data(), data.size(), image, error)) << error;
     EXPECT_EQ(image.width, 128);
     EXPECT_EQ(image.height, 1);
-    EXPECT_EQ(image.nativeFormat, PixelFormat::L8);
+    EXPECT_EQ(image.kind, ImageKind::Grey);
     EXPECT_EQ(image.argb.front(), 0xFF808080u);
     EXPECT_EQ(image.argb.back(), 0xFF808080u);
 }

@@ -82,7 +82,7 @@ TEST(PngRows, InterlacedAndPlainFilesDecodeAlike) {
     ASSERT_TRUE(decodePng(b.data(), b.size(), interlaced, error)) << error;
     EXPECT_EQ(plain.argb, interlaced.argb);
     EXPECT_EQ(plain.argb[3 * 2 + 1], 0xFF28B407u); // x 1, y 2
-    EXPECT_EQ(plain.nativeFormat, PixelFormat::X8R8G8B8);
+    EXPECT_EQ(plain.kind, ImageKind::Colour);
 }
 
 TEST(PngRows, RowsMissingFromTheDataAreAnError) {

@@ -1,5 +1,6 @@
+#include "pictures/key_map.h"
+
 #include "pictures/layers.h"
-#include "script/events.h"
 
 #include "picture_fixture.h"
 

@@ -10,25 +10,24 @@ namespace {
 
 struct CrossfadeTest : ::testing::Test {
     std::unique_ptr<RecordingDevice> device;
-    VertexBatch batch;
-    CrossfadeTarget target;
+    VertexBatch batch, lines;
+    CrossfadeTarget crossfade;
     Scene a, b;
+
+    bool create(std::string& error) {
+        return crossfade.create(*device, device->mode.width, device->mode.height,
+                                PixelFormat::D24S8, &batch, error);
+    }
 
     void start(int width, int height) {
         device = std::make_unique<RecordingDevice>(width, height);
-        batch.capacity = kBatchCapacity;
+        batch.capacity = lines.capacity = kBatchCapacity;
         ASSERT_TRUE(batch.create(*device));
-        target.device = device.get();
-        target.screenWidth = width;
-        target.screenHeight = height;
-        target.batch = &batch;
-        target.depthFormat = PixelFormat::D24S8;
-        for (Scene* s : {&a, &b}) {
-            s->device = device.get();
-            s->triangleBatch = &batch;
-            s->width = width;
-            s->height = height;
-        }
+        ASSERT_TRUE(lines.create(*device));
+    }
+
+    FrameTarget screen() {
+        return {*device, batch, lines, device->mode.width, device->mode.height, 0};
     }
 };
 
@@ -41,34 +40,34 @@ TEST_F(CrossfadeTest, TextureIsTheScreenRoundedUpToPowersOfTwo) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         start(c.width, c.height);
         std::string error;
-        ASSERT_TRUE(target.create(error)) << error;
-        EXPECT_EQ(target.textureWidth, c.textureWidth);
-        EXPECT_EQ(target.textureHeight, c.textureHeight);
-        EXPECT_FALSE(target.copyMode);
-        EXPECT_NE(target.depthSurface, 0u);
-        EXPECT_EQ(device->surfaceDesc(target.depthSurface).width, c.textureWidth);
-        EXPECT_EQ(device->texture(target.texture)->usage, TextureUsage::RenderTarget);
-        EXPECT_EQ(device->textureLevelDesc(target.texture, 0).format, device->mode.format);
+        ASSERT_TRUE(create(error)) << error;
+        EXPECT_EQ(crossfade.target.width, c.textureWidth);
+        EXPECT_EQ(crossfade.target.height, c.textureHeight);
+        EXPECT_FALSE(crossfade.target.copyMode);
+        EXPECT_NE(crossfade.target.depthSurface, 0u);
+        EXPECT_EQ(device->surfaceDesc(crossfade.target.depthSurface).width, c.textureWidth);
+        EXPECT_EQ(device->texture(crossfade.target.texture)->usage, TextureUsage::RenderTarget);
+        EXPECT_EQ(device->textureLevelDesc(crossfade.target.texture, 0).format, device->mode.format);
     }
 }
 
 TEST_F(CrossfadeTest, QuadSamplesOneTexelPastTheScreen) {
     start(800, 600);
     std::string error;
-    ASSERT_TRUE(target.create(error));
+    ASSERT_TRUE(create(error));
     a.fogColour = 0x111111;
     b.fogColour = 0x222222;
     device->clearLog();
-    target.crossfade(a, 10.0, b, 20.0, 100);
+    crossfade.crossfade(a, 10.0, b, 20.0, 100, screen());
 
     // B fills the back buffer, A the texture; the back buffer is the target again for
     // the quad.
     const SurfaceId back = device->backBuffer();
-    const SurfaceId level0 = device->textureSurface(target.texture, 0);
+    const SurfaceId level0 = device->textureSurface(crossfade.target.texture, 0);
     EXPECT_EQ(device->log({"setRenderTarget"}),
               (std::vector<std::string>{
                   "setRenderTarget(" + std::to_string(level0) + ", " +
-                      std::to_string(target.depthSurface) + ")",
+                      std::to_string(crossfade.target.depthSurface) + ")",
                   "setRenderTarget(" + std::to_string(back) + ", " +
                       std::to_string(device->depthSurface()) + ")"}));
     EXPECT_EQ(device->renderTarget(), back);
@@ -95,11 +94,11 @@ TEST_F(CrossfadeTest, QuadSamplesOneTexelPastTheScreen) {
 TEST_F(CrossfadeTest, FromTwoHundredFiftyFiveOnTheTargetIsLeftAlone) {
     start(640, 480);
     std::string error;
-    ASSERT_TRUE(target.create(error));
+    ASSERT_TRUE(create(error));
     b.fogColour = 0x222222;
     for (int c : {255, 300}) {
         device->clearLog();
-        target.crossfade(a, 10.0, b, 20.0, c);
+        crossfade.crossfade(a, 10.0, b, 20.0, c, screen());
         EXPECT_EQ(device->log({"clear"}).size(), 1u) << c; // B alone
         EXPECT_TRUE(device->callsNamed("setRenderTarget").empty()) << c;
         EXPECT_TRUE(device->callsNamed("copyRects").empty()) << c;
@@ -111,25 +110,25 @@ TEST_F(CrossfadeTest, WithoutRenderToTextureTheBackBufferIsCopied) {
     start(640, 480);
     device->deviceCaps.renderToTexture = false;
     std::string error;
-    ASSERT_TRUE(target.create(error)) << error;
-    EXPECT_TRUE(target.copyMode);
-    EXPECT_EQ(device->texture(target.texture)->usage, TextureUsage::Plain);
+    ASSERT_TRUE(create(error)) << error;
+    EXPECT_TRUE(crossfade.target.copyMode);
+    EXPECT_EQ(device->texture(crossfade.target.texture)->usage, TextureUsage::Plain);
 
     // B is copied into the texture, then A drawn into the back buffer.
     a.fogColour = 0x654321;
     b.fogColour = 0x123456;
     device->clearLog();
-    target.crossfade(a, 10.0, b, 20.0, 100);
+    crossfade.crossfade(a, 10.0, b, 20.0, 100, screen());
     EXPECT_EQ(device->log({"copyRects"}).size(), 1u);
     EXPECT_TRUE(device->callsNamed("setRenderTarget").empty());
-    const SurfaceId level0 = device->textureSurface(target.texture, 0);
+    const SurfaceId level0 = device->textureSurface(crossfade.target.texture, 0);
     EXPECT_EQ(device->pixel(level0, 639, 479) & 0xFFFFFF, 0x123456u);
     EXPECT_EQ(device->pixel(device->backBuffer(), 639, 479) & 0xFFFFFF, 0x654321u);
     for (const TLVertex& v : drawnVertices(*device)) EXPECT_EQ(v.diffuse >> 24, 100u); // B over A
 
     // The lowest blend value keeps its low byte as the alpha.
     device->clearLog();
-    target.crossfade(a, 10.0, b, 20.0, INT_MIN);
+    crossfade.crossfade(a, 10.0, b, 20.0, INT_MIN, screen());
     for (const TLVertex& v : drawnVertices(*device)) EXPECT_EQ(v.diffuse >> 24, 0u);
 }
 
@@ -137,7 +136,7 @@ TEST_F(CrossfadeTest, NoTextureAtAllIsAnError) {
     start(640, 480);
     device->deviceCaps.maxTextureWidth = 512;
     std::string error;
-    EXPECT_FALSE(target.create(error));
+    EXPECT_FALSE(create(error));
     EXPECT_NE(error.find("1024x512"), std::string::npos) << error;
 }
 

@@ -1,6 +1,7 @@
 // The per-frame path allocates nothing: a whole scene is rendered under a counting
 // global operator new.
 #include "backend/vertex_batch.h"
+#include "pipeline/render_pass.h"
 #include "platform/recording_device.h"
 #include "scene/lens_flare.h"
 #include "scene/model.h"
@@ -88,12 +89,8 @@ TEST(PerFrameAllocation, RenderingAWholeSceneAllocatesNothing) {
     Texture texture;
     texture.texture = 3;
 
+    const FrameTarget target{device, triangles, lines, 640, 480, 0};
     Scene scene;
-    scene.device = &device;
-    scene.triangleBatch = &triangles;
-    scene.lineBatch = &lines;
-    scene.width = 640;
-    scene.height = 480;
     scene.zoom = 3.23;
     scene.fogDistance = 5000;
     scene.slowFlares = true;
@@ -120,24 +117,21 @@ TEST(PerFrameAllocation, RenderingAWholeSceneAllocatesNothing) {
             const int polygons[3][3] = {{0, 1, 2}, {3, 1, 2}, {4, 0, -1}};
             for (int p = 0; p < 3; ++p)
                 for (int k = 0; k < 3; ++k) o->polygons[p].index[k] = polygons[p][k];
-            o->camera = &scene.camera;
             o->texture = textured ? &texture : nullptr;
             o->motion = motion;
             list->appendObject(std::move(o));
         }
     }
     auto light = std::make_unique<Light>();
-    light->camera = &scene.camera;
     light->colour = {1, 1, 1};
     light->motion = motion;
     scene.lights.push_back(std::move(light));
     auto flare = std::make_unique<LensFlare>(100, &texture);
-    flare->camera = &scene.camera;
     flare->position = {0, 0, 1000};
     scene.plainList.appendObject(std::move(flare));
 
     countingAllocations = true;
-    for (double time : {10.0, 150.0, 260.0}) scene.render(time);
+    for (double time : {10.0, 150.0, 260.0}) renderScene(scene, target, time);
     countingAllocations = false;
     EXPECT_EQ(allocations, 0);
     EXPECT_GT(device.drawCalls, 10);

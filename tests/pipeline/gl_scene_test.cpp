@@ -8,6 +8,7 @@
 #include "backend/vertex_batch.h"
 #include "imagefile/image.h"
 #include "imagefile/png_file.h"
+#include "pipeline/render_pass.h"
 #include "platform/gl_device.h"
 #include "platform/window.h"
 #include "scene/lens_flare.h"
@@ -93,11 +94,6 @@ protected:
             }
         device.unlockTexture(checker.texture, 0);
 
-        scene.device = &device;
-        scene.triangleBatch = &triangleBatch;
-        scene.lineBatch = &lineBatch;
-        scene.width = kWidth;
-        scene.height = kHeight;
         scene.zoom = 3.23;
         scene.loopLength = 100;
         scene.ambient = {0.15, 0.15, 0.15};
@@ -114,7 +110,6 @@ protected:
         add(scene.plainList, floorGrid(8, -10, 0.2, 600, 0x808080), {0, 0, 0}, {0, 0, 0});
 
         auto light = std::make_unique<Light>();
-        light->camera = &scene.camera;
         light->position = {-100, 150, 50};
         light->colour = {1, 0.95, 0.9};
         scene.lights.push_back(std::move(light));
@@ -128,7 +123,6 @@ protected:
 
     SceneObject* add(RenderList& list, std::unique_ptr<SceneObject> o, Vec3 position,
                      Angles rotation) {
-        o->camera = &scene.camera;
         o->position = position;
         o->rotation = rotation;
         SceneObject* raw = o.get();
@@ -138,7 +132,7 @@ protected:
 
     std::vector<uint32_t> renderPixels() {
         device.beginScene();
-        scene.render(0);
+        renderScene(scene, {device, triangleBatch, lineBatch, kWidth, kHeight, probeSurface}, 0);
         device.endScene();
         LockedRect rect;
         EXPECT_TRUE(device.lockSurface(device.backBuffer(), rect));
@@ -188,6 +182,7 @@ protected:
     VertexBatch triangleBatch, lineBatch;
     Texture checker;
     Scene scene;
+    SurfaceId probeSurface = 0;
 };
 
 TEST_F(GlSceneTest, SceneWithEveryListMatchesItsReference) {
@@ -207,12 +202,11 @@ TEST_F(GlSceneTest, FlareShowsOnlyWhileItsCentreIsUncoveredAndLeavesNoDot) {
     ASSERT_TRUE(device.lockTexture(white.texture, 0, rect));
     for (int y = 0; y < 4; ++y) std::memset(rect.bits + y * rect.pitch, 0xFF, 16);
     device.unlockTexture(white.texture, 0);
-    scene.probeSurface = device.createImageSurface(1, 1, device.displayMode().format);
-    ASSERT_NE(scene.probeSurface, 0u);
+    probeSurface = device.createImageSurface(1, 1, device.displayMode().format);
+    ASSERT_NE(probeSurface, 0u);
 
     auto owned = std::make_unique<LensFlare>(40, &white);
     LensFlare* flare = owned.get();
-    flare->camera = &scene.camera;
     scene.plainList.appendObject(std::move(owned));
 
     auto differing = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {

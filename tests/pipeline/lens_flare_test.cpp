@@ -13,25 +13,17 @@ uint32_t fakeTimer() { return fakeNow; }
 // A flare of side 100 at depth 1000 straight ahead: at full size it is 64 pixels wide,
 // centred on pixel (319, 239). The recording device lands the probe point unless
 // `covered` is set, as a depth test against nearer geometry would.
-struct LensFlareTest : PipelineFixture {
-    Scene scene;
+struct LensFlareTest : SceneFixture {
     Texture texture;
     LensFlare* flare = nullptr;
     bool covered = false;
 
     void SetUp() override {
-        PipelineFixture::SetUp();
-        scene.device = &device;
-        scene.triangleBatch = &triangleBatch;
-        scene.lineBatch = &lineBatch;
-        scene.width = 640;
-        scene.height = 480;
-        scene.zoom = 3.23;
+        SceneFixture::SetUp();
         scene.fogColour = 0x123456;
-        scene.probeSurface = device.createImageSurface(1, 1, PixelFormat::X8R8G8B8);
+        target.probeSurface = device.createImageSurface(1, 1, PixelFormat::X8R8G8B8);
         texture.texture = 5;
         auto f = std::make_unique<LensFlare>(100, &texture);
-        f->camera = &scene.camera;
         f->position = {0, 0, 1000};
         f->timer = fakeTimer;
         flare = f.get();
@@ -50,7 +42,7 @@ struct LensFlareTest : PipelineFixture {
     double renderAt(uint32_t now) {
         fakeNow = now;
         device.clearLog();
-        scene.render(0);
+        render(0);
         for (const RecordedCall* draw : device.draws()) {
             if (draw->args[0] != static_cast<uint64_t>(Primitive::TriangleList)) continue;
             float lo = 1e9f, hi = -1e9f;
@@ -159,6 +151,16 @@ TEST_F(LensFlareTest, NotProbedBehindTheNearPlaneOrInTheFog) {
         EXPECT_TRUE(device.callsNamed("copyRects").empty()) << c.what;
         EXPECT_EQ(flare->fadeInStart, -1) << c.what;
     }
+}
+
+TEST_F(LensFlareTest, WithoutATextureItIsAFlatSquareNoLightReaches) {
+    flare->texture = nullptr;
+    scene.ambient = {0.25, 0.25, 0.25};
+    scene.lights.push_back(makeLight(scene.camera, {0, 0, 0}, {1, 1, 1}));
+    EXPECT_NEAR(renderAt(0), 64, 0.01);
+    EXPECT_TRUE(device.callsNamed("copyRects").empty());  // not probed
+    for (const TLVertex& v : device.draws()[0]->vertices)
+        EXPECT_EQ(v.diffuse & 0xFFFFFF, 0x3F3F3Fu);
 }
 
 TEST_F(LensFlareTest, FogIsOffForTheFlareAndFadesItThroughAlpha) {

@@ -4,6 +4,9 @@
 #pragma once
 
 #include "backend/vertex_batch.h"
+#include "pipeline/render_pass.h"
+#include "pipeline/renderers.h"
+#include "pipeline/transform.h"
 #include "platform/recording_device.h"
 #include "scene/model.h"
 
@@ -17,8 +20,17 @@ struct PipelineFixture : ::testing::Test {
     RecordingDevice device{640, 480};
     VertexBatch triangleBatch;
     VertexBatch lineBatch;
+    FrameTarget target{device, triangleBatch, lineBatch, 640, 480, 0};
     Camera camera;
+    LightList lights;
     VertexLight ambient{0, 0, 0};
+    double fogDistance = 0.0;
+    bool hideTranspInFog = true;
+
+    // What a renderer sees: the fixture's target, lights, ambient and fog.
+    DrawContext context() const {
+        return {target, lights, ambient, fogDistance, hideTranspInFog};
+    }
 
     void SetUp() override {
         triangleBatch.capacity = kBatchCapacity;
@@ -30,7 +42,7 @@ struct PipelineFixture : ::testing::Test {
     }
 
     // An object whose points are given in camera space (identity transform), projected,
-    // with one polygon per index triple and its frame fields set.
+    // with one polygon per index triple.
     std::unique_ptr<SceneObject> object(std::initializer_list<Vec3> points,
                                         std::initializer_list<std::vector<int>> polygons,
                                         uint32_t colour = 0xFFFFFF) {
@@ -44,21 +56,10 @@ struct PipelineFixture : ::testing::Test {
             for (int k = 0; k < 3; ++k) polygon.index[k] = k < static_cast<int>(index.size()) ? index[k] : -1;
             polygon.colour = colour;
         }
-        o->camera = &camera;
-        frame(*o);
-        o->buildTransform();
-        o->transformPoints();
-        o->projectPoints();
+        buildObjectTransform(*o, camera, o->rotation, 1.0, target.width, target.height);
+        transformPoints(*o);
+        projectPoints(*o);
         return o;
-    }
-
-    void frame(SceneObject& o) {
-        o.width = 640;
-        o.height = 480;
-        o.device = &device;
-        o.triangleBatch = &triangleBatch;
-        o.lineBatch = &lineBatch;
-        o.ambient = &ambient;
     }
 
     // Flushes a batch as the render pass would and returns the vertices drawn.
@@ -73,13 +74,24 @@ struct PipelineFixture : ::testing::Test {
     size_t segmentsDrawn(VertexBatch& batch) { return flushed(batch, true).size() / 2; }
 };
 
-inline std::unique_ptr<Light> makeLight(Camera& camera, Vec3 position, VertexLight colour,
+// A scene drawn into the fixture's target, its camera at the origin with zoom 3.23.
+struct SceneFixture : PipelineFixture {
+    Scene scene;
+
+    void SetUp() override {
+        PipelineFixture::SetUp();
+        scene.zoom = 3.23;
+    }
+
+    void render(double time) { renderScene(scene, target, time); }
+};
+
+inline std::unique_ptr<Light> makeLight(const Camera& camera, Vec3 position, VertexLight colour,
                                         double range = 0) {
     auto light = std::make_unique<Light>();
-    light->camera = &camera;
     light->position = position;
     light->colour = colour;
     light->range = range;
-    light->updateViewPosition();
+    updateLightView(*light, camera);
     return light;
 }

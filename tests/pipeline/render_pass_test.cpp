@@ -7,18 +7,11 @@
 
 namespace {
 
-struct RenderPassTest : PipelineFixture {
-    Scene scene;
+struct RenderPassTest : SceneFixture {
     Texture texture;
 
     void SetUp() override {
-        PipelineFixture::SetUp();
-        scene.device = &device;
-        scene.triangleBatch = &triangleBatch;
-        scene.lineBatch = &lineBatch;
-        scene.width = 640;
-        scene.height = 480;
-        scene.zoom = 3.23;
+        SceneFixture::SetUp();
         texture.texture = 9;
     }
 
@@ -30,7 +23,6 @@ struct RenderPassTest : PipelineFixture {
         o->polygons[0].index[0] = 0;
         o->polygons[0].index[1] = 1;
         o->polygons[0].index[2] = 2;
-        o->camera = &scene.camera;
         o->texture = textured ? &texture : nullptr;
         SceneObject* raw = o.get();
         list.appendObject(std::move(o));
@@ -67,10 +59,18 @@ TEST_F(RenderPassTest, LoopingReducesTheTimeButLastTimeKeepsIt) {
     };
     for (const Case& c : cases) {
         scene.loopLength = c.loopLength;
-        scene.render(c.time);
+        render(c.time);
         EXPECT_DOUBLE_EQ(o->position.x, c.drawnAt) << c.loopLength << " " << c.time;
         EXPECT_EQ(scene.lastTime, c.time);
     }
+}
+
+TEST_F(RenderPassTest, AKeysOnlySceneKeepsItsTimeAndDrawsNothing) {
+    add(scene.plainList);
+    scene.keysOnly = true;
+    render(42);
+    EXPECT_EQ(scene.lastTime, 42);
+    EXPECT_TRUE(device.log({"clear", "setRenderState", "drawPrimitive"}).empty());
 }
 
 TEST_F(RenderPassTest, StateSequenceOfAnEmptyScene) {
@@ -94,7 +94,7 @@ TEST_F(RenderPassTest, StateSequenceOfAnEmptyScene) {
         scene.fogColour = 0x102030;
         scene.hideTranspInFog = c.hide;
         device.clearLog();
-        scene.render(0);
+        render(0);
         std::vector<std::string> expected = c.before;
         for (int list = 0; list < 3; ++list)
             expected.insert(expected.end(), additive.begin(), additive.end());
@@ -116,7 +116,7 @@ TEST_F(RenderPassTest, ListsDrawInOrderWithTheirBlendStates) {
                        " blend " + std::to_string(d.renderState(RenderState::BlendEnable)) +
                        " depthwrite " + std::to_string(d.renderState(RenderState::DepthWrite)));
     };
-    scene.render(0);
+    render(0);
     const std::vector<std::string> expected = {
         "TriangleList blend 0 depthwrite 1",  // smooth
         "TriangleList blend 0 depthwrite 1",  // plain
@@ -132,7 +132,7 @@ TEST_F(RenderPassTest, ListsDrawInOrderWithTheirBlendStates) {
 
 TEST_F(RenderPassTest, TexturedOutlineObjectIsDrawnAsEdgesOnly) {
     add(scene.outlineList, true);
-    scene.render(0);
+    render(0);
     EXPECT_TRUE(device.callsNamed("setTexture").empty());
     auto draws = device.draws();
     ASSERT_EQ(draws.size(), 1u);
@@ -143,16 +143,16 @@ TEST_F(RenderPassTest, TexturedObjectsDrawAfterTheSharedFlush) {
     add(scene.plainList, true);
     add(scene.plainList);
     add(scene.plainList);
-    scene.render(0);
+    render(0);
     EXPECT_EQ(device.log({"setTexture", "drawPrimitive"}),
               (std::vector<std::string>{"drawPrimitive(TriangleList, 0, 2)", "setTexture(0, 9)",
                                         "drawPrimitive(TriangleList, 0, 1)", "setTexture(0, 0)"}));
 }
 
 TEST_F(RenderPassTest, ProjectionDistanceFollowsTheTargetWidth) {
-    scene.width = scene.height = 512;
+    target.width = target.height = 512;
     scene.zoom = 2;
-    scene.render(0);
+    render(0);
     EXPECT_DOUBLE_EQ(scene.camera.projection, 512 * 2 / 3.23);
 }
 
@@ -164,7 +164,7 @@ TEST_F(RenderPassTest, HiddenInFogReachesTransparentOutlineObjects) {
     for (bool hide : {true, false}) {
         scene.hideTranspInFog = hide;
         device.clearLog();
-        scene.render(0);
+        render(0);
         EXPECT_EQ(device.draws().size(), hide ? 0u : 2u) << hide;
     }
 }

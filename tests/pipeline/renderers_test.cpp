@@ -1,15 +1,23 @@
 #include "pipeline/surface.h"
 #include "pipeline_fixture.h"
 
-#include <functional>
 #include <map>
 #include <string>
 
 namespace {
 
+const std::map<std::string, void (*)(SceneObject&, const DrawContext&)> kRenderers = {
+    {"drawFlat", drawFlat},
+    {"drawFlatTextured", drawFlatTextured},
+    {"drawTransparentOutline", drawTransparentOutline},
+    {"drawTransparentOutlineTextured", drawTransparentOutlineTextured},
+    {"drawSmooth", drawSmooth},
+    {"drawSmoothTextured", drawSmoothTextured},
+    {"drawOutline", drawOutline},
+};
+
 struct RendererTest : PipelineFixture {
     Texture texture;
-    LightList lights;
 
     // One triangle with corners (0, 0, z0), (0, s, z1), (s, 0, z2): turned towards the eye
     // and clockwise on screen; `back` swaps the last two corners.
@@ -27,16 +35,7 @@ struct RendererTest : PipelineFixture {
         device.clearLog();
         const bool textured = renderer.find("Textured") != std::string::npos;
         o.texture = textured ? &texture : nullptr;
-        const std::map<std::string, std::function<void()>> renderers = {
-            {"drawFlat", [&] { o.drawFlat(lights); }},
-            {"drawFlatTextured", [&] { o.drawFlatTextured(lights); }},
-            {"drawTransparentOutline", [&] { o.drawTransparentOutline(lights); }},
-            {"drawTransparentOutlineTextured", [&] { o.drawTransparentOutlineTextured(lights); }},
-            {"drawSmooth", [&] { o.drawSmooth(lights); }},
-            {"drawSmoothTextured", [&] { o.drawSmoothTextured(lights); }},
-            {"drawOutline", [&] { o.drawOutline(lights); }},
-        };
-        renderers.at(renderer)();
+        kRenderers.at(renderer)(o, context());
         if (renderer == "drawOutline") {
             triangleBatch.flushLines(device);
         } else {
@@ -75,7 +74,7 @@ TEST_F(RendererTest, NearPlaneCutsIntoNoneOneOrTwoTriangles) {
 
 TEST_F(RendererTest, NewNearCornersLieOnThePlane) {
     auto o = triangle(0.4, 0.4, 0.6);
-    o->drawFlat(lights);
+    drawFlat(*o, context());
     auto v = flushed(triangleBatch);
     ASSERT_EQ(v.size(), 3u);
     EXPECT_FLOAT_EQ(v[0].z, 0.2f);  // 1 - 2 / (0.5 + 2)
@@ -95,8 +94,8 @@ TEST_F(RendererTest, FarTestAgainstTheFogDistance) {
     };
     for (const Case& c : cases) {
         auto o = triangle(c.z0, 1000, 1000, 100);
-        o->fogDistance = 1000;
-        o->hideTranspInFog = c.hide;
+        fogDistance = 1000;
+        hideTranspInFog = c.hide;
         EXPECT_EQ(run(c.renderer, *o).triangles > 0, c.drawn)
             << c.renderer << " hide " << c.hide << " z0 " << c.z0;
     }
@@ -148,9 +147,8 @@ TEST_F(RendererTest, PolygonCutInTwoDrawsItsThreeVisibleEdges) {
     for (const char* renderer : {"drawTransparentOutline", "drawOutline"}) {
         auto o = triangle(0.4, 0.6, 0.6);
         device.clearLog();
-        std::string name = renderer;
-        if (name == "drawOutline") o->drawOutline(lights);
-        else o->drawTransparentOutline(lights);
+        const std::string name = renderer;
+        kRenderers.at(name)(*o, context());
         auto v = flushed(name == "drawOutline" ? triangleBatch : lineBatch, true);
         ASSERT_EQ(v.size(), 6u) << renderer;
         for (int k = 0; k < 6; ++k) {
@@ -214,7 +212,7 @@ TEST_F(RendererTest, FlatFacesLightASharedPointWithTheirOwnNormal) {
     // Two faces folded along the edge 0-1; a light straight ahead of the first one.
     auto o = object({{0, 0, 10}, {0, 1, 10}, {1, 0, 10}, {-1, 0, 9}}, {{0, 1, 2}, {0, 3, 1}});
     lights.push_back(makeLight(camera, {0, 0, 0}, {1, 1, 1}));
-    o->drawFlat(lights);
+    drawFlat(*o, context());
     auto v = flushed(triangleBatch);
     ASSERT_EQ(v.size(), 6u);
     EXPECT_EQ(v[0].diffuse, 0xFFFFFFu);      // point 0 in the first face: lit head-on
@@ -233,14 +231,14 @@ TEST_F(RendererTest, TwoPointPolygonsAreOnlyDrawnByTheOutlineRenderer) {
     };
     for (const Case& c : cases) {
         auto o = object({{0, 0, c.z0}, {1, 1, 10}}, {{0, 1}});
-        o->fogDistance = 5;
+        fogDistance = 5;
         const Output out = run(c.renderer, *o);
         EXPECT_EQ(out.segments, c.segments) << c.renderer << " " << c.z0;
         EXPECT_EQ(out.triangles, c.triangles) << c.renderer << " " << c.z0;
     }
     // The segment runs from the second point to the first.
     auto o = object({{0, 0, 10}, {1, 1, 10}}, {{0, 1}});
-    o->drawOutline(lights);
+    drawOutline(*o, context());
     auto v = flushed(triangleBatch, true);
     ASSERT_EQ(v.size(), 2u);
     EXPECT_EQ(v[0].x, 383.0f);
@@ -253,10 +251,8 @@ TEST_F(RendererTest, TexturedRenderersBindFlushAndUnbind) {
         auto o = triangle(10, 10, 10, 1);
         o->texture = &texture;
         device.clearLog();
-        std::string name = renderer;
-        if (name == "drawFlatTextured") o->drawFlatTextured(lights);
-        if (name == "drawSmoothTextured") o->drawSmoothTextured(lights);
-        if (name == "drawTransparentOutlineTextured") o->drawTransparentOutlineTextured(lights);
+        const std::string name = renderer;
+        kRenderers.at(name)(*o, context());
         std::vector<std::string> expected = {"setTexture(0, 7)", "drawPrimitive(TriangleList, 0, 1)",
                                              "setTexture(0, 0)"};
         if (name == "drawTransparentOutlineTextured")

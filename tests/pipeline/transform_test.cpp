@@ -1,3 +1,4 @@
+#include "pipeline/lighting.h"
 #include "pipeline/transform.h"
 #include "pipeline_fixture.h"
 
@@ -25,13 +26,10 @@ TEST_F(TransformTest, ProjectionCentreAspectAndScale) {
         SceneObject o;
         o.resizeMesh(1, 0);
         o.points[0] = c.point;
-        o.camera = &camera;
-        o.width = c.width;
-        o.height = c.height;
         camera.projection = c.width * c.zoom / 3.23;
-        o.buildTransform();
-        o.transformPoints();
-        o.projectPoints();
+        buildObjectTransform(o, camera, o.rotation, 1.0, c.width, c.height);
+        transformPoints(o);
+        projectPoints(o);
         EXPECT_NEAR(o.screenPoints[0].x, c.x, 1e-9) << c.what;
         EXPECT_NEAR(o.screenPoints[0].y, c.y, 1e-9) << c.what;
         EXPECT_EQ(o.screenPoints[0].z, c.point.z) << c.what;
@@ -42,27 +40,10 @@ TEST_F(TransformTest, PointsAtOrBehindTheEyeKeepTheirScreenEntry) {
     auto o = object({{0, 0, -1}, {0, 0, 0}, {0, 0, 10}}, {});
     o->screenPoints[0] = {7, 8, 9};
     o->screenPoints[1] = {1, 2, 3};
-    o->projectPoints();
+    projectPoints(*o);
     EXPECT_EQ(o->screenPoints[0].x, 7);
     EXPECT_EQ(o->screenPoints[1].z, 3);
     EXPECT_EQ(o->screenPoints[2].x, 319);
-}
-
-TEST_F(TransformTest, RotationRowsFollowPitchHeadingBank) {
-    struct Case { const char* what; Angles angles; double row2[3]; double row0[3]; };
-    const Case cases[] = {
-        {"pitch 90 points forward down", {90, 0, 0}, {0, -1, 0}, {1, 0, 0}},
-        {"heading 90 turns forward to +x", {0, 90, 0}, {1, 0, 0}, {0, 0, -1}},
-        {"bank 90 keeps forward", {0, 0, 90}, {0, 0, 1}, {0, 1, 0}},
-    };
-    for (const Case& c : cases) {
-        double r[3][3];
-        rotationMatrix(c.angles, r);
-        for (int j = 0; j < 3; ++j) {
-            EXPECT_NEAR(r[2][j], c.row2[j], 1e-12) << c.what;
-            EXPECT_NEAR(r[0][j], c.row0[j], 1e-12) << c.what;
-        }
-    }
 }
 
 TEST_F(TransformTest, ViewMatrixScalesInObjectSpaceThenRotatesThenMovesToTheCamera) {
@@ -74,14 +55,11 @@ TEST_F(TransformTest, ViewMatrixScalesInObjectSpaceThenRotatesThenMovesToTheCame
     SceneObject o;
     o.resizeMesh(1, 0);
     o.points[0] = {1, 0, 0};
-    o.camera = &camera;
-    o.width = 640;
-    o.height = 480;
     o.position = {100, 0, 0};
     o.rotation = {0, 90, 0};
     o.scale = {2, 1, 1};
-    o.buildTransform();
-    o.transformPoints();
+    buildObjectTransform(o, camera, o.rotation, 1.0, 640, 480);
+    transformPoints(o);
     EXPECT_NEAR(o.viewPoints[0].x, -48, 1e-9);  // the camera's right is world -z
     EXPECT_NEAR(o.viewPoints[0].y, 0, 1e-9);
     EXPECT_NEAR(o.viewPoints[0].z, 100, 1e-9);
@@ -90,17 +68,6 @@ TEST_F(TransformTest, ViewMatrixScalesInObjectSpaceThenRotatesThenMovesToTheCame
     auto light = makeLight(camera, {100, 0, -2}, {1, 1, 1});
     EXPECT_NEAR(light->viewPosition.x, -48, 1e-9);
     EXPECT_NEAR(light->viewPosition.z, 100, 1e-9);
-}
-
-TEST_F(TransformTest, MultiplyMatricesRowsTimesColumns) {
-    const double a[2][3] = {{1, 2, 3}, {4, 5, 6}};
-    const double b[3][2] = {{7, 8}, {9, 10}, {11, 12}};
-    double p[2][2] = {{-1, -1}, {-1, -1}};
-    multiplyMatrices(&a[0][0], &b[0][0], &p[0][0], 2, 3, 2);
-    EXPECT_EQ(p[0][0], 58);
-    EXPECT_EQ(p[0][1], 64);
-    EXPECT_EQ(p[1][0], 139);
-    EXPECT_EQ(p[1][1], 154);
 }
 
 struct LightingTest : PipelineFixture {};
@@ -121,27 +88,25 @@ TEST_F(LightingTest, FalloffDistanceAndFacing) {
         {"behind the surface", 0, 5, {0, 0, -1}, 0, 1.0},
         {"zero normal adds nothing", 0, 5, {0, 0, 0}, 0, 1.0},
     };
-    SceneObject o;
     for (const Case& c : cases) {
         auto light = makeLight(camera, {0, 0, c.distance}, {1, 0.5, 0}, c.range);
         VertexLight colour{0, 0, 0};
-        o.lightVertex({0, 0, 0}, colour, c.normal, *light);
+        lightVertex({0, 0, 0}, colour, c.normal, *light);
         EXPECT_NEAR(colour.red, c.red, 1e-12) << c.what;
         EXPECT_NEAR(colour.green, c.red * 0.5, 1e-12) << c.what;
         VertexLight plain{0, 0, 0};
-        o.lightVertexUnoriented({0, 0, 0}, plain, c.normal, *light);
+        lightVertexUnoriented({0, 0, 0}, plain, *light);
         EXPECT_NEAR(plain.red, c.unoriented, 1e-12) << c.what;
     }
 }
 
 TEST_F(LightingTest, ChannelsClampAfterEveryLight) {
     auto o = object({{0, 0, 10}}, {});
-    LightList lights;
     lights.push_back(makeLight(camera, {0, 0, 0}, {0.7, 0.2, 0}));
     lights.push_back(makeLight(camera, {0, 0, 0}, {0.7, 0.2, 0}));
     o->normals[0] = {0, 0, -1};
-    o->setColours({0.5, 0.5, 0.5});
-    for (const auto& light : lights) o->lightPoints(*light);
+    setColours(*o, {0.5, 0.5, 0.5});
+    for (const auto& light : lights) lightPoints(*o, *light);
     EXPECT_EQ(o->colours[0].red, 1.0);
     EXPECT_NEAR(o->colours[0].green, 0.9, 1e-12);
     EXPECT_EQ(o->colours[0].blue, 0.5);
@@ -150,8 +115,8 @@ TEST_F(LightingTest, ChannelsClampAfterEveryLight) {
 TEST_F(LightingTest, PointNormalsSumFacesAndIgnoreTwoPointPolygons) {
     auto o = object({{0, 0, 10}, {0, 1, 10}, {1, 0, 10}, {1, 1, 10}},
                     {{0, 1, 2}, {2, 1, 3}, {0, 3}});
-    o->computePointNormals();
-    const Vec3 face = o->faceNormal(o->polygons[0]);
+    computePointNormals(*o);
+    const Vec3 face = faceNormal(*o, o->polygons[0]);
     EXPECT_EQ(face.z, -1);  // twice the area, towards the eye
     EXPECT_EQ(o->normals[0].z, -1);
     EXPECT_EQ(o->normals[1].z, -2);

@@ -126,7 +126,6 @@ TEST(CopyMotions, GrowsShorterTargetListsAndSharesKeys) {
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(target.smoothList.objects[i]->motion.keys, source.smoothList.objects[i]->motion.keys);
     EXPECT_EQ(target.smoothList.objects[2]->pointCount(), 0);
-    EXPECT_EQ(target.smoothList.objects[2]->camera, &target.camera);
     EXPECT_EQ(target.outlineList.objects[1]->motion.keys, kept.keys); // no source item
     EXPECT_EQ(target.camera.motion.keys, source.camera.motion.keys);
     ASSERT_EQ(target.lights.size(), 2u);

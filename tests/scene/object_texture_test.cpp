@@ -24,13 +24,11 @@ ObjectFile cornerObject(const TextureMap& map) {
 struct Reading {
     RecordingDevice device;
     TextureList textures;
-    Camera camera;
     SceneObject object;
 
     bool read(const std::string& path, std::string& error) {
-        object.device = &device;
+        textures.device = &device;
         object.textures = &textures;
-        object.camera = &camera;
         return readObject(object, path, error);
     }
 };
@@ -146,7 +144,7 @@ TEST(ObjectTexture, ScenesShareOneFlareTexture) {
     std::vector<const Texture*> used;
     for (const std::string& path : {first, second}) {
         Scene scene;
-        scene.device = &device;
+        textures.device = &device;
         scene.textures = &textures;
         ASSERT_TRUE(readScene(scene, path, error)) << error;
         for (const auto& flare : scene.plainList.objects)
@@ -169,7 +167,7 @@ TEST(ObjectTexture, MissingFlareImageLeavesTheFlaresAnEmptyRecord) {
     RecordingDevice device;
     TextureList textures;
     Scene scene;
-    scene.device = &device;
+    textures.device = &device;
     scene.textures = &textures;
     std::string error;
     ASSERT_TRUE(readScene(scene, path, error)) << error;

@@ -25,10 +25,6 @@ TEST(Projection, PlanarLeavesEdgeOnPolygonsAndLinesAlone) {
             {0, 4, 2},    // nearly edge-on is still seen
             {0, 1, -1}}); // a line
     object.polygons[1].uv[0] = {7, 7};
-    Camera camera;
-    camera.position = {1, 2, 3};
-    camera.rotation = {10, 20, 30};
-    object.camera = &camera;
     object.position = {5, 6, 7};
     object.rotation = {40, 50, 60};
     object.scale = {2, 2, 2};
@@ -46,22 +42,19 @@ TEST(Projection, PlanarLeavesEdgeOnPolygonsAndLinesAlone) {
     EXPECT_DOUBLE_EQ(object.polygons[1].uv[0].u, 7);
     EXPECT_EQ(object.polygons[2].texture, &texture);
     EXPECT_EQ(object.polygons[3].texture, nullptr);
-    // Motion state and camera come back as they were.
+    // The motion state plays no part and is left as it was.
     EXPECT_DOUBLE_EQ(object.position.y, 6);
     EXPECT_DOUBLE_EQ(object.rotation.heading, 50);
     EXPECT_DOUBLE_EQ(object.scale.z, 2);
-    EXPECT_DOUBLE_EQ(camera.position.z, 3);
-    EXPECT_DOUBLE_EQ(camera.rotation.bank, 30);
 }
 
-TEST(Projection, PlanarAlongXWithoutCamera) {
+TEST(Projection, PlanarAlongX) {
     SceneObject object;
     // A triangle in the y-z plane: edge-on along z, seen along x.
     meshOf(object, {{0, 0, 0}, {0, 100, 0}, {0, 0, 100}}, {{0, 1, 2}});
     Texture texture;
     const double size[2] = {200, 200};
     projectPlanar(object, &texture, Angles{0, 90, 0}, size);
-    EXPECT_EQ(object.camera, nullptr);
     ASSERT_EQ(object.polygons[0].texture, &texture);
     EXPECT_NEAR(object.polygons[0].uv[1].v, 0.0, 1e-12);
     EXPECT_NEAR(std::abs(object.polygons[0].uv[2].u - 0.5), 0.5, 1e-12);
@@ -69,8 +62,6 @@ TEST(Projection, PlanarAlongXWithoutCamera) {
 
 TEST(Projection, SphericalTriangleAcrossTheBackSeamStaysContinuous) {
     SceneObject object;
-    Camera camera;
-    object.camera = &camera;
     // Around the direction z = -1, where the longitude wraps from 3pi/2 to -pi/2.
     meshOf(object, {{10, 0, -100}, {-10, 0, -100}, {0, 100, -100}, {0, 0, 0}},
            {{0, 1, 2}, {0, 1, -1}});

@@ -54,15 +54,14 @@ TEST(SceneReader, ReadsObjectsAmbientLightsCameraZoomAndFog) {
     ASSERT_EQ(scene.smoothList.objects.size(), 1u); // read whole path, spaces included
     const SceneObject& smooth = *scene.smoothList.objects[0];
     EXPECT_EQ(smooth.name, "Smooth");
-    EXPECT_EQ(smooth.camera, &scene.camera);
     ASSERT_EQ(smooth.motion.keyCount(), 2);
     EXPECT_DOUBLE_EQ((*smooth.motion.keys)[1].channels[MotionKey::X], 1.5);
     EXPECT_DOUBLE_EQ((*smooth.motion.keys)[1].frame, 10);
     EXPECT_DOUBLE_EQ(smooth.extent.x, 200);
 
     ASSERT_EQ(scene.plainList.objects.size(), 2u); // the object, then the flare
-    EXPECT_EQ(scene.plainList.objects[0]->kind(), 0);
-    EXPECT_EQ(scene.plainList.objects[1]->kind(), 1);
+    EXPECT_EQ(dynamic_cast<LensFlare*>(scene.plainList.objects[0].get()), nullptr);
+    EXPECT_NE(dynamic_cast<LensFlare*>(scene.plainList.objects[1].get()), nullptr);
     EXPECT_EQ(scene.plainList.polygons.size(), 1u + 4u);
     EXPECT_EQ(scene.smoothList.polygons.size(), 1u);
     EXPECT_EQ(scene.currentObject, scene.plainList.objects[0].get());
@@ -74,13 +73,11 @@ TEST(SceneReader, ReadsObjectsAmbientLightsCameraZoomAndFog) {
     ASSERT_EQ(scene.lights.size(), 1u);
     const Light& l = *scene.lights[0];
     EXPECT_EQ(scene.currentLight, &l);
-    EXPECT_EQ(l.camera, &scene.camera);
     EXPECT_NEAR(l.colour.red, 0.5, 1e-12);
     EXPECT_NEAR(l.colour.green, 0.1, 1e-12);
     EXPECT_DOUBLE_EQ(l.range, 200);
 
     const SceneObject& flare = *scene.plainList.objects[1];
-    EXPECT_EQ(flare.camera, &scene.camera);
     EXPECT_DOUBLE_EQ(flare.extent.x, 150); // FlareIntensity x 600
     ASSERT_EQ(flare.motion.keyCount(), 1);
     EXPECT_NE(flare.motion.keys, l.motion.keys);
@@ -134,7 +131,7 @@ TEST(SceneReader, LightRangeAndFlaresInFullAndKeysOnlyScenes) {
         EXPECT_EQ(keys.lights.size(), 2u) << c.label; // every light, whatever its range
         ASSERT_EQ(keys.plainList.objects.size(), c.flares) << c.label;
         if (c.flares) {
-            EXPECT_EQ(keys.plainList.objects[0]->kind(), 0) << c.label;
+            EXPECT_EQ(dynamic_cast<LensFlare*>(keys.plainList.objects[0].get()), nullptr) << c.label;
             EXPECT_EQ(keys.plainList.objects[0]->motion.keyCount(), 1) << c.label;
         }
     }

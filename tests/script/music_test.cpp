@@ -13,7 +13,7 @@ namespace {
 
 constexpr int64_t kBytesPerSecond = 176400;
 
-// A 152 s MP3 and a 307 s module, made once; every test releases the audio layer.
+// A 152 s MP3 and a 307 s module, made once; every test has an audio layer of its own.
 class MusicTest : public testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -30,7 +30,6 @@ protected:
         delete streamPath;
         delete modulePath;
     }
-    void TearDown() override { releaseAudio(); }
 
     // Waits (generously) until the music has moved past `bytes`.
     static bool advancesPast(const Music& music, int64_t bytes)
@@ -43,6 +42,7 @@ protected:
 
     static std::string* streamPath;
     static std::string* modulePath;
+    AudioLayer audio;
 };
 
 std::string* MusicTest::streamPath = nullptr;
@@ -51,7 +51,7 @@ std::string* MusicTest::modulePath = nullptr;
 TEST_F(MusicTest, PlayStartsStreamAndModuleAtTheTimelinePosition)
 {
     for (bool module : {false, true}) {
-        Music music(AudioMode::NullSink);
+        Music music(audio, AudioMode::NullSink);
         std::string error;
         ASSERT_TRUE(module ? music.loadModule(*modulePath, error) : music.loadStream(*streamPath, error))
             << error;
@@ -63,19 +63,19 @@ TEST_F(MusicTest, PlayStartsStreamAndModuleAtTheTimelinePosition)
         EXPECT_GE(position, 26'460'000) << (module ? "module" : "stream");
         EXPECT_LT(position, 26'460'000 + 20 * kBytesPerSecond) << (module ? "module" : "stream");
         EXPECT_TRUE(advancesPast(music, position)) << "the music does not play on by itself";
-        releaseAudio();
+        audio.release();
     }
 }
 
 TEST_F(MusicTest, AStreamReplacesTheModuleItWasLoadedOver)
 {
-    Music music(AudioMode::NullSink);
+    Music music(audio, AudioMode::NullSink);
     std::string error;
     ASSERT_TRUE(music.loadModule(*modulePath, error)) << error;
     ASSERT_TRUE(music.play(3000));
 
     // A music switch: everything released, the new stream loaded into the same music.
-    releaseAudio();
+    audio.release();
     ASSERT_TRUE(music.loadStream(*streamPath, error)) << error;
     EXPECT_FALSE(music.holdsModule());
     ASSERT_TRUE(music.play(0));
@@ -83,7 +83,7 @@ TEST_F(MusicTest, AStreamReplacesTheModuleItWasLoadedOver)
     EXPECT_TRUE(advancesPast(music, 0));
 
     // Also without a release in between.
-    Music other(AudioMode::Mute);
+    Music other(audio, AudioMode::Mute);
     ASSERT_TRUE(other.loadModule(*modulePath, error)) << error;
     ASSERT_TRUE(other.loadStream(*streamPath, error)) << error;
     ASSERT_TRUE(other.play(100));
@@ -94,14 +94,14 @@ TEST_F(MusicTest, AStreamReplacesTheModuleItWasLoadedOver)
 
 TEST_F(MusicTest, NothingPlaysWithoutALiveLoad)
 {
-    Music never(AudioMode::NullSink);
+    Music never(audio, AudioMode::NullSink);
     EXPECT_FALSE(never.play(0));
     EXPECT_EQ(never.positionBytes(), -1);
 
-    Music released(AudioMode::NullSink);
+    Music released(audio, AudioMode::NullSink);
     std::string error;
     ASSERT_TRUE(released.loadStream(*streamPath, error)) << error;
-    releaseAudio();
+    audio.release();
     EXPECT_FALSE(released.play(0)) << "a handle released with the audio layer still played";
 }
 
@@ -109,13 +109,13 @@ TEST_F(MusicTest, LoadFailuresNameTheFile)
 {
     const std::string missing = audio_test::tempPath("absent.mp3");
     for (bool module : {false, true}) {
-        Music music(AudioMode::NullSink);
+        Music music(audio, AudioMode::NullSink);
         std::string error;
         EXPECT_FALSE(module ? music.loadModule(missing, error) : music.loadStream(missing, error));
         EXPECT_NE(error.find(missing), std::string::npos) << error;
     }
     // A stream where a module is expected is no module.
-    Music music(AudioMode::NullSink);
+    Music music(audio, AudioMode::NullSink);
     std::string error;
     EXPECT_FALSE(music.loadModule(*streamPath, error));
     EXPECT_NE(error.find(*streamPath), std::string::npos) << error;
@@ -126,7 +126,7 @@ TEST_F(MusicTest, AnOutputDeviceThatCannotOpenFailsTheLoadWithAHint)
     const char* old = std::getenv("SDL_AUDIODRIVER");
     const std::string previous = old ? old : "";
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    Music music(AudioMode::Device);
+    Music music(audio, AudioMode::Device);
     std::string error;
     const bool loaded = music.loadStream(*streamPath, error);
     if (previous.empty())

@@ -163,12 +163,10 @@ TEST_F(PlayerTest, OnlyTheLatestFadeIsPainted) {
 struct CrossfadeTest : PlayerTest {
     void SetUp() override {
         PlayerTest::SetUp();
-        demo.crossfadeTarget->device = &device;
-        demo.crossfadeTarget->batch = &triangles;
-        demo.crossfadeTarget->screenWidth = 640;
-        demo.crossfadeTarget->screenHeight = 480;
         std::string error;
-        ASSERT_TRUE(demo.crossfadeTarget->create(error)) << error;
+        ASSERT_TRUE(demo.crossfadeTarget->create(device, 640, 480, PixelFormat::D24S8,
+                                                 &triangles, error))
+            << error;
     }
 };
 
@@ -368,7 +366,7 @@ struct MusicPlayerTest : PlayerTest {
         demo.timer = fakeMilliseconds;
     }
     void TearDown() override {
-        releaseAudio();
+        audio.release();
         std::remove(path.c_str());
     }
 };
@@ -376,7 +374,7 @@ struct MusicPlayerTest : PlayerTest {
 TEST_F(MusicPlayerTest, MusicStartsAtTheDemoTimeAndSwitchesOnce) {
     readScript("playscene s 0 1\nplaymusic 2900\nswitchmusic 3100 " + path + "\n");
     addScene("s");
-    demo.music = std::make_unique<Music>(AudioMode::Mute);
+    demo.music = std::make_unique<Music>(audio, AudioMode::Mute);
     std::string error;
     ASSERT_TRUE(demo.music->loadStream(path, error)) << error;
 

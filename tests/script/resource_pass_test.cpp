@@ -73,7 +73,14 @@ TEST_F(ResourcePassTest, BuildsTextsKeyMapsPicturesAndRenderTargets) {
     EXPECT_EQ(sheet->batch, &triangles);
     EXPECT_EQ(sheet->width, 640);
     EXPECT_EQ(demo.keyMaps.at(0)->picture, sheet);
-    EXPECT_NE(demo.textures.findByName("buffer"), nullptr);
+    // The created picture is placed like a loaded one and is the newest render target.
+    auto* buffer = dynamic_cast<Picture*>(demo.textures.findByName("buffer"));
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(buffer->device, &device);
+    EXPECT_EQ(buffer->batch, &triangles);
+    EXPECT_EQ(buffer->width, 640);
+    EXPECT_EQ(buffer->height, 480);
+    EXPECT_EQ(demo.pictureTarget.texture, buffer->texture);
 
     // One progress figure after each of the five commands.
     EXPECT_EQ(device.callsNamed("present").size(), 5u);
@@ -105,6 +112,7 @@ TEST_F(ResourcePassTest, FailuresNameTheLineTheCommandTheFileAndTheReason) {
     for (const auto& c : cases) {
         Demo fresh;
         fresh.device = &device;
+        fresh.audioLayer = &audio;
         fresh.audioMode = AudioMode::Mute;
         fresh.scriptText = crlf(expand(c.script));
         std::string error;
@@ -115,30 +123,22 @@ TEST_F(ResourcePassTest, FailuresNameTheLineTheCommandTheFileAndTheReason) {
     }
 }
 
-TEST_F(ResourcePassTest, ScenesGetTheDemoHandlesKeysOnlyScenesTheScreenSize) {
+TEST_F(ResourcePassTest, ScenesLoadIntoTheDemoTexturesKeysOnlyScenesAreMarked) {
     lwtest::SceneFile file;
     file.lastFrame = 90;
     write("show.lws", file.text());
-    demo.probeSurface = 77;
     std::string error;
     ASSERT_TRUE(load("loadscene Show {}/show.lws\nLOADKEYS keys {}/show.lws\n", error)) << error;
     ASSERT_EQ(demo.scenes.count(), 2);
     const Scene& show = *demo.scenes.at(0);
     EXPECT_EQ(show.name, "Show");
     EXPECT_EQ(show.loopLength, 90);
-    EXPECT_EQ(show.device, &device);
-    EXPECT_EQ(show.triangleBatch, &triangles);
-    EXPECT_EQ(show.lineBatch, &lines);
-    EXPECT_EQ(show.probeSurface, 77u);
     EXPECT_EQ(show.textures, &demo.textures);
-    EXPECT_EQ(show.width, 640);
-    EXPECT_EQ(show.height, 480);
+    EXPECT_EQ(demo.textures.device, &device);
+    EXPECT_FALSE(show.keysOnly);
     const Scene& keys = *demo.scenes.at(1);
     EXPECT_EQ(keys.name, "keys");
-    EXPECT_EQ(keys.device, &device);
-    EXPECT_EQ(keys.triangleBatch, nullptr);  // never drawn
-    EXPECT_EQ(keys.width, 640);
-    EXPECT_EQ(keys.height, 480);
+    EXPECT_TRUE(keys.keysOnly);  // never drawn
 }
 
 TEST_F(ResourcePassTest, TrailingBlanksOfAPathAreKeptAndTolerated) {
@@ -164,6 +164,7 @@ TEST_F(ResourcePassTest, ALastLineWithoutLineEnd) {
     for (const auto& c : cases) {
         Demo fresh;
         fresh.device = &device;
+        fresh.audioLayer = &audio;
         fresh.audioMode = AudioMode::Mute;
         const std::string script = expand(c.line);
         std::string error;
@@ -224,7 +225,7 @@ TEST_F(ResourcePassTest, LoadRunsEveryStepInOrder) {
     EXPECT_NE(demo.probeSurface, 0u);
     EXPECT_EQ(device.surfaceDesc(demo.probeSurface).width, 1);
     EXPECT_EQ(demo.playScenes.count(), 1);
-    EXPECT_NE(demo.crossfadeTarget->texture, 0u);
+    EXPECT_NE(demo.crossfadeTarget->target.texture, 0u);
     EXPECT_EQ(demo.fadePainter->device, &device);
     EXPECT_EQ(demo.fadePainter->batch, &triangles);
     ASSERT_NE(demo.loaderFont, nullptr);

@@ -1,4 +1,4 @@
-// A Demo on a 640x480 recording device with both batches, scenes and pictures made by
+// A Demo on a 640x480 recording device with both batches, an audio layer of its own, scenes and pictures made by
 // hand, and scripts written with "\n" that become CR LF texts.
 #pragma once
 
@@ -6,6 +6,7 @@
 #include "pictures/picture.h"
 #include "platform/recording_device.h"
 #include "script/demo.h"
+#include "script/music.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@ struct ScriptFixture : ::testing::Test {
     RecordingDevice device{640, 480};
     VertexBatch triangles;
     VertexBatch lines;
+    AudioLayer audio;  // before the demo: it outlives every Music the demo makes
     Demo demo;
     std::vector<int> exits;  // statuses the demo asked to end the process with
 
@@ -35,6 +37,7 @@ struct ScriptFixture : ::testing::Test {
         ASSERT_TRUE(triangles.create(device));
         ASSERT_TRUE(lines.create(device));
         demo.device = &device;
+        demo.audioLayer = &audio;
         demo.triangleBatch = &triangles;
         demo.lineBatch = &lines;
         demo.screenWidth = 640;
@@ -52,11 +55,6 @@ struct ScriptFixture : ::testing::Test {
     Scene* addScene(const std::string& name, uint32_t fogColour = 0) {
         auto scene = std::make_unique<Scene>();
         scene->name = name;
-        scene->device = &device;
-        scene->triangleBatch = &triangles;
-        scene->lineBatch = &lines;
-        scene->width = 640;
-        scene->height = 480;
         scene->fogColour = fogColour;
         scene->textures = &demo.textures;
         scene->lastTime = -1.0;  // never rendered

@@ -91,7 +91,6 @@ struct SoundtrackPlanTest : ScriptFixture {
         }
         return text;
     }
-    void TearDown() override { releaseAudio(); }
 };
 
 // Each plan is checked against what the player has started at every tick of a run from
@@ -129,6 +128,7 @@ TEST_F(SoundtrackPlanTest, PlanMatchesWhatThePlayerStartsTickByTick)
         show.device = &device;
         show.triangleBatch = &triangles;
         show.lineBatch = &lines;
+        show.audioLayer = &audio;
         show.audioMode = AudioMode::Mute;
         show.timer = [] { return 0u; }; // no load time to hold the demo time back by
         std::vector<int> ends;
@@ -137,17 +137,12 @@ TEST_F(SoundtrackPlanTest, PlanMatchesWhatThePlayerStartsTickByTick)
         show.readEvents();
         auto scene = std::make_unique<Scene>();
         scene->name = "s";
-        scene->device = &device;
-        scene->triangleBatch = &triangles;
-        scene->lineBatch = &lines;
-        scene->width = 640;
-        scene->height = 480;
         scene->textures = &show.textures;
         scene->lastTime = -1.0;
         show.scenes.append(std::move(scene));
         std::string error;
         if (*c.music != '\0') {
-            show.music = std::make_unique<Music>(AudioMode::Mute);
+            show.music = std::make_unique<Music>(audio, AudioMode::Mute);
             ASSERT_TRUE(std::string(c.music) == "module" ? show.music->loadModule(module, error)
                                                          : show.music->loadStream(sweep, error))
                 << error;
@@ -175,7 +170,7 @@ TEST_F(SoundtrackPlanTest, PlanMatchesWhatThePlayerStartsTickByTick)
             }
         }
         EXPECT_TRUE(ends.empty());
-        releaseAudio();
+        audio.release();
     }
 }
 

@@ -191,9 +191,7 @@ TEST(LwobWriter, ThePlayersReaderGetsPointsSurfaceAndLines) {
     std::string path = (std::filesystem::temp_directory_path() / ("demo_tools_glass_" + std::to_string(::getpid()) + ".lwo")).string();
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), long(b.size()));
 
-    Camera camera;
     SceneObject object;
-    object.camera = &camera;
     ASSERT_TRUE(readObject(object, path, error)) << error;
     EXPECT_EQ(object.name, "Glass");
     ASSERT_EQ(object.points.size(), 3u);

@@ -5,6 +5,7 @@
 
 #include "platform/recording_device.h"
 #include "scene/asset_path.h"
+#include "scene/lens_flare.h"
 #include "scene/scene_reader.h"
 
 #include <gtest/gtest.h>
@@ -79,10 +80,8 @@ TEST_F(Production, EveryScenePlaysWithItsObjectsAndImages) {
         RecordingDevice device;
         TextureList textures;
         Scene scene;
-        scene.device = &device;
+        textures.device = &device;
         scene.textures = &textures;
-        scene.width = 640;
-        scene.height = 480;
         std::string error;
         ASSERT_TRUE(readScene(scene, resolveAssetPath(std::string("scenes\\") + name + ".lws"), error)) << name << ": " << error;
         EXPECT_GT(scene.loopLength, 0) << name;
@@ -94,7 +93,7 @@ TEST_F(Production, EveryScenePlaysWithItsObjectsAndImages) {
                                  &scene.transparentOutlineList})
             for (const auto& object : list->objects) {
                 ++objects;
-                if (object->kind() == 1) continue;
+                if (dynamic_cast<LensFlare*>(object.get())) continue;
                 EXPECT_FALSE(object->points.empty()) << name << ": " << object->name;
                 if (object->texture) { // an image map: the image must have loaded
                     EXPECT_NE(object->texture->texture, 0u) << name << ": " << object->name;

@@ -3,6 +3,7 @@
 // every level.
 #pragma once
 
+#include "imagefile/image.h"
 #include "platform/device.h"
 
 #include <cstdint>
@@ -36,5 +37,8 @@ struct TextureFileResult {
 // replaced by a supported one of the same kind.
 TextureFileResult createTextureFromFile(const TextureFileRequest& request);
 
-// The format of `image`'s own pixels as the loader picks it for an Unknown request.
-PixelFormat defaultTextureFormat(PixelFormat nativeFormat, bool colourKey);
+// The texture format an image of `kind` gets when the request leaves the format Unknown:
+// X8R8G8B8 for colour, A8R8G8B8 for colour with alpha, L8 for grey, A8L8 for grey with
+// alpha; a colour key makes the formats without alpha the ones with it. Unknown for an
+// Unknown kind.
+PixelFormat defaultTextureFormat(ImageKind kind, bool colourKey);

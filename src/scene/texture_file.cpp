@@ -1,6 +1,4 @@
-#include "imagefile/texture_file.h"
-
-#include "imagefile/image.h"
+#include "scene/texture_file.h"
 
 #include <algorithm>
 #include <cstring>
@@ -179,14 +177,13 @@ bool isDefault(int value) { return value == 0 || value == -1; }
 
 } // namespace
 
-PixelFormat defaultTextureFormat(PixelFormat nativeFormat, bool colourKey) {
-    if (!colourKey) return nativeFormat;
-    switch (nativeFormat) {
-    case PixelFormat::X8R8G8B8:
-    case PixelFormat::R5G6B5: return PixelFormat::A8R8G8B8;
-    case PixelFormat::X1R5G5B5: return PixelFormat::A1R5G5B5;
-    case PixelFormat::L8: return PixelFormat::A8L8;
-    default: return nativeFormat;
+PixelFormat defaultTextureFormat(ImageKind kind, bool colourKey) {
+    switch (kind) {
+    case ImageKind::Colour: return colourKey ? PixelFormat::A8R8G8B8 : PixelFormat::X8R8G8B8;
+    case ImageKind::ColourAlpha: return PixelFormat::A8R8G8B8;
+    case ImageKind::Grey: return colourKey ? PixelFormat::A8L8 : PixelFormat::L8;
+    case ImageKind::GreyAlpha: return PixelFormat::A8L8;
+    default: return PixelFormat::Unknown;
     }
 }
 
@@ -218,7 +215,7 @@ TextureFileResult createTextureFromFile(const TextureFileRequest& request) {
     if (!caps.mipmaps || !isPowerOfTwo(width) || !isPowerOfTwo(height)) levels = 1;
 
     PixelFormat wanted = request.format == PixelFormat::Unknown
-                             ? defaultTextureFormat(image.nativeFormat, request.colourKey != 0)
+                             ? defaultTextureFormat(image.kind, request.colourKey != 0)
                              : request.format;
     PixelFormat format = supportedFormat(device, wanted);
     if (format == PixelFormat::Unknown)
