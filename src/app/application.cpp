@@ -44,6 +44,14 @@ bool Application::start(std::string& error) {
                 " is not usable; give a width and height above 0";
         return false;
     }
+    if (options_.device == DeviceChoice::Auto) {
+        std::string probeError;
+        const std::string renderer = probeOpenGLRenderer(ws, probeError);
+        decision_ = decideDevice(options_.device, renderer, probeError);
+    } else {
+        decision_ = decideDevice(options_.device, "", "");
+    }
+    ws.openGL = decision_.kind == DeviceKind::OpenGL;
     if (!window_.open(ws, error)) return false;
     DeviceSettings ds;
     ds.width = options_.screenWidth;
@@ -52,11 +60,12 @@ bool Application::start(std::string& error) {
     ds.fullScreen = options_.fullScreen; // headless runs keep the full-screen format rule
     ds.desktopBits = options_.headless ? 32 : window_.desktopBitsPerPixel();
     readCapabilityOverrides(ds);
-    if (!device_.create(window_, ds, error)) {
+    if (!drawing_.create(decision_.kind, window_, ds, error)) {
         window_.close();
         return false;
     }
-    initDeviceStates(device_, triangleBatch_, lineBatch_);
+    if (options_.bench) profiling_ = std::make_unique<ProfilingDevice>(drawing_.device());
+    initDeviceStates(drawing_.device(), triangleBatch_, lineBatch_);
     const bool folderCapture = !options_.capturePath.empty() && !options_.captureVideo;
     if (folderCapture && !capture_.begin(options_.capturePath, error)) {
         shutdown();
@@ -97,16 +106,16 @@ int Application::run(FrameSource& source) {
     const bool folderCapture = !options_.capturePath.empty() && !options_.captureVideo;
     if (folderCapture) {
         // The loader presents a progress figure after each resource; keep those too.
-        device_.beforePresent = [this] {
+        drawing_.setBeforePresent([this] {
             std::string captureError;
-            if (!capture_.writeLoading(device_, captureError))
+            if (!capture_.writeLoading(drawing_.device(), captureError))
                 std::fprintf(stderr, "demo: %s\n", captureError.c_str());
-        };
+        });
     }
     const double loadStart = steadySeconds();
     const bool loaded = !source.load || source.load(error);
     loadSeconds_ = steadySeconds() - loadStart;
-    device_.beforePresent = nullptr;
+    drawing_.setBeforePresent(nullptr);
     if (!loaded) {
         std::fprintf(stderr, "demo: %s\n", error.empty() ? "loading failed" : error.c_str());
         return 1;
@@ -172,7 +181,7 @@ bool Application::beginOutputs(FrameSource& source, int& status) {
         // Without sampling the figures stay, only the split of the own work is unknown.
         if (!startZoneSampling(4000, error))
             std::fprintf(stderr, "demo: no split of the own work: %s\n", error.c_str());
-        bench_.begin(size_t(totalFrames_), &profiling_, source.allocationCount,
+        bench_.begin(size_t(totalFrames_), profiling_.get(), source.allocationCount,
                      source.ownAllocationCount);
     }
     status = 0;
@@ -189,7 +198,8 @@ void Application::printBenchSummary() {
     run.fps = options_.fps;
     run.fromTick = options_.startTick;
     run.toTick = int32_t(endTick_);
-    run.renderer = device_.rendererName();
+    run.renderer = drawing_.rendererName();
+    run.device = decision_.reason;
     const BenchSummary summary = summarizeBench(run);
     const std::string text =
         options_.benchJson ? formatBenchJson(summary) + "\n" : formatBenchText(summary);
@@ -234,7 +244,7 @@ bool Application::frameTick(FrameSource& source, int& status) {
     device().present();
     if (options_.bench) {
         // Each frame waits until it is drawn, as a display would show it.
-        profiling_.finish();
+        profiling_->finish();
         bench_.frameEnded();
     }
     if (fixedClock()) {
@@ -247,8 +257,9 @@ bool Application::frameTick(FrameSource& source, int& status) {
 bool Application::writeFrame(double time, int& status) {
     std::string error;
     bool written = true;
-    if (options_.captureVideo) written = video_.write(device_, error);
-    else if (!options_.capturePath.empty()) written = capture_.write(device_, time, error);
+    GraphicsDevice& device = drawing_.device();
+    if (options_.captureVideo) written = video_.write(device, error);
+    else if (!options_.capturePath.empty()) written = capture_.write(device, time, error);
     if (written) return true;
     std::fprintf(stderr, "demo: %s\n", error.c_str());
     status = 1;
@@ -257,9 +268,10 @@ bool Application::writeFrame(double time, int& status) {
 
 void Application::shutdown() {
     if (!started_) return;
-    triangleBatch_.release(device_);
-    lineBatch_.release(device_);
-    device_.release();
+    triangleBatch_.release(drawing_.device());
+    lineBatch_.release(drawing_.device());
+    profiling_.reset();
+    drawing_.release();
     window_.close();
     started_ = false;
 }

@@ -13,14 +13,15 @@
 #include "app/capture.h"
 #include "app/clock.h"
 #include "app/command_line.h"
+#include "app/drawing_device.h"
 #include "app/profiling_device.h"
 #include "app/progress.h"
 #include "app/video_capture.h"
 #include "backend/vertex_batch.h"
-#include "platform/gl_device.h"
 #include "platform/window.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 inline constexpr const char* kWindowTitle = "qx00300000000000000000000r215";
@@ -59,12 +60,14 @@ public:
     Window& window() { return window_; }
     // The device to draw with; a benchmark's marks where its time goes.
     GraphicsDevice& device() {
-        return options_.bench ? static_cast<GraphicsDevice&>(profiling_) : device_;
+        return profiling_ ? static_cast<GraphicsDevice&>(*profiling_) : drawing_.device();
     }
+    // Which device draws and why.
+    const DeviceDecision& deviceDecision() const { return decision_; }
     VertexBatch& triangleBatch() { return triangleBatch_; }
     VertexBatch& lineBatch() { return lineBatch_; }
     // The depth format of the back buffer; render-target pictures use it too.
-    PixelFormat depthFormat() { return device_.depthFormat(); }
+    PixelFormat depthFormat() { return drawing_.device().depthFormat(); }
     DemoClock& clock() { return clock_; }
 
 private:
@@ -83,8 +86,9 @@ private:
 
     LaunchOptions options_;
     Window window_;
-    OpenGLDevice device_;
-    ProfilingDevice profiling_{device_};
+    DeviceDecision decision_;
+    DrawingDevice drawing_;
+    std::unique_ptr<ProfilingDevice> profiling_; // benchmarks only
     VertexBatch triangleBatch_, lineBatch_;
     DemoClock clock_;
     FrameCapture capture_;

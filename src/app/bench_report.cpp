@@ -135,6 +135,7 @@ BenchSummary summarizeBench(const BenchRun& run) {
     s.fromTick = run.fromTick;
     s.toTick = run.toTick;
     s.renderer = run.renderer;
+    s.device = run.device;
     if (s.frames == 0) return s;
     frameTimes(run, s);
     splitOwnWork(s);
@@ -152,6 +153,7 @@ std::string formatBenchText(const BenchSummary& s) {
     };
     line("run", format("%dx%d, ticks %d to %d, %d frames per second of show", s.width, s.height,
                        int(s.fromTick), int(s.toTick), s.fps));
+    if (!s.device.empty()) line("device", s.device);
     if (!s.renderer.empty()) line("renderer", s.renderer);
     line("frames", format("%d in %.2f s, %.1f frames/s", s.frames, s.seconds, s.meanFps));
     line("frame time", format("mean %.2f ms, median %.2f, 95th %.2f, 99th %.2f", s.meanFrameMs,
@@ -188,7 +190,7 @@ std::string formatBenchText(const BenchSummary& s) {
     return out;
 }
 
-// Keys: renderer, width, height, fps, from_tick, to_tick, frames, seconds, mean_fps,
+// Keys: device, renderer, width, height, fps, from_tick, to_tick, frames, seconds, mean_fps,
 // frame_ms {mean, median, p95, p99}, own_work_ms {total, script, transform_lighting,
 // clipping, submission}, submission_timed, device_wait_ms, cpu_ms {main_thread, process},
 // samples {one per zone}, allocations, allocations_first_frame, allocations_per_frame,
@@ -199,7 +201,8 @@ std::string formatBenchJson(const BenchSummary& s) {
     const std::string submission =
         s.submissionTimed ? jsonNumber(s.submissionMs) : split(s.submissionMs);
     std::string out = "{";
-    out += "\"renderer\":" + jsonString(s.renderer);
+    out += "\"device\":" + jsonString(s.device);
+    out += ",\"renderer\":" + jsonString(s.renderer);
     out += format(",\"width\":%d,\"height\":%d,\"fps\":%d,\"from_tick\":%d,\"to_tick\":%d",
                   s.width, s.height, s.fps, int(s.fromTick), int(s.toTick));
     out += format(",\"frames\":%d", s.frames);

@@ -38,6 +38,7 @@ struct BenchRun {
     int width = 0, height = 0, fps = 0;
     int32_t fromTick = 0, toTick = 0;
     std::string renderer;
+    std::string device; // which device draws and why
 };
 
 struct BenchSummary {
@@ -77,6 +78,7 @@ struct BenchSummary {
     int width = 0, height = 0, fps = 0;
     int32_t fromTick = 0, toTick = 0;
     std::string renderer;
+    std::string device; // which device draws and why
 };
 
 BenchSummary summarizeBench(const BenchRun& run);

@@ -295,19 +295,21 @@ TEST(BenchSummary, JsonIsOneWellFormedObjectWithStableKeys) {
     run.fromTick = 100;
     run.toTick = 300;
     run.renderer = "say \"hi\" \\ C:\\x\nnext\ttab\x01 end";
+    run.device = "cpu: OpenGL renders in software here (llvmpipe)";
 
     const std::string json = formatBenchJson(summarizeBench(run));
     EXPECT_EQ(json.find('\n'), std::string::npos);
     std::map<std::string, std::string> members;
     ASSERT_TRUE(JsonCheck(json).parse(members)) << json;
     EXPECT_EQ(members["renderer"], run.renderer);
+    EXPECT_EQ(members["device"], run.device);
     EXPECT_NE(json.find(R"("renderer":"say \"hi\" \\ C:\\x\nnext\ttab\u0001 end")"), std::string::npos)
         << json;
 
     std::vector<std::string> keys;
     for (const auto& [key, value] : members) keys.push_back(key);
     const std::vector<std::string> expectedKeys = {
-        "allocations", "allocations_first_frame", "allocations_per_frame", "cpu_ms", "device_wait_ms", "fps", "frame_ms",
+        "allocations", "allocations_first_frame", "allocations_per_frame", "cpu_ms", "device", "device_wait_ms", "fps", "frame_ms",
         "frames", "from_tick", "height", "load_s", "mean_fps", "own_allocations",
         "own_allocations_per_frame", "own_work_ms", "renderer",
         "samples", "seconds", "submission_timed", "to_tick", "width"};
