@@ -76,10 +76,18 @@ bool Window::open(const WindowSettings& settings, std::string& error) {
     if (settings.openGL) setContextAttributes();
 
     Uint32 flags = settings.openGL ? SDL_WINDOW_OPENGL : 0;
-    if (settings.headless) flags |= SDL_WINDOW_HIDDEN;
-    else if (settings.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(settings.title.c_str(), 100, 100, settings.width,
-                               settings.height, flags);
+    SDL_Rect place{100, 100, settings.width, settings.height};
+    if (settings.headless) {
+        flags |= SDL_WINDOW_HIDDEN;
+    } else if (settings.fullScreen) {
+        // Made borderless over the whole desktop from the start, so that it covers the
+        // screen also where no window manager puts it into full screen (kiosks, test rigs).
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+        if (SDL_GetDisplayBounds(0, &place) != 0)
+            place = SDL_Rect{0, 0, settings.width, settings.height};
+    }
+    window_ = SDL_CreateWindow(settings.title.c_str(), place.x, place.y, place.w, place.h,
+                               flags);
     if (!window_) {
         error = "cannot create the window (" + sdlError() + ")" +
                 (settings.headless ? std::string("; try a smaller picture size")
