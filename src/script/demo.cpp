@@ -23,7 +23,7 @@ bool Demo::load(std::string& error) {
 
     readEvents();
     if (!scriptErrors.empty()) {
-        error = scriptErrors.front();
+        error = scriptErrors.front().message;
         return false;
     }
 
