@@ -53,6 +53,15 @@ public:
     void readEvents();
     // The resource pass: every load or create command builds its asset at once.
     bool loadResources(std::string& error);
+    // Loads for a check, without a progress font or warm-up draws: the event pass, then
+    // every resource command, where one that fails adds its error to `problems` and the
+    // pass goes on with the next (its asset is then absent). A resource command that a
+    // last line without CR LF leaves undone adds a warning. The event pass's notes come
+    // first, then the rest in script order.
+    void loadForCheck(std::vector<ScriptProblem>& problems);
+    // The resource pass going on past failures: each failing command adds its error (and a
+    // command the last line leaves undone a warning) to `problems`, in script order.
+    void loadEveryResource(std::vector<ScriptProblem>& problems);
     // Draws the frame at `time` ticks between beginScene and endScene (present is left to
     // the caller). May end the process through exitProcess.
     void playFrame(double time);
