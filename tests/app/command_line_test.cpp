@@ -67,6 +67,11 @@ TEST(CommandLine, OptionsStandAnywhereAndAreTakenOutFirst) {
     EXPECT_EQ(o.scriptFile, "s.txt");
     EXPECT_EQ(o.dataDir, "assets");
     EXPECT_FALSE(o.help);
+    EXPECT_FALSE(o.check);
+
+    LaunchOptions check;
+    ASSERT_TRUE(parse("--script s.txt --check", check, error)) << error;
+    EXPECT_TRUE(check.check);
 
     LaunchOptions defaults;
     ASSERT_TRUE(parse("--help", defaults, error));
@@ -92,6 +97,9 @@ TEST(CommandLine, BadOptionsAreRefusedWithAReason) {
         {"--capture show.webm --crf -1", "--crf"},
         {"--bench --capture show.mp4", "--bench"},
         {"--bench-json=1", "--bench-json"},
+        {"--check=yes", "--check"},
+        {"--check --capture show.mp4", "--check"},
+        {"--bench --check", "--check"},
     };
     for (const auto& c : cases) {
         LaunchOptions o;
