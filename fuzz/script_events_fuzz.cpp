@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Demo demo;
     demo.scriptText.assign(reinterpret_cast<const char*>(data), size);
     demo.readEvents();
-    for (const std::string& line : demo.scriptErrors)
-        fuzzfiles::require(line.find('\n') == std::string::npos, "script error is not one line");
+    for (const ScriptProblem& problem : demo.scriptErrors)
+        fuzzfiles::require(problem.message.find('\n') == std::string::npos,
+                           "script error is not one line");
     return 0;
 }

@@ -37,6 +37,11 @@ bool checkCombination(LaunchOptions& options, std::string& error) {
     VideoContainer container{};
     options.captureVideo =
         !options.capturePath.empty() && videoContainerFor(options.capturePath, container);
+    if (options.check && (options.bench || !options.capturePath.empty())) {
+        error = "--check loads the production without playing it; it does not go with "
+                "--capture or --bench";
+        return false;
+    }
     if (options.bench && !options.capturePath.empty()) {
         error = "--bench renders without writing frames; it does not go with --capture";
         return false;
@@ -93,6 +98,9 @@ bool parseCommandLine(int argc, char** argv, LaunchOptions& options, std::string
         } else if (name == "--headless") {
             if (!noValue()) return false;
             options.headless = true;
+        } else if (name == "--check") {
+            if (!noValue()) return false;
+            options.check = true;
         } else if (name == "--mute") {
             if (!noValue()) return false;
             options.mute = true;
@@ -175,5 +183,8 @@ const char* usageText() {
            "  --device D     the graphics device: gl (OpenGL), cpu (our own rasteriser) or\n"
            "                 auto: cpu where OpenGL renders in software or is missing (auto)\n"
            "  --script FILE  play this script instead of the built-in one\n"
+           "  --check        load the script and every file it names without a window or\n"
+           "                 sound, print every error and warning, one line each; status 1\n"
+           "                 when there is an error, else 0\n"
            "  --data DIR     folder the production's files are read from\n";
 }

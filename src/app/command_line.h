@@ -20,6 +20,7 @@ struct LaunchOptions {
     int crf = -1;    // video quality; -1: the codec's default
     int toTick = -1; // none
     bool bench = false, benchJson = false;
+    bool check = false; // load everything without a window or sound, report, and end
     std::string scriptFile, dataDir;
     DeviceChoice device = DeviceChoice::Auto;
     bool help = false;

@@ -2,9 +2,12 @@
 // production and plays it.
 #include "app/allocation_counter.h"
 #include "app/application.h"
+#include "backend/vertex_batch.h"
+#include "platform/null_device.h"
 #include "script/demo.h"
 #include "script/music.h"
 #include "script/production_folder.h"
+#include "script/script_check.h"
 #include "script/soundtrack.h"
 
 #include <cstdio>
@@ -24,6 +27,29 @@ AudioMode audioModeFor(const LaunchOptions& options) {
 [[noreturn]] void endProcess(int status) {
     std::fflush(nullptr);
     std::_Exit(status);
+}
+
+// --check: loads on a blank device with a silent sound output and prints every problem.
+int checkProduction(const LaunchOptions& options, Demo& demo, AudioLayer& audio) {
+    // The size only places pictures; a size of no pixels keeps the default one.
+    if (options.screenWidth > 0 && options.screenHeight > 0) {
+        demo.screenWidth = options.screenWidth;
+        demo.screenHeight = options.screenHeight;
+    }
+    NullDevice device(demo.screenWidth, demo.screenHeight);
+    VertexBatch triangles, lines;
+    triangles.capacity = lines.capacity = kBatchCapacity;
+    triangles.create(device);
+    lines.create(device);
+    demo.device = &device;
+    demo.triangleBatch = &triangles;
+    demo.lineBatch = &lines;
+    demo.audioLayer = &audio;
+    demo.audioMode = AudioMode::NullSink;
+    const std::vector<ScriptProblem> problems = checkScript(demo);
+    for (const ScriptProblem& problem : problems)
+        std::fprintf(stderr, "demo: %s\n", problem.message.c_str());
+    return hasErrors(problems) ? 1 : 0;
 }
 
 } // namespace
@@ -53,6 +79,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!options.scriptFile.empty()) demo.scriptName = options.scriptFile;
+    if (options.check) return checkProduction(options, demo, audio);
 
     Application app(options);
     if (!app.start(error)) {

@@ -16,6 +16,19 @@ Demo::Demo()
 
 Demo::~Demo() = default;
 
+void Demo::loadForCheck(std::vector<ScriptProblem>& problems) {
+    script = scriptText.c_str();
+    readEvents();
+    problems.insert(problems.end(), scriptErrors.begin(), scriptErrors.end());
+    std::string error;
+    if (!crossfades.empty() && !crossfadeTarget->create(*device, screenWidth, screenHeight,
+                                                        depthFormat, triangleBatch, error))
+        problems.push_back({crossfades.at(0)->line, scriptName + " line " +
+                                                        std::to_string(crossfades.at(0)->line) +
+                                                        ": crossfade: " + error});
+    loadEveryResource(problems);
+}
+
 bool Demo::load(std::string& error) {
     // The lens flares probe the depth buffer through this surface.
     probeSurface = device->createImageSurface(1, 1, device->displayMode().format);
@@ -23,7 +36,7 @@ bool Demo::load(std::string& error) {
 
     readEvents();
     if (!scriptErrors.empty()) {
-        error = scriptErrors.front();
+        error = scriptErrors.front().message;
         return false;
     }
 

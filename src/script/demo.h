@@ -20,6 +20,14 @@
 #include <string>
 #include <vector>
 
+// A problem found in the script: its one-line message, which names the script and the
+// line, and that line (1-based; 0 when it belongs to no one line) to sort problems by.
+struct ScriptProblem {
+    int32_t line = 0;
+    std::string message;
+    bool warning = false;  // something a player ignores, not a reason to refuse the script
+};
+
 class AudioLayer;
 class CrossfadeTarget;
 class FadePainter;
@@ -45,6 +53,15 @@ public:
     void readEvents();
     // The resource pass: every load or create command builds its asset at once.
     bool loadResources(std::string& error);
+    // Loads for a check, without a progress font or warm-up draws: the event pass, then
+    // every resource command, where one that fails adds its error to `problems` and the
+    // pass goes on with the next (its asset is then absent). A resource command that a
+    // last line without CR LF leaves undone adds a warning. The event pass's notes come
+    // first, then the rest in script order.
+    void loadForCheck(std::vector<ScriptProblem>& problems);
+    // The resource pass going on past failures: each failing command adds its error (and a
+    // command the last line leaves undone a warning) to `problems`, in script order.
+    void loadEveryResource(std::vector<ScriptProblem>& problems);
     // Draws the frame at `time` ticks between beginScene and endScene (present is left to
     // the caller). May end the process through exitProcess.
     void playFrame(double time);
@@ -53,7 +70,7 @@ public:
     std::string scriptText;
     const char* script = nullptr;     // scriptText.c_str() once load() has begun
     std::string scriptName = "built-in script"; // for messages
-    std::vector<std::string> scriptErrors;      // problems the event pass met, one line each
+    std::vector<ScriptProblem> scriptErrors;    // problems the event pass met, one line each
 
     SceneList scenes;
     TextureList textures;              // every picture and every object texture
@@ -84,6 +101,7 @@ public:
                                       // and outliving it; needed once a Music is made
     std::unique_ptr<Music> music;
     int32_t musicStartTick = -1;  // from playmusic; -1 = no music start
+    int32_t musicStartLine = 0;   // the script line of that playmusic
     AudioMode audioMode{};        // how a Music made by the script plays (in place of a window)
     std::unique_ptr<LoaderFont> loaderFont;
     SurfaceId probeSurface = 0;   // 1x1 in the display format, for lens flares

@@ -63,18 +63,40 @@ void holdStartValuesIfUnset(double (&from)[N], double (&to)[N]) {
     for (size_t i = 0; i < N; ++i) to[i] = from[i];
 }
 
+// The line number of a position in the text, counted on from the position asked for
+// last, so that a pass moving forward counts each line once. A position before the last
+// one is counted from the start, unless the counter is first set back to a copy kept
+// from there.
+class LineCounter {
+public:
+    explicit LineCounter(const char* text) : text_(text), at_(text) {}
+    int32_t lineOf(const char* p) {
+        if (p < at_) *this = LineCounter(text_);
+        for (; at_ < p && *at_ != '\0'; ++at_)
+            if (*at_ == '\n') ++line_;
+        return line_;
+    }
+
+private:
+    const char* text_;
+    const char* at_;
+    int32_t line_ = 1;
+};
+
 class EventPass {
 public:
-    explicit EventPass(Demo& demo) : demo_(demo), text_(demo.scriptText.c_str()) {}
+    explicit EventPass(Demo& demo)
+        : demo_(demo), text_(demo.scriptText.c_str()), lines_(text_), loopLines_(text_) {}
 
     void run() {
         const char* p = text_;
         for (long lines = 0;; ++lines) {
             if (lines == kMaxLinesRead) {
+                const int32_t line = lines_.lineOf(p);
                 demo_.scriptErrors.push_back(
-                    demo_.scriptName + " line " + std::to_string(lineNumberAt(text_, p - text_)) +
-                    ": repeat: the loops read more than " + std::to_string(kMaxLinesRead) +
-                    " lines");
+                    {line, demo_.scriptName + " line " + std::to_string(line) +
+                               ": repeat: the loops read more than " +
+                               std::to_string(kMaxLinesRead) + " lines"});
                 return;
             }
             std::string word;
@@ -92,14 +114,14 @@ public:
 private:
     // Performs one command; returns the position from which the next CR is looked for.
     const char* act(const std::string& word, const char* at, const char* args);
-    void readSwitchMusic(const char* at, const char* args);
-    void readShowText(const char* at, const char* args);
+    void readSwitchMusic(const char* args);
+    void readShowText(const char* args);
 
-    void checkName(const char* at, const char* command, const std::string& name) {
+    void checkName(const char* command, const std::string& name) {
         if (name.size() <= kMaxNameLength) return;
         demo_.scriptErrors.push_back(
-            demo_.scriptName + " line " + std::to_string(lineNumberAt(text_, at - text_)) +
-            ": " + command + ": a name or text longer than 255 characters");
+            {line_, demo_.scriptName + " line " + std::to_string(line_) + ": " + command +
+                        ": a name or text longer than 255 characters"});
     }
 
     Demo& demo_;
@@ -110,9 +132,13 @@ private:
     int32_t loopPeriod_ = 0;
     const char* loopStart_ = nullptr;  // just after the word "repeat"; null before any repeat
     int32_t loopBaseOffset_ = 0;
+    LineCounter lines_;
+    LineCounter loopLines_;  // as it stood at the loop's repeat
+    int32_t line_ = 1;       // the line of the command being performed
 };
 
 const char* EventPass::act(const std::string& word, const char* at, const char* args) {
+    line_ = lines_.lineOf(at);
     if (is(word, "timeadd")) {
         int32_t ticks = 0;
         if (readInt(args, ticks)) timeOffset_ = addTicks(timeOffset_, ticks);
@@ -120,12 +146,14 @@ const char* EventPass::act(const std::string& word, const char* at, const char* 
         FieldReader(args).integer(loopCount_).integer(loopPeriod_);
         loopStart_ = args;
         loopBaseOffset_ = timeOffset_;
+        loopLines_ = lines_;
     } else if (is(word, "endrepeat")) {
         // An endrepeat before any repeat has no loop to close and does nothing.
         if (loopStart_ == nullptr) return at;
         if (loopCount_ >= 1) {
             --loopCount_;
             timeOffset_ = addTicks(timeOffset_, loopPeriod_);
+            lines_ = loopLines_;
             return loopStart_;  // the next line read is the one after the repeat line
         }
         timeOffset_ = loopBaseOffset_;
@@ -134,7 +162,8 @@ const char* EventPass::act(const std::string& word, const char* at, const char* 
         FieldReader(args).word(e->sceneName).integer(e->start).real(e->speed)
             .integer(e->sceneTimeOffset);
         e->start = addTicks(e->start, timeOffset_);
-        checkName(at, "playscene", e->sceneName);
+        checkName("playscene", e->sceneName);
+        e->line = line_;
         demo_.playScenes.append(std::move(e));
     } else if (is(word, "crossfade")) {
         auto e = std::make_unique<CrossfadeEvent>();
@@ -142,7 +171,8 @@ const char* EventPass::act(const std::string& word, const char* at, const char* 
             .integer(e->sceneTimeOffset);
         e->start = addTicks(e->start, timeOffset_);
         e->end = addTicks(e->end, timeOffset_);
-        checkName(at, "crossfade", e->sceneName);
+        checkName("crossfade", e->sceneName);
+        e->line = line_;
         demo_.crossfades.append(std::move(e));
     } else if (is(word, "renderinpic")) {
         auto e = std::make_unique<RenderInPictureEvent>();
@@ -150,18 +180,23 @@ const char* EventPass::act(const std::string& word, const char* at, const char* 
             .integer(e->end).real(e->speed).integer(e->sceneTimeOffset);
         e->start = addTicks(e->start, timeOffset_);
         e->end = addTicks(e->end, timeOffset_);
-        checkName(at, "renderinpic", e->sceneName);
-        checkName(at, "renderinpic", e->pictureName);
+        checkName("renderinpic", e->sceneName);
+        checkName("renderinpic", e->pictureName);
+        e->line = line_;
         demo_.sceneRenders.append(std::move(e));
     } else if (is(word, "switchkeys")) {
         auto e = std::make_unique<SwitchKeysEvent>();
         FieldReader(args).word(e->sceneName).integer(e->tick);
         e->tick = addTicks(e->tick, timeOffset_);
-        checkName(at, "switchkeys", e->sceneName);
+        checkName("switchkeys", e->sceneName);
+        e->line = line_;
         demo_.keySwitches.append(std::move(e));
     } else if (is(word, "playmusic")) {
         int32_t tick = 0;
-        if (readInt(args, tick)) demo_.musicStartTick = addTicks(tick, timeOffset_);
+        if (readInt(args, tick)) {
+            demo_.musicStartTick = addTicks(tick, timeOffset_);
+            demo_.musicStartLine = line_;
+        }
     } else if (is(word, "showpic") || is(word, "addpic")) {
         auto e = std::make_unique<PictureLayer>();
         e->to[PictureLayer::Opacity] = kHoldStart;
@@ -171,17 +206,19 @@ const char* EventPass::act(const std::string& word, const char* at, const char* 
         e->start = addTicks(e->start, timeOffset_);
         e->end = addTicks(e->end, timeOffset_);
         e->additive = is(word, "addpic") ? 1 : 0;
-        checkName(at, is(word, "addpic") ? "addpic" : "showpic", e->pictureName);
+        checkName(is(word, "addpic") ? "addpic" : "showpic", e->pictureName);
+        e->line = line_;
         demo_.layers.append(std::move(e));
     } else if (is(word, "showtext")) {
-        readShowText(at, args);
+        readShowText(args);
     } else if (is(word, "rotatepic")) {
         auto e = std::make_unique<RotatePictureEvent>();
         FieldReader(args).word(e->pictureName).integer(e->start).integer(e->end).real(e->centreX)
             .real(e->centreY).real(e->fromAngle).real(e->toAngle);
         e->start = addTicks(e->start, timeOffset_);
         e->end = addTicks(e->end, timeOffset_);
-        checkName(at, "rotatepic", e->pictureName);
+        checkName("rotatepic", e->pictureName);
+        e->line = line_;
         demo_.pictureTurns.append(std::move(e));
     } else if (is(word, "fadeto") || is(word, "fadefrom")) {
         auto e = std::make_unique<FadeEvent>();
@@ -189,6 +226,7 @@ const char* EventPass::act(const std::string& word, const char* at, const char* 
         e->start = addTicks(e->start, timeOffset_);
         e->end = addTicks(e->end, timeOffset_);
         e->fadeFrom = is(word, "fadefrom") ? 1 : 0;
+        e->line = line_;
         demo_.fades.append(std::move(e));
     } else if (is(word, "hidetranspinfog") || is(word, "slowflares")) {
         auto e = std::make_unique<SceneFlagEvent>();
@@ -198,14 +236,16 @@ const char* EventPass::act(const std::string& word, const char* at, const char* 
         e->kind = is(word, "slowflares") ? SceneFlagEvent::SlowFlares
                                          : SceneFlagEvent::HideTranspInFog;
         e->flag = static_cast<uint8_t>(onOff & 0xFF);
-        checkName(at, word.c_str(), e->sceneName);
+        checkName(word.c_str(), e->sceneName);
+        e->line = line_;
         demo_.sceneFlags.append(std::move(e));
     } else if (is(word, "flaresize")) {
         auto e = std::make_unique<SceneFlagEvent>();
         FieldReader(args).word(e->sceneName).integer(e->tick).real(e->value);
         e->tick = addTicks(e->tick, timeOffset_);
         e->kind = SceneFlagEvent::FlareSize;
-        checkName(at, "flaresize", e->sceneName);
+        checkName("flaresize", e->sceneName);
+        e->line = line_;
         demo_.sceneFlags.append(std::move(e));
     } else if (is(word, "rottexture")) {
         auto e = std::make_unique<RotateTextureEvent>();
@@ -213,11 +253,12 @@ const char* EventPass::act(const std::string& word, const char* at, const char* 
             .integer(e->end).reals(e->rate, 3);
         e->tick = addTicks(e->tick, timeOffset_);
         e->end = addTicks(e->end, timeOffset_);
-        checkName(at, "rottexture", e->sceneName);
-        checkName(at, "rottexture", e->objectName);
+        checkName("rottexture", e->sceneName);
+        checkName("rottexture", e->objectName);
+        e->line = line_;
         demo_.textureTurns.append(std::move(e));
     } else if (is(word, "switchmusic")) {
-        readSwitchMusic(at, args);
+        readSwitchMusic(args);
     } else if (is(word, "exit")) {
         int32_t tick = 0;
         if (readInt(args, tick)) demo_.exitTick = addTicks(tick, timeOffset_);
@@ -226,7 +267,7 @@ const char* EventPass::act(const std::string& word, const char* at, const char* 
 }
 
 // showtext "literal text" keymap ... or showtext textname keymap ...
-void EventPass::readShowText(const char* at, const char* args) {
+void EventPass::readShowText(const char* args) {
     auto e = std::make_unique<TextEvent>();
     e->to[TextEvent::Opacity] = kHoldStart;
     const char* p = args;
@@ -246,14 +287,15 @@ void EventPass::readShowText(const char* at, const char* args) {
     holdStartValuesIfUnset(e->from, e->to);
     e->start = addTicks(e->start, timeOffset_);
     e->end = addTicks(e->end, timeOffset_);
-    checkName(at, "showtext", e->text);
-    checkName(at, "showtext", e->keyMapName);
+    checkName("showtext", e->text);
+    checkName("showtext", e->keyMapName);
+    e->line = line_;
     demo_.textEvents.append(std::move(e));
 }
 
 // switchmusic tick file: the file name is the rest of the line, blanks included. Without a
 // CR after it (the last line of the text) no event is made.
-void EventPass::readSwitchMusic(const char* at, const char* args) {
+void EventPass::readSwitchMusic(const char* args) {
     const char* p = args;
     skipBlanks(p);
     int32_t tick = 0;
@@ -266,7 +308,8 @@ void EventPass::readSwitchMusic(const char* at, const char* args) {
     auto e = std::make_unique<SwitchMusicEvent>();
     e->fileName.assign(p, cr);
     e->tick = addTicks(tick, timeOffset_);
-    checkName(at, "switchmusic", e->fileName);
+    checkName("switchmusic", e->fileName);
+    e->line = line_;
     demo_.musicSwitches.append(std::move(e));
 }
 

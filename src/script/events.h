@@ -19,6 +19,7 @@ struct PlaySceneEvent {
     int32_t start = 0;
     double speed = 0.0;          // scene time units per tick
     int32_t sceneTimeOffset = 0;
+    int32_t line = 0;  // the script line of the command (1-based), for messages
 };
 
 // crossfade: from the current scene to `sceneName` over [start, end].
@@ -36,6 +37,7 @@ struct SwitchKeysEvent {
     std::string sceneName;
     int32_t tick = 0;
     bool done = false;
+    int32_t line = 0;  // the script line of the command (1-based), for messages
 };
 
 // showpic / addpic: a picture layered over the screen.
@@ -48,6 +50,7 @@ struct PictureLayer {
     double from[ValueCount] = {};
     double to[ValueCount] = {};
     int32_t additive = 0;  // 0 showpic, 1 addpic
+    int32_t line = 0;  // the script line of the command (1-based), for messages
 };
 
 // showtext: a bitmap-font text.
@@ -61,6 +64,7 @@ struct TextEvent {
     double from[ValueCount] = {};
     double to[ValueCount] = {};
     int32_t quoted = 0;
+    int32_t line = 0;  // the script line of the command (1-based), for messages
 };
 
 // rotatepic: turns every layer of `pictureName` about (centreX, centreY), fractions of
@@ -73,6 +77,7 @@ struct RotatePictureEvent {
     double centreY = 0.0;
     double fromAngle = 0.0;
     double toAngle = 0.0;
+    int32_t line = 0;  // the script line of the command (1-based), for messages
 };
 
 // fadeto / fadefrom: a full-screen colour over [start, end].
@@ -82,6 +87,7 @@ struct FadeEvent {
     int32_t end = 0;
     double fullOpacity = 1.0;
     int32_t fadeFrom = 0;  // 0 fadeto, 1 fadefrom
+    int32_t line = 0;  // the script line of the command (1-based), for messages
 };
 
 // hidetranspinfog / flaresize / slowflares: sets one scene setting at `tick` (fires once).
@@ -93,6 +99,7 @@ struct SceneFlagEvent {
     bool done = false;
     uint8_t flag = 0;    // kinds 0 and 2: the low eight bits of the value read; non-zero = on
     double value = 0.0;  // kind 1: the flare size
+    int32_t line = 0;  // the script line of the command (1-based), for messages
 };
 
 // rottexture: turns the planar texture projection of one object over [tick, end).
@@ -108,6 +115,7 @@ struct SwitchMusicEvent {
     std::string fileName;
     int32_t tick = 0;
     bool done = false;
+    int32_t line = 0;  // the script line of the command (1-based), for messages
 };
 
 // loadtext: a text file's whole contents.

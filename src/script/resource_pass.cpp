@@ -112,7 +112,10 @@ struct Arguments {
 
 class ResourcePass {
 public:
-    explicit ResourcePass(Demo& demo) : demo_(demo), text_(demo.scriptText.c_str()) {}
+    // With `problems`, a failing command is recorded there and the pass goes on; without,
+    // the first failure ends the pass.
+    ResourcePass(Demo& demo, std::vector<ScriptProblem>* problems)
+        : demo_(demo), text_(demo.scriptText.c_str()), problems_(problems) {}
     bool run(std::string& error);
 
 private:
@@ -120,8 +123,12 @@ private:
     bool checkArguments(Command command, const Arguments& args, std::string& reason) const;
     void showProgress();
 
+    std::string messageAt(const char* lineStart, Command command, const Arguments& args,
+                          const std::string& reason, bool warning = false) const;
+
     Demo& demo_;
     const char* text_;
+    std::vector<ScriptProblem>* problems_;
     double progress_ = 0.0;
 };
 
@@ -153,15 +160,21 @@ bool ResourcePass::run(std::string& error) {
             while (*lineEnd != '\0' && *lineEnd != '\r') ++lineEnd;
         }
         const bool lastLine = *lineEnd == '\0';
-        if (lastLine && needsLineEnd(command)) return true;
+        if (lastLine && needsLineEnd(command)) {
+            if (problems_ != nullptr)
+                problems_->push_back(
+                    {lineNumberAt(text_, lineStart - text_),
+                     messageAt(lineStart, command, args,
+                               "not loaded: the script's last line does not end in CR LF", true),
+                     true});
+            return true;
+        }
 
         std::string reason;
         if (!checkArguments(command, args, reason) || !perform(command, args, reason)) {
-            error = demo_.scriptName + " line " +
-                    std::to_string(lineNumberAt(text_, lineStart - text_)) + ": " +
-                    commandName(command) +
-                    (args.path.empty() ? "" : " \"" + args.path + "\"") + ": " + reason;
-            return false;
+            error = messageAt(lineStart, command, args, reason);
+            if (problems_ == nullptr) return false;
+            problems_->push_back({lineNumberAt(text_, lineStart - text_), error});
         }
         if (lastLine) return true;
         // Over the CR and LF (setfont: over the two characters after the picture name).
@@ -174,6 +187,16 @@ bool ResourcePass::run(std::string& error) {
         }
         showProgress();
     }
+}
+
+// "NAME line N: command "path": reason", the path as the script wrote it; a warning has
+// "warning: " before the command.
+std::string ResourcePass::messageAt(const char* lineStart, Command command,
+                                    const Arguments& args, const std::string& reason,
+                                    bool warning) const {
+    return demo_.scriptName + " line " + std::to_string(lineNumberAt(text_, lineStart - text_)) +
+           ": " + (warning ? "warning: " : "") + commandName(command) +
+           (args.path.empty() ? "" : " \"" + args.path + "\"") + ": " + reason;
 }
 
 bool ResourcePass::checkArguments(Command command, const Arguments& args,
@@ -337,5 +360,11 @@ std::vector<std::string_view> resourceCommandWords() {
 
 bool Demo::loadResources(std::string& error) {
     script = scriptText.c_str();
-    return ResourcePass(*this).run(error);
+    return ResourcePass(*this, nullptr).run(error);
+}
+
+void Demo::loadEveryResource(std::vector<ScriptProblem>& problems) {
+    script = scriptText.c_str();
+    std::string lastError;
+    ResourcePass(*this, &problems).run(lastError);
 }

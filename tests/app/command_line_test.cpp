@@ -68,6 +68,11 @@ TEST(CommandLine, OptionsStandAnywhereAndAreTakenOutFirst) {
     EXPECT_EQ(o.dataDir, "assets");
     EXPECT_EQ(o.device, DeviceChoice::Cpu);
     EXPECT_FALSE(o.help);
+    EXPECT_FALSE(o.check);
+
+    LaunchOptions check;
+    ASSERT_TRUE(parse("--script s.txt --check", check, error)) << error;
+    EXPECT_TRUE(check.check);
 
     LaunchOptions defaults;
     ASSERT_TRUE(parse("--help", defaults, error));
@@ -98,6 +103,9 @@ TEST(CommandLine, BadOptionsAreRefusedWithAReason) {
         {"--bench-json=1", "--bench-json"},
         {"--device vulkan", "--device"},
         {"--device", "--device"},
+        {"--check=yes", "--check"},
+        {"--check --capture show.mp4", "--check"},
+        {"--bench --check", "--check"},
     };
     for (const auto& c : cases) {
         LaunchOptions o;

@@ -193,16 +193,49 @@ TEST_F(EventPassTest, OverlongNamesAndTextsAreReportedWithTheirLine) {
     readScript("playscene x 0 1\nshowtext \"" + std::string(256, 'a') + "\" font 0 1 0 0 0.1 1\n" +
                "playscene " + std::string(255, 'b') + " 0 1\n");
     ASSERT_EQ(demo.scriptErrors.size(), 1u);
-    EXPECT_NE(demo.scriptErrors[0].find("line 2"), std::string::npos) << demo.scriptErrors[0];
-    EXPECT_NE(demo.scriptErrors[0].find("showtext"), std::string::npos);
+    const ScriptProblem& error = demo.scriptErrors[0];
+    EXPECT_EQ(error.line, 2);
+    EXPECT_NE(error.message.find("line 2"), std::string::npos) << error.message;
+    EXPECT_NE(error.message.find("showtext"), std::string::npos);
+}
+
+// Each record keeps the line its command stands on, through blank lines, arguments read
+// from the next line and the bodies of a loop read again.
+TEST_F(EventPassTest, RecordsKeepTheLineOfTheirCommand) {
+    readScript("// intro\n"
+               "\n"
+               "  playscene a 0 1\n"
+               "showpic p 0\n"
+               "10 0.5 0.5 1 1 1\n"
+               "repeat 2 40\n"
+               "addpic p 0 10 0.5 0.5 1 1 1\n"
+               "\n"
+               "showtext \"x\" font 0 5 0 0 0.1 1\n"
+               "endrepeat\n"
+               "fadeto 0 100 110\n"
+               "switchmusic 120 next.mp3\n"
+               "playmusic 7\n");
+    ASSERT_EQ(demo.playScenes.count(), 1);
+    EXPECT_EQ(demo.playScenes.at(0)->line, 3);
+    std::vector<int32_t> layerLines;
+    for (const auto& layer : demo.layers) layerLines.push_back(layer->line);
+    EXPECT_EQ(layerLines, (std::vector<int32_t>{4, 7, 7, 7}));
+    std::vector<int32_t> textLines;
+    for (const auto& text : demo.textEvents) textLines.push_back(text->line);
+    EXPECT_EQ(textLines, (std::vector<int32_t>{9, 9, 9}));
+    ASSERT_EQ(demo.fades.count(), 1);
+    EXPECT_EQ(demo.fades.at(0)->line, 11);
+    ASSERT_EQ(demo.musicSwitches.count(), 1);
+    EXPECT_EQ(demo.musicSwitches.at(0)->line, 12);
+    EXPECT_EQ(demo.musicStartLine, 13);
 }
 
 TEST_F(EventPassTest, ARunawayRepeatStopsThePassWithAnError) {
     readScript("playscene x 0 1\nrepeat 2000000000 1\nplayscene y 0 1\nendrepeat\nexit 5\n");
     ASSERT_EQ(demo.scriptErrors.size(), 1u);
-    EXPECT_NE(demo.scriptErrors[0].find("repeat: the loops read more than 1000000 lines"),
+    EXPECT_NE(demo.scriptErrors[0].message.find("repeat: the loops read more than 1000000 lines"),
               std::string::npos)
-        << demo.scriptErrors[0];
+        << demo.scriptErrors[0].message;
     EXPECT_LE(demo.playScenes.count(), 1000000);
     EXPECT_EQ(demo.exitTick, -1); // the pass stopped inside the loop
 }

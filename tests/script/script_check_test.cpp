@@ -1,0 +1,177 @@
+// The author's check: every error of the load and every warning of what a player ignores,
+// one line each in script order, and whether the script would load at all.
+#include "script_fixture.h"
+
+#include "imagefile/png_file.h"
+#include "scene/lightwave_builder.h"
+#include "script/production_folder.h"
+#include "script/script_check.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder with a scene, a picture, a text and a key map, made the working directory as
+// the program does, so that scripts name the files by relative paths.
+struct ScriptCheckTest : ScriptFixture {
+    fs::path home = fs::current_path();
+    fs::path folder = fs::temp_directory_path() / ("script_check_" + std::to_string(::getpid()));
+
+    void SetUp() override {
+        ScriptFixture::SetUp();
+        fs::create_directories(folder);
+        write("show.lws", lwtest::SceneFile{}.text());
+        write("hello.txt", "hello");
+        write("font.map", "w 16 h 16 c 8\r\nA 0 0 8\r\n");
+        std::vector<uint32_t> pixels(16 * 16, 0xFF336699u);
+        std::string error;
+        ASSERT_TRUE(writePng((folder / "sheet.png").string(), 16, 16, pixels.data(), error))
+            << error;
+        fs::current_path(folder);
+    }
+    void TearDown() override {
+        fs::current_path(home);
+        fs::remove_all(folder);
+    }
+    void write(const std::string& name, const std::string& contents) const {
+        std::ofstream(folder / name, std::ios::binary) << contents;
+    }
+
+    // Checks `text` (line ends as written) on a Demo of its own.
+    std::vector<ScriptProblem> check(const std::string& text) {
+        Demo fresh;
+        fresh.device = &device;
+        fresh.triangleBatch = &triangles;
+        fresh.lineBatch = &lines;
+        fresh.audioLayer = &audio;
+        fresh.audioMode = AudioMode::NullSink;
+        fresh.scriptName = "show.txt";
+        fresh.scriptText = text;
+        return checkScript(fresh);
+    }
+};
+
+std::string listed(const std::vector<ScriptProblem>& problems) {
+    std::string out;
+    for (const ScriptProblem& p : problems) out += p.message + "\n";
+    return out;
+}
+
+TEST_F(ScriptCheckTest, TheBuiltInProductionHasNoProblem) {
+    fs::current_path(fs::path(DEMO_BINARY_DIR) / "production");
+    const std::vector<ScriptProblem> problems = check(builtinScriptText());
+    EXPECT_TRUE(problems.empty()) << listed(problems);
+}
+
+TEST_F(ScriptCheckTest, EveryProblemIsOneLineInScriptOrder) {
+    struct Expected {
+        int32_t line;
+        bool warning;
+        const char* says;
+    };
+    struct Case {
+        const char* title;
+        std::string script;  // "\n" becomes CR LF
+        std::vector<Expected> expected;
+    };
+    const Case cases[] = {
+        {"several mistakes: the failed assets are absent afterwards",
+         "loadscene show show.lws\n"
+         "loadscene gone none.lws\n"
+         "loadpic bad hello.txt\n"
+         "loadalpha bad sheet.png\n"
+         "playscene show 0 1\n"
+         "playscene tunnle 100 1\n"
+         "showpic bad 0 50 0.5 0.5 1 1 1\n"
+         "fadeto 0 400 420\n"
+         "exit 300\n",
+         {{2, false, "line 2: loadscene \"none.lws\": "},
+          {3, false, "line 3: loadpic \"hello.txt\": "},
+          {4, false, "line 4: loadalpha \"sheet.png\": no picture named \"bad\""},
+          {6, true, "line 6: warning: playscene: no scene named \"tunnle\""},
+          {7, true, "line 7: warning: showpic: no picture named \"bad\""},
+          {8, true, "line 8: warning: fadeto: starts at tick 400, after the exit at tick 300"}}},
+        {"errors of both passes, sorted by line",
+         "loadtext t none.txt\n"
+         "playscene " + std::string(256, 'a') + " 0 1\n"
+         "loadkeymap k none.map\n",
+         {{1, false, "line 1: loadtext \"none.txt\": "},
+          {2, false, "line 2: playscene: a name or text longer than 255 characters"},
+          {2, true, "line 2: warning: playscene: no scene named"},
+          {3, false, "line 3: loadkeymap \"none.map\": "}}},
+        {"warnings only; a repeated body warns once",
+         "loadscene show show.lws\n"
+         "loadkeys moves show.lws\n"
+         "loadkeymap font font.map\n"
+         "playscene show 0 1\n"
+         "playscene moves 10 1\n"
+         "showtext \"hi\" font 0 40 0 0 0.1 1\n"
+         "showtext hello font 0 40 0 0 0.1 1\n"
+         "switchkeys show 50\n"
+         "repeat 2 40\n"
+         "rotatepic nothing 30 10 0.5 0.5 0 90\n"
+         "endrepeat\n"
+         "rottexture show Ring 0 100 0 0 1\n"
+         "switchmusic 60 next.mp3\n"
+         "playmusic 0\n"
+         "loadpic late sheet.png",  // no CR LF: never loaded
+         {{5, true, "line 5: warning: playscene: \"moves\" is read by loadkeys"},
+          {6, true, "line 6: warning: showtext: key map \"font\" has no glyph picture"},
+          {7, true, "line 7: warning: showtext: no text named \"hello\""},
+          {7, true, "line 7: warning: showtext: key map \"font\" has no glyph picture"},
+          {8, true, "line 8: warning: switchkeys: \"show\" is not a loadkeys scene"},
+          {10, true, "line 10: warning: rotatepic: no picture named \"nothing\""},
+          {10, true, "line 10: warning: rotatepic: ends at tick 10, before it starts at tick 30"},
+          {10, true, "line 10: warning: rotatepic: no showpic or addpic layers \"nothing\""},
+          {12, true, "line 12: warning: rottexture: scene \"show\" has no object"},
+          {13, true, "line 13: warning: switchmusic \"next.mp3\": no such file"},
+          {14, true, "line 14: warning: playmusic: no music has been loaded"},
+          {15, true, "line 15: warning: loadpic \"sheet.png\": not loaded: the script's last "
+                     "line does not end in CR LF"}}},
+        {"a script that uses everything it loads",
+         "loadscene show show.lws\n"
+         "loadscene other show.lws\n"
+         "loadkeys moves show.lws\n"
+         "loadpic sheet sheet.png\n"
+         "loadtext hello hello.txt\n"
+         "loadkeymap font font.map\n"
+         "setfont font sheet\n"
+         "createpic glow\n"
+         "playscene show 0 1\n"
+         "crossfade other 40 60 1 0\n"
+         "switchkeys moves 45\n"
+         "switchkeys other 50\n"  // gives the crossfaded scene its own motions back
+         "renderinpic show glow 0 100 1 0\n"
+         "addpic glow 0 100 0.5 0.5 1 1 0.2\n"
+         "rotatepic glow 0 100 0.5 0.5 0 90\n"
+         "showtext hello font 0 100 0 0 0.1 1\n"
+         "flaresize show 10 2\n"
+         "fadeto 0 80 100\n"
+         "exit 100\n",
+         {}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<ScriptProblem> problems = check(crlf(c.script));
+        ASSERT_EQ(problems.size(), c.expected.size()) << c.title << ":\n" << listed(problems);
+        bool anyError = false;
+        for (size_t i = 0; i < problems.size(); ++i) {
+            const ScriptProblem& got = problems[i];
+            const Expected& want = c.expected[i];
+            EXPECT_EQ(got.line, want.line) << c.title << ": " << got.message;
+            EXPECT_EQ(got.warning, want.warning) << c.title << ": " << got.message;
+            EXPECT_EQ(got.message.rfind("show.txt line ", 0), 0u) << got.message;
+            EXPECT_NE(got.message.find(want.says), std::string::npos)
+                << c.title << ": '" << want.says << "' in: " << got.message;
+            EXPECT_EQ(got.message.find('\n'), std::string::npos) << got.message;
+            anyError = anyError || !want.warning;
+        }
+        EXPECT_EQ(hasErrors(problems), anyError) << c.title;
+    }
+}
+
+}  // namespace
