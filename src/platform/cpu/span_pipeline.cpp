@@ -1,0 +1,481 @@
+// The SIMD stages of the per-pixel program, compiled once for each instruction set that
+// Highway's dynamic dispatch chooses from: SSE4 (the file's baseline, see CMakeLists.txt),
+// AVX2 and AVX-512; the program of a draw is built from the best set the processor runs.
+// Other sets are left out to keep the build short: a portable fallback cannot split 32-bit
+// lanes into 16-bit ones, and every x86-64 machine of the last fifteen years has SSE4.
+//
+// Colour arithmetic works on 0xAARRGGBB words split into two words of 16-bit lanes
+// (red/blue and alpha/green), so one 16-bit multiply handles two channels; x * y / 255 is
+// rounded to nearest, as the OpenGL device's 8-bit blending does (results may differ from
+// it by one step where it rounds otherwise).
+#include "platform/cpu/span_pipeline.h"
+
+#include "platform/device.h"
+
+#include <algorithm>
+
+#ifndef HWY_DISABLED_TARGETS
+#define HWY_DISABLED_TARGETS (HWY_SSSE3 | HWY_AVX3_DL)
+#endif
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "platform/cpu/span_pipeline.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
+
+HWY_BEFORE_NAMESPACE();
+namespace raster {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+using DU = hn::ScalableTag<uint32_t>;
+using DI = hn::RebindToSigned<DU>;
+using DF = hn::RebindToFloat<DU>;
+using DW = hn::Repartition<uint16_t, DU>;
+using DB = hn::Repartition<uint8_t, DU>;
+using VU = hn::Vec<DU>;
+using VI = hn::Vec<DI>;
+using VF = hn::Vec<DF>;
+
+// ---- helpers on packed colours
+
+// x * y / 255 rounded, on 16-bit lanes holding values up to 255 * 255.
+HWY_INLINE hn::Vec<DW> divide255(hn::Vec<DW> p) {
+    const DW dw;
+    p = hn::Add(p, hn::Set(dw, 128));
+    return hn::ShiftRight<8>(hn::Add(p, hn::ShiftRight<8>(p)));
+}
+
+HWY_INLINE VU lowPairs(VU c) { return hn::And(c, hn::Set(DU(), 0x00FF00FFu)); }
+HWY_INLINE VU highPairs(VU c) { return hn::And(hn::ShiftRight<8>(c), hn::Set(DU(), 0x00FF00FFu)); }
+HWY_INLINE VU joinPairs(hn::Vec<DW> low, hn::Vec<DW> high) {
+    const DU du;
+    return hn::Or(hn::BitCast(du, low), hn::ShiftLeft<8>(hn::BitCast(du, high)));
+}
+HWY_INLINE hn::Vec<DW> w16(VU v) { return hn::BitCast(DW(), v); }
+
+// Channel-wise a * b / 255.
+HWY_INLINE VU multiplyColours(VU a, VU b) {
+    return joinPairs(divide255(hn::Mul(w16(lowPairs(a)), w16(lowPairs(b)))),
+                     divide255(hn::Mul(w16(highPairs(a)), w16(highPairs(b)))));
+}
+
+// Channel-wise a * s / 255 with one scale per pixel (0..255 in both 16-bit halves).
+HWY_INLINE VU scaleColour(VU a, VU s) {
+    return joinPairs(divide255(hn::Mul(w16(lowPairs(a)), w16(s))),
+                     divide255(hn::Mul(w16(highPairs(a)), w16(s))));
+}
+
+// Channel-wise (a * s + b * (255 - s)) / 255.
+HWY_INLINE VU mixColours(VU a, VU b, VU s) {
+    const VU inverse = hn::Sub(hn::Set(DU(), 0x00FF00FFu), s);
+    return joinPairs(
+        divide255(hn::Add(hn::Mul(w16(lowPairs(a)), w16(s)), hn::Mul(w16(lowPairs(b)), w16(inverse)))),
+        divide255(hn::Add(hn::Mul(w16(highPairs(a)), w16(s)), hn::Mul(w16(highPairs(b)), w16(inverse)))));
+}
+
+// A per-pixel value 0..255 (or 0..256) copied into both 16-bit halves of its word.
+HWY_INLINE VU pairOf(VU v) { return hn::Or(v, hn::ShiftLeft<16>(v)); }
+
+// (a * (256 - w) + b * w) / 256 with w in 0..256.
+HWY_INLINE VU lerpColours(VU a, VU b, VU w) {
+    const VU wp = pairOf(w);
+    const VU iw = hn::Sub(hn::Set(DU(), 0x01000100u), wp);
+    return joinPairs(
+        hn::ShiftRight<8>(hn::Add(hn::Mul(w16(lowPairs(a)), w16(iw)), hn::Mul(w16(lowPairs(b)), w16(wp)))),
+        hn::ShiftRight<8>(hn::Add(hn::Mul(w16(highPairs(a)), w16(iw)), hn::Mul(w16(highPairs(b)), w16(wp)))));
+}
+
+HWY_INLINE VU alphaPairs(VU c) { return pairOf(hn::ShiftRight<24>(c)); }
+
+// ---- helpers on rows and planes
+
+// Loads the pixels [i, i + lanes) of a row, only those before `count`.
+HWY_INLINE VU loadRow(const uint32_t* row, int i, int count) {
+    const DU du;
+    const int n = int(hn::Lanes(du));
+    if (count - i >= n) return hn::LoadU(du, row + i);
+    return hn::MaskedLoad(hn::FirstN(du, size_t(count - i)), du, row + i);
+}
+
+// A plane's values at the chunk's pixels: start + dx * lane.
+struct PlaneWalk {
+    float start, dx;
+    PlaneWalk(const Plane& p, const ChunkScratch& k)
+        : start(p.c + p.dy * float(k.y) + p.dx * float(k.x)), dx(p.dx) {}
+    VF at(int i) const {
+        const DF df;
+        return hn::MulAdd(hn::Set(df, dx), hn::Iota(df, float(i)), hn::Set(df, start));
+    }
+};
+
+template <bool Perspective>
+HWY_INLINE VF attribute(const PlaneWalk& walk, const ChunkScratch& k, int i) {
+    if constexpr (Perspective) return hn::Mul(walk.at(i), hn::Load(DF(), k.w + i));
+    else return walk.at(i);
+}
+
+// 0..255 float to integer lanes, clamped and rounded.
+HWY_INLINE VU toByte(VF v) {
+    const DF df;
+    v = hn::Min(hn::Max(v, hn::Zero(df)), hn::Set(df, 255.0f));
+    return hn::BitCast(DU(), hn::NearestInt(v));
+}
+
+// ---- stages
+
+void stagePerspective(const SpanContext& c, ChunkScratch& k) {
+    const PlaneWalk q(c.source->planes->p[kQ], k);
+    const DF df;
+    for (int i = 0; i < k.count; i += int(hn::Lanes(df)))
+        hn::Store(hn::Div(hn::Set(df, 1.0f), q.at(i)), df, k.w + i);
+}
+
+void stageDepthTest(const SpanContext& c, ChunkScratch& k) {
+    const PlaneWalk z(c.source->planes->p[kZ], k);
+    const DF df;
+    const DI di;
+    const DU du;
+    const float depthMax = c.source->draw->depth.depthMax;
+    const uint32_t* row = c.depthRow + k.x;
+    VU any = hn::Zero(du);
+    for (int i = 0; i < k.count; i += int(hn::Lanes(du))) {
+        const VF zf = hn::Min(hn::Max(z.at(i), hn::Zero(df)), hn::Set(df, 1.0f));
+        const VI q = hn::NearestInt(hn::Mul(zf, hn::Set(df, depthMax)));
+        const VI stored = hn::BitCast(di, loadRow(row, i, k.count));
+        const VU pass = hn::BitCast(du, hn::VecFromMask(di, hn::Not(hn::Gt(q, stored))));
+        hn::Store(hn::BitCast(du, q), du, k.depth + i);
+        hn::Store(pass, du, k.mask + i);
+        const int left = k.count - i;
+        any = hn::Or(any, left >= int(hn::Lanes(du)) ? pass : hn::IfThenElseZero(hn::FirstN(du, size_t(left)), pass));
+    }
+    k.masked = true;
+    k.dead = hn::AllTrue(du, hn::Eq(any, hn::Zero(du)));
+}
+
+void stageDepthWrite(const SpanContext& c, ChunkScratch& k) {
+    const DU du;
+    uint32_t* row = c.depthRow + k.x;
+    for (int i = 0; i < k.count; i += int(hn::Lanes(du))) {
+        auto m = hn::FirstN(du, size_t(k.count - i));
+        if (k.masked) m = hn::And(m, hn::MaskFromVec(hn::Load(du, k.mask + i)));
+        hn::BlendedStore(hn::Load(du, k.depth + i), m, du, row + i);
+    }
+}
+
+void stageFlatDiffuse(const SpanContext& c, ChunkScratch& k) {
+    const DU du;
+    const VU v = hn::Set(du, c.source->planes->flatDiffuse);
+    for (int i = 0; i < k.count; i += int(hn::Lanes(du))) hn::Store(v, du, k.diffuse + i);
+}
+
+template <bool Perspective>
+void stageGouraud(const SpanContext& c, ChunkScratch& k) {
+    const PrimitivePlanes& p = *c.source->planes;
+    const PlaneWalk r(p.p[kRed], k), g(p.p[kGreen], k), b(p.p[kBlue], k), a(p.p[kAlpha], k);
+    const DU du;
+    for (int i = 0; i < k.count; i += int(hn::Lanes(du))) {
+        VU v = toByte(attribute<Perspective>(b, k, i));
+        v = hn::Or(v, hn::ShiftLeft<8>(toByte(attribute<Perspective>(g, k, i))));
+        v = hn::Or(v, hn::ShiftLeft<16>(toByte(attribute<Perspective>(r, k, i))));
+        v = hn::Or(v, hn::ShiftLeft<24>(toByte(attribute<Perspective>(a, k, i))));
+        hn::Store(v, du, k.diffuse + i);
+    }
+}
+
+// Integer texel positions in [0, size) from floored float positions.
+HWY_INLINE VI address(VF texel, bool clamp, float size) {
+    const DF df;
+    const VF last = hn::Set(df, size - 1.0f);
+    if (clamp) {
+        texel = hn::Min(hn::Max(texel, hn::Zero(df)), last);
+    } else {
+        const VF wraps = hn::Floor(hn::Mul(texel, hn::Set(df, 1.0f / size)));
+        texel = hn::Min(hn::Max(hn::NegMulAdd(wraps, hn::Set(df, size), texel), hn::Zero(df)), last);
+    }
+    return hn::ConvertTo(DI(), texel);
+}
+
+// Texture coordinates far outside any texture are held where float still counts texels.
+HWY_INLINE VF limited(VF v) {
+    const DF df;
+    return hn::Min(hn::Max(v, hn::Set(df, -4194304.0f)), hn::Set(df, 4194304.0f));
+}
+
+HWY_INLINE VU pointSample(const TextureSource& t, VF u, VF v) {
+    const DF df;
+    const DI di;
+    const VI x = address(hn::Floor(limited(hn::Mul(u, hn::Set(df, float(t.width))))), t.clampU, float(t.width));
+    const VI y = address(hn::Floor(limited(hn::Mul(v, hn::Set(df, float(t.height))))), t.clampV, float(t.height));
+    const VI index = hn::Add(hn::Mul(y, hn::Set(di, t.pitch)), x);
+    return hn::BitCast(DU(), hn::GatherIndex(di, reinterpret_cast<const int32_t*>(t.texels), index));
+}
+
+// Bilinear: weights from the fraction of (coordinate * size - 0.5), in 1/256 steps.
+HWY_INLINE VU linearSample(const TextureSource& t, VF u, VF v) {
+    const DF df;
+    const DI di;
+    const DU du;
+    const VF fx = limited(hn::Sub(hn::Mul(u, hn::Set(df, float(t.width))), hn::Set(df, 0.5f)));
+    const VF fy = limited(hn::Sub(hn::Mul(v, hn::Set(df, float(t.height))), hn::Set(df, 0.5f)));
+    const VF x0 = hn::Floor(fx), y0 = hn::Floor(fy);
+    const VU wx = hn::BitCast(du, hn::NearestInt(hn::Mul(hn::Sub(fx, x0), hn::Set(df, 256.0f))));
+    const VU wy = hn::BitCast(du, hn::NearestInt(hn::Mul(hn::Sub(fy, y0), hn::Set(df, 256.0f))));
+    const VF one = hn::Set(df, 1.0f);
+    const VI xa = address(x0, t.clampU, float(t.width)), xb = address(hn::Add(x0, one), t.clampU, float(t.width));
+    const VI pitch = hn::Set(di, t.pitch);
+    const VI ya = hn::Mul(address(y0, t.clampV, float(t.height)), pitch);
+    const VI yb = hn::Mul(address(hn::Add(y0, one), t.clampV, float(t.height)), pitch);
+    const int32_t* base = reinterpret_cast<const int32_t*>(t.texels);
+    const VU t00 = hn::BitCast(du, hn::GatherIndex(di, base, hn::Add(ya, xa)));
+    const VU t01 = hn::BitCast(du, hn::GatherIndex(di, base, hn::Add(ya, xb)));
+    const VU t10 = hn::BitCast(du, hn::GatherIndex(di, base, hn::Add(yb, xa)));
+    const VU t11 = hn::BitCast(du, hn::GatherIndex(di, base, hn::Add(yb, xb)));
+    return lerpColours(lerpColours(t00, t01, wx), lerpColours(t10, t11, wx), wy);
+}
+
+template <bool Perspective, int Stage>
+void stageSample(const SpanContext& c, ChunkScratch& k) {
+    const TextureSource& t = c.source->textures[Stage];
+    const DU du;
+    if (!t.texels) {
+        for (int i = 0; i < k.count; i += int(hn::Lanes(du))) hn::Store(hn::Set(du, ~0u), du, k.texel + i);
+        return;
+    }
+    const PlaneWalk u(c.source->planes->p[kU], k), v(c.source->planes->p[kV], k);
+    const VU alphaOr = hn::Set(du, t.alphaOr);
+    for (int i = 0; i < k.count; i += int(hn::Lanes(du))) {
+        const VF uf = attribute<Perspective>(u, k, i), vf = attribute<Perspective>(v, k, i);
+        const VU texel = t.linear ? linearSample(t, uf, vf) : pointSample(t, uf, vf);
+        hn::Store(hn::Or(texel, alphaOr), du, k.texel + i);
+    }
+}
+
+HWY_INLINE VU pick(const uint32_t* m, VU texel, VU diffuse, VU current) {
+    const DU du;
+    return hn::Or(hn::Or(hn::And(texel, hn::Set(du, m[0])), hn::And(diffuse, hn::Set(du, m[1]))),
+                  hn::Or(hn::And(current, hn::Set(du, m[2])), hn::Set(du, m[3])));
+}
+
+template <int Stage>
+void stageCombine(const SpanContext& c, ChunkScratch& k) {
+    const StageCombiner& s = c.source->draw->combiners[Stage];
+    const DU du;
+    for (int i = 0; i < k.count; i += int(hn::Lanes(du))) {
+        const VU texel = hn::Load(du, k.texel + i), diffuse = hn::Load(du, k.diffuse + i);
+        const VU current = Stage == 0 ? diffuse : hn::Load(du, k.colour + i);
+        VU out = pick(s.x, texel, diffuse, current);
+        if (s.multiply) out = multiplyColours(out, pick(s.y, texel, diffuse, current));
+        hn::Store(out, du, k.colour + i);
+    }
+}
+
+template <uint32_t Function>
+void stageAlphaTest(const SpanContext& c, ChunkScratch& k) {
+    const DI di;
+    const DU du;
+    const VI ref = hn::Set(di, int32_t(c.source->draw->alphaRef & 0xFF));
+    VU any = hn::Zero(du);
+    for (int i = 0; i < k.count; i += int(hn::Lanes(du))) {
+        const VI a = hn::BitCast(di, hn::ShiftRight<24>(hn::Load(du, k.colour + i)));
+        hn::Mask<DI> pass;
+        if constexpr (Function == Compare::Never) pass = hn::FirstN(di, 0);
+        else if constexpr (Function == Compare::Less) pass = hn::Gt(ref, a);
+        else if constexpr (Function == Compare::Equal) pass = hn::Eq(a, ref);
+        else if constexpr (Function == Compare::LessEqual) pass = hn::Not(hn::Gt(a, ref));
+        else if constexpr (Function == Compare::Greater) pass = hn::Gt(a, ref);
+        else if constexpr (Function == Compare::NotEqual) pass = hn::Not(hn::Eq(a, ref));
+        else pass = hn::Not(hn::Gt(ref, a));
+        VU m = hn::BitCast(du, hn::VecFromMask(di, pass));
+        if (k.masked) m = hn::And(m, hn::Load(du, k.mask + i));
+        hn::Store(m, du, k.mask + i);
+        const int left = k.count - i;
+        any = hn::Or(any, left >= int(hn::Lanes(du)) ? m : hn::IfThenElseZero(hn::FirstN(du, size_t(left)), m));
+    }
+    k.masked = true;
+    k.dead = hn::AllTrue(du, hn::Eq(any, hn::Zero(du)));
+}
+
+// f * colour + (1 - f) * fog colour on red, green and blue; alpha stays.
+template <bool Flat, bool Perspective>
+void stageFog(const SpanContext& c, ChunkScratch& k) {
+    const DU du;
+    const PlaneWalk f(c.source->planes->p[kFog], k);
+    const VU fogColour = hn::Set(du, c.source->draw->fogColour);
+    const VU alphaMask = hn::Set(du, 0xFF000000u);
+    for (int i = 0; i < k.count; i += int(hn::Lanes(du))) {
+        const VU factor = Flat ? hn::Set(du, c.source->planes->flatFog)
+                               : toByte(attribute<Perspective>(f, k, i));
+        const VU colour = hn::Load(du, k.colour + i);
+        const VU mixed = mixColours(colour, fogColour, pairOf(factor));
+        hn::Store(hn::Or(hn::AndNot(alphaMask, mixed), hn::And(colour, alphaMask)), du, k.colour + i);
+    }
+}
+
+// One side of the blend: x * factor / 255 for a Blend:: factor.
+template <uint32_t Factor>
+HWY_INLINE VU blendTerm(VU x, VU source) {
+    if constexpr (Factor == Blend::Zero) return hn::Zero(DU());
+    else if constexpr (Factor == Blend::One) return x;
+    else if constexpr (Factor == Blend::SrcAlpha) return scaleColour(x, alphaPairs(source));
+    else if constexpr (Factor == Blend::InvSrcAlpha)
+        return scaleColour(x, hn::Sub(hn::Set(DU(), 0x00FF00FFu), alphaPairs(source)));
+    else return multiplyColours(x, source);
+}
+
+template <uint32_t Src, uint32_t Dest>
+HWY_INLINE VU blend(VU source, VU dest) {
+    if constexpr (Src == Blend::SrcAlpha && Dest == Blend::InvSrcAlpha)
+        return mixColours(source, dest, alphaPairs(source));
+    else if constexpr (Dest == Blend::Zero) return blendTerm<Src>(source, source);
+    else if constexpr (Src == Blend::Zero) return blendTerm<Dest>(dest, source);
+    else {
+        const DB db;
+        return hn::BitCast(DU(), hn::SaturatedAdd(hn::BitCast(db, blendTerm<Src>(source, source)),
+                                                  hn::BitCast(db, blendTerm<Dest>(dest, source))));
+    }
+}
+
+template <uint32_t Src, uint32_t Dest>
+void stageBlendStore(const SpanContext& c, ChunkScratch& k) {
+    const DU du;
+    const int n = int(hn::Lanes(du));
+    uint32_t* row = c.colourRow + k.x;
+    for (int i = 0; i < k.count; i += n) {
+        const VU source = hn::Load(du, k.colour + i);
+        VU out = source;
+        if constexpr (!(Src == Blend::One && Dest == Blend::Zero)) out = blend<Src, Dest>(source, loadRow(row, i, k.count));
+        if (!k.masked && k.count - i >= n) {
+            hn::StoreU(out, du, row + i);
+        } else {
+            auto m = hn::FirstN(du, size_t(k.count - i));
+            if (k.masked) m = hn::And(m, hn::MaskFromVec(hn::Load(du, k.mask + i)));
+            hn::BlendedStore(out, m, du, row + i);
+        }
+    }
+}
+
+template <uint32_t Src>
+SpanStage blendStageFor(uint32_t dest) {
+    switch (dest) {
+    case Blend::Zero: return &stageBlendStore<Src, Blend::Zero>;
+    case Blend::SrcAlpha: return &stageBlendStore<Src, Blend::SrcAlpha>;
+    case Blend::InvSrcAlpha: return &stageBlendStore<Src, Blend::InvSrcAlpha>;
+    case Blend::SrcColour: return &stageBlendStore<Src, Blend::SrcColour>;
+    default: return &stageBlendStore<Src, Blend::One>;
+    }
+}
+
+SpanStage blendStage(uint32_t src, uint32_t dest) {
+    switch (src) {
+    case Blend::Zero: return blendStageFor<Blend::Zero>(dest);
+    case Blend::SrcAlpha: return blendStageFor<Blend::SrcAlpha>(dest);
+    case Blend::InvSrcAlpha: return blendStageFor<Blend::InvSrcAlpha>(dest);
+    case Blend::SrcColour: return blendStageFor<Blend::SrcColour>(dest);
+    default: return blendStageFor<Blend::One>(dest);
+    }
+}
+
+SpanStage alphaTestStage(uint32_t function) {
+    switch (function) {
+    case Compare::Never: return &stageAlphaTest<Compare::Never>;
+    case Compare::Less: return &stageAlphaTest<Compare::Less>;
+    case Compare::Equal: return &stageAlphaTest<Compare::Equal>;
+    case Compare::LessEqual: return &stageAlphaTest<Compare::LessEqual>;
+    case Compare::Greater: return &stageAlphaTest<Compare::Greater>;
+    case Compare::NotEqual: return &stageAlphaTest<Compare::NotEqual>;
+    case Compare::GreaterEqual: return &stageAlphaTest<Compare::GreaterEqual>;
+    default: return nullptr;
+    }
+}
+
+bool usesDiffuse(const StageCombiner& s) {
+    return s.x[1] || (s.multiply && s.y[1]) || s.x[2] || (s.multiply && s.y[2]);
+}
+bool usesTexel(const StageCombiner& s) { return s.x[0] || (s.multiply && s.y[0]); }
+
+template <bool Perspective>
+void buildColourStages(DrawCommand& d) {
+    auto add = [&d](SpanStage s) { d.stages[d.stageCount++] = s; };
+    const bool second = d.stageEnabled[0] && d.stageEnabled[1];
+    bool diffuse = !d.stageEnabled[0] || usesDiffuse(d.combiners[0]) || (second && usesDiffuse(d.combiners[1]));
+    if (diffuse) add(d.flatDiffuse ? &stageFlatDiffuse : &stageGouraud<Perspective>);
+    if (d.stageEnabled[0] && usesTexel(d.combiners[0])) add(&stageSample<Perspective, 0>);
+    add(&stageCombine<0>);
+    if (second) {
+        if (usesTexel(d.combiners[1])) add(&stageSample<Perspective, 1>);
+        add(&stageCombine<1>);
+    }
+}
+
+void BuildProgram(DrawCommand& d) {
+    d.stageCount = 0;
+    auto add = [&d](SpanStage s) { d.stages[d.stageCount++] = s; };
+    if (d.perspective) add(&stagePerspective);
+    const bool depth = d.depthTest && d.depth.values;
+    if (depth) add(&stageDepthTest);
+    if (d.perspective) buildColourStages<true>(d);
+    else buildColourStages<false>(d);
+    if (d.alphaTest)
+        if (SpanStage s = alphaTestStage(d.alphaFunc)) add(s);
+    if (depth && d.depthWrite) add(&stageDepthWrite);
+    if (d.fog) {
+        if (d.flatFog) add(&stageFog<true, false>);
+        else add(d.perspective ? &stageFog<false, true> : &stageFog<false, false>);
+    }
+    add(blendStage(d.srcBlend, d.destBlend));
+}
+
+const char* TargetName() { return hwy::TargetName(HWY_TARGET); }
+
+} // namespace HWY_NAMESPACE
+} // namespace raster
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace raster {
+
+HWY_EXPORT(BuildProgram);
+
+HWY_EXPORT(TargetName);
+
+void buildSpanProgram(DrawCommand& draw) { HWY_DYNAMIC_DISPATCH(BuildProgram)(draw); }
+
+const char* simdSetName() { return HWY_DYNAMIC_DISPATCH(TargetName)(); }
+
+void drawSpan(const SpanSource& source, int y, int x0, int x1) {
+    const DrawCommand& d = *source.draw;
+    SpanContext context{&source, d.target.pixels + size_t(y) * size_t(d.target.pitch),
+                        d.depth.values ? d.depth.values + size_t(y) * size_t(d.depth.pitch) : nullptr};
+    ChunkScratch k;
+    k.y = y;
+    for (int x = x0; x < x1; x += kChunk) {
+        k.x = x;
+        k.count = std::min(kChunk, x1 - x);
+        k.masked = k.dead = false;
+        for (int i = 0; i < d.stageCount && !k.dead; ++i) d.stages[i](context, k);
+    }
+}
+
+StageCombiner stageCombiner(uint32_t colourOp, uint32_t colourArg1, uint32_t colourArg2,
+                            uint32_t alphaOp, uint32_t alphaArg1, uint32_t alphaArg2) {
+    constexpr uint32_t kRgb = 0x00FFFFFFu, kAlpha = 0xFF000000u;
+    StageCombiner s;
+    auto argument = [](uint32_t arg) { return arg == StageArg::Texture ? 0 : 1; };
+    s.x[argument(colourArg1)] |= kRgb;
+    if (colourOp >= StageOp::Modulate) s.y[argument(colourArg2)] |= kRgb;
+    else s.y[3] |= kRgb;
+    if (alphaOp == StageOp::Disable) {
+        s.x[2] |= kAlpha;
+        s.y[3] |= kAlpha;
+    } else {
+        s.x[argument(alphaArg1)] |= kAlpha;
+        if (alphaOp >= StageOp::Modulate) s.y[argument(alphaArg2)] |= kAlpha;
+        else s.y[3] |= kAlpha;
+    }
+    s.multiply = s.y[3] != ~0u;
+    return s;
+}
+
+} // namespace raster
+#endif
