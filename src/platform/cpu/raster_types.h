@@ -80,7 +80,7 @@ struct SpanContext;
 
 // One step of the per-pixel work over a chunk of at most kChunk pixels of a row.
 using SpanStage = void (*)(const SpanContext& context, ChunkScratch& chunk);
-constexpr int kChunk = 64;
+constexpr int kChunk = 256;
 constexpr int kMaxStages = 12;
 
 // A draw's state as the back end needs it, captured when the draw is submitted.

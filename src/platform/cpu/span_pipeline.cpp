@@ -13,6 +13,7 @@
 #include "platform/device.h"
 
 #include <algorithm>
+#include <cmath>
 
 #ifndef HWY_DISABLED_TARGETS
 #define HWY_DISABLED_TARGETS (HWY_SSSE3 | HWY_AVX3_DL)
@@ -234,12 +235,93 @@ HWY_INLINE VU linearSample(const TextureSource& t, VF u, VF v) {
     return lerpColours(lerpColours(t00, t01, wx), lerpColours(t10, t11, wx), wy);
 }
 
+// A texel row or column index wrapped or clamped into [0, size).
+int addressOne(int i, bool clamp, int size) {
+    if (clamp) return std::min(std::max(i, 0), size - 1);
+    if ((size & (size - 1)) == 0) return i & (size - 1);
+    i %= size;
+    return i < 0 ? i + size : i;
+}
+
+// Bilinear sampling where v does not change along the row (upright quads: layers, fades,
+// texts): the two texel rows are blended once per drawn row into k.blendedRow, laid out so
+// that entry i + 1 is texel i (wrapped or clamped past both ends), and each pixel blends
+// entries p and p + 1 of it. Where the pixels of a vector read fewer entries than a
+// vector holds (a magnified texture), both come from two plain loads and a lane shuffle;
+// elsewhere from gathers.
+void sampleLinearRow(const SpanContext& c, ChunkScratch& k, const TextureSource& t) {
+    const DF df;
+    const DI di;
+    const DU du;
+    const int n = int(hn::Lanes(du));
+    const Plane& pv = c.source->planes->p[kV];
+    const float fy = std::min(std::max(pv.c + pv.dy * float(k.y), -4194304.0f), 4194304.0f) * float(t.height) - 0.5f;
+    const float top = std::floor(fy);
+    const int weight = int((fy - top) * 256.0f + 0.5f);
+    const uint32_t* upper = t.texels + size_t(addressOne(int(top), t.clampV, t.height)) * size_t(t.pitch);
+    const int lower = addressOne(int(top) + 1, t.clampV, t.height);
+    const int w = t.width;
+    uint32_t* cache = k.blendedRow;
+    if (k.blendedKey != upper || k.blendedKeyLower != lower || k.blendedKeyWeight != weight) {
+        const uint32_t* below = t.texels + size_t(lower) * size_t(t.pitch);
+        const VU wv = hn::Set(du, uint32_t(weight));
+        for (int x = 0; x < w; x += n)
+            hn::StoreU(lerpColours(loadRow(upper, x, w), loadRow(below, x, w), wv), du, cache + 1 + x);
+        cache[0] = cache[t.clampU ? 1 : w];
+        if (t.clampU) {
+            for (int j = 0; j < kRowPadding; j += n) hn::StoreU(hn::Set(du, cache[w]), du, cache + w + 1 + j);
+        } else if (w >= kRowPadding) {
+            for (int j = 0; j < kRowPadding; j += n) hn::StoreU(hn::LoadU(du, cache + 1 + j), du, cache + w + 1 + j);
+        } else {
+            for (int j = 0, from = 1; j < kRowPadding; ++j, from = from == w ? 1 : from + 1)
+                cache[w + 1 + j] = cache[from];
+        }
+        k.blendedKey = upper;
+        k.blendedKeyLower = lower;
+        k.blendedKeyWeight = weight;
+    }
+    const PlaneWalk u(c.source->planes->p[kU], k);
+    const int32_t* row = reinterpret_cast<const int32_t*>(cache);
+    const VU alphaOr = hn::Set(du, t.alphaOr);
+    const VI one = hn::Set(di, 1);
+    for (int i = 0; i < k.count; i += n) {
+        const VF fx = limited(hn::Sub(hn::Mul(u.at(i), hn::Set(df, float(w))), hn::Set(df, 0.5f)));
+        const VF x0 = hn::Floor(fx);
+        const VU wx = hn::BitCast(du, hn::NearestInt(hn::Mul(hn::Sub(fx, x0), hn::Set(df, 256.0f))));
+        VI p; // entry of the left neighbour, unwrapped
+        if (t.clampU)
+            p = hn::Add(hn::ConvertTo(di, hn::Min(hn::Max(x0, hn::Set(df, -1.0f)), hn::Set(df, float(w - 1)))), one);
+        else
+            p = hn::Add(hn::ConvertTo(di, x0), one);
+        // p runs monotonically over the lanes: its ends are the first and the last lane.
+        const int a = hn::GetLane(p), b = hn::GetLane(hn::Reverse(di, p));
+        const int first = std::min(a, b), spread = std::max(a, b) - first;
+        VU left, right;
+        if (spread < n) {
+            // Entries first .. first + spread, wrapped as a block into the cached row.
+            const int start = t.clampU ? first : addressOne(first - 1, false, w) + 1;
+            const auto lanes = hn::IndicesFromVec(du, hn::BitCast(du, hn::Sub(p, hn::Set(di, first))));
+            left = hn::TableLookupLanes(hn::LoadU(du, cache + start), lanes);
+            right = hn::TableLookupLanes(hn::LoadU(du, cache + start + 1), lanes);
+        } else {
+            if (!t.clampU) p = hn::Add(address(x0, false, float(w)), one);
+            left = hn::BitCast(du, hn::GatherIndex(di, row, p));
+            right = hn::BitCast(du, hn::GatherIndex(di, row, hn::Add(p, one)));
+        }
+        hn::Store(hn::Or(lerpColours(left, right, wx), alphaOr), du, k.texel + i);
+    }
+}
+
 template <bool Perspective, int Stage>
 void stageSample(const SpanContext& c, ChunkScratch& k) {
     const TextureSource& t = c.source->textures[Stage];
     const DU du;
     if (!t.texels) {
         for (int i = 0; i < k.count; i += int(hn::Lanes(du))) hn::Store(hn::Set(du, ~0u), du, k.texel + i);
+        return;
+    }
+    if (!Perspective && t.linear && c.source->planes->p[kV].dx == 0 && t.width <= kMaxTextureRow) {
+        sampleLinearRow(c, k, t);
         return;
     }
     const PlaneWalk u(c.source->planes->p[kU], k), v(c.source->planes->p[kV], k);
