@@ -64,9 +64,9 @@ ColourPlane CpuDevice::Impl::colourPlane(SurfaceId id, bool drawingInto) {
     return {e.copy.data(), d.width, d.width, d.height};
 }
 
-DepthPlane CpuDevice::Impl::depthPlane(SurfaceId id) {
+DepthPlane CpuDevice::Impl::depthPlane(SurfaceId id, const ColourPlane& colour) {
     const StoredSurface* s = store.surface(id);
-    if (!s) return {};
+    if (!s || s->desc.width < colour.width || s->desc.height < colour.height) return {};
     SurfaceExtra& e = extra(id);
     return {e.depth.data(), s->desc.width, depthMaximum(s->desc.format)};
 }

@@ -58,7 +58,8 @@ struct CpuDevice::Impl {
     SurfaceId newSurface(SurfaceId id); // grows extras for a new surface, passes id through
     // The 32-bit plane the device draws into or samples for a colour surface.
     raster::ColourPlane colourPlane(SurfaceId id, bool drawing);
-    raster::DepthPlane depthPlane(SurfaceId id);
+    // The depth plane of `id` for drawing into `colour`; none when it is smaller.
+    raster::DepthPlane depthPlane(SurfaceId id, const raster::ColourPlane& colour);
     // Makes the surface's memory hold what was drawn (waits for the workers).
     void syncMemory(SurfaceId id);
     // The surface's memory was written from outside: its 32-bit copy is stale.

@@ -102,7 +102,7 @@ void CpuDevice::clear(bool target, bool depth, uint32_t colour, float depthValue
     c.colour = target;
     c.colourValue = colour;
     if (depth && d.targetDepth) {
-        c.depth = d.depthPlane(d.targetDepth);
+        c.depth = d.depthPlane(d.targetDepth, c.target);
         const float z = std::min(std::max(depthValue, 0.0f), 1.0f);
         c.depthValue = uint32_t(std::lround(z * c.depth.depthMax));
     }
@@ -179,7 +179,7 @@ void CpuDevice::drawPrimitive(Primitive type, uint32_t startVertex, uint32_t pri
 
     DrawCommand c;
     c.target = d.colourPlane(d.target, true);
-    if (d.targetDepth) c.depth = d.depthPlane(d.targetDepth);
+    if (d.targetDepth) c.depth = d.depthPlane(d.targetDepth, c.target);
     c.depthTest = rs(d, RenderState::DepthTest) != 0;
     c.depthWrite = c.depthTest && rs(d, RenderState::DepthWrite) != 0;
     c.fog = rs(d, RenderState::FogEnable) != 0;

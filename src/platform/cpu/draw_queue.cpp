@@ -36,11 +36,11 @@ void clearRows(const ClearCommand& c, int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
         if (c.colour) {
             uint32_t* row = c.target.pixels + size_t(y) * size_t(c.target.pitch);
-            std::fill(row, row + c.target.width, c.colourValue);
+            fillWords(row, c.target.width, c.colourValue);
         }
         if (c.depth.values) {
             uint32_t* row = c.depth.values + size_t(y) * size_t(c.depth.pitch);
-            std::fill(row, row + c.target.width, c.depthValue);
+            fillWords(row, c.target.width, c.depthValue);
         }
     }
 }

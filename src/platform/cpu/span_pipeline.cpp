@@ -91,12 +91,13 @@ HWY_INLINE VU alphaPairs(VU c) { return pairOf(hn::ShiftRight<24>(c)); }
 
 // ---- helpers on rows and planes
 
-// Loads the pixels [i, i + lanes) of a row, only those before `count`.
-HWY_INLINE VU loadRow(const uint32_t* row, int i, int count) {
+// Loads the pixels [i, i + lanes) of a row that has `room` pixels from its start; lanes
+// past the row's end read 0.
+HWY_INLINE VU loadRow(const uint32_t* row, int i, int room) {
     const DU du;
     const int n = int(hn::Lanes(du));
-    if (count - i >= n) return hn::LoadU(du, row + i);
-    return hn::MaskedLoad(hn::FirstN(du, size_t(count - i)), du, row + i);
+    if (room - i >= n) return hn::LoadU(du, row + i);
+    return hn::MaskedLoad(hn::FirstN(du, size_t(room - i)), du, row + i);
 }
 
 // A plane's values at the chunk's pixels: start + dx * lane.
@@ -143,7 +144,7 @@ void stageDepthTest(const SpanContext& c, ChunkScratch& k) {
     for (int i = 0; i < k.count; i += int(hn::Lanes(du))) {
         const VF zf = hn::Min(hn::Max(z.at(i), hn::Zero(df)), hn::Set(df, 1.0f));
         const VI q = hn::NearestInt(hn::Mul(zf, hn::Set(df, depthMax)));
-        const VI stored = hn::BitCast(di, loadRow(row, i, k.count));
+        const VI stored = hn::BitCast(di, loadRow(row, i, k.room));
         const VU pass = hn::BitCast(du, hn::VecFromMask(di, hn::Not(hn::Gt(q, stored))));
         hn::Store(hn::BitCast(du, q), du, k.depth + i);
         hn::Store(pass, du, k.mask + i);
@@ -426,7 +427,7 @@ void stageBlendStore(const SpanContext& c, ChunkScratch& k) {
     for (int i = 0; i < k.count; i += n) {
         const VU source = hn::Load(du, k.colour + i);
         VU out = source;
-        if constexpr (!(Src == Blend::One && Dest == Blend::Zero)) out = blend<Src, Dest>(source, loadRow(row, i, k.count));
+        if constexpr (!(Src == Blend::One && Dest == Blend::Zero)) out = blend<Src, Dest>(source, loadRow(row, i, k.room));
         if (!k.masked && k.count - i >= n) {
             hn::StoreU(out, du, row + i);
         } else {
@@ -510,6 +511,15 @@ void BuildProgram(DrawCommand& d) {
 
 const char* TargetName() { return hwy::TargetName(HWY_TARGET); }
 
+void FillWords(uint32_t* to, int count, uint32_t value) {
+    const DU du;
+    const int n = int(hn::Lanes(du));
+    const VU v = hn::Set(du, value);
+    int i = 0;
+    for (; i + n <= count; i += n) hn::StoreU(v, du, to + i);
+    if (i < count) hn::BlendedStore(v, hn::FirstN(du, size_t(count - i)), du, to + i);
+}
+
 } // namespace HWY_NAMESPACE
 } // namespace raster
 HWY_AFTER_NAMESPACE();
@@ -520,6 +530,9 @@ namespace raster {
 HWY_EXPORT(BuildProgram);
 
 HWY_EXPORT(TargetName);
+HWY_EXPORT(FillWords);
+
+void fillWords(uint32_t* to, int count, uint32_t value) { HWY_DYNAMIC_DISPATCH(FillWords)(to, count, value); }
 
 void buildSpanProgram(DrawCommand& draw) { HWY_DYNAMIC_DISPATCH(BuildProgram)(draw); }
 
@@ -534,6 +547,7 @@ void drawSpan(const SpanSource& source, int y, int x0, int x1) {
     for (int x = x0; x < x1; x += kChunk) {
         k.x = x;
         k.count = std::min(kChunk, x1 - x);
+        k.room = d.target.width - x;
         k.masked = k.dead = false;
         for (int i = 0; i < d.stageCount && !k.dead; ++i) d.stages[i](context, k);
     }

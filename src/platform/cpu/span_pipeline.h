@@ -24,6 +24,7 @@ struct alignas(64) ChunkScratch {
     const uint32_t* blendedKey = nullptr; // the upper row's texels
     int blendedKeyLower = -1, blendedKeyWeight = -1;
     int x = 0, y = 0, count = 0;
+    int room = 0;             // pixels from x to the end of the target's row, >= count
     bool masked = false;      // some stage has written `mask`
     bool dead = false;        // no pixel of the chunk is left
 };
@@ -42,5 +43,8 @@ const char* simdSetName();
 
 // Draws the pixels [x0, x1) of row y (both inside the target).
 void drawSpan(const SpanSource& source, int y, int x0, int x1);
+
+// Sets `count` words from `to` on to `value`.
+void fillWords(uint32_t* to, int count, uint32_t value);
 
 } // namespace raster
