@@ -170,4 +170,55 @@ TEST_F(CpuDeviceTest, ThreadCountDoesNotChangeAPixel) {
     EXPECT_TRUE(frames[0] == frames[1]);
 }
 
+TEST_F(CpuDeviceTest, UprightLayersDrawAsTheGeneralPixelProgramDoes) {
+    // An upright textured quad without depth test takes a fused path; with a depth test
+    // that always passes it takes the general one. Both must give the same bytes.
+    struct Case {
+        const char* name;
+        uint32_t src, dest, address;
+        float u0, u1; // texture coordinates across the quad: magnified, minified, mirrored
+    } cases[] = {
+        {"opaque, magnified, wrap", Blend::One, Blend::Zero, Address::Wrap, -0.3f, 0.9f},
+        {"alpha blend, minified, wrap", Blend::SrcAlpha, Blend::InvSrcAlpha, Address::Wrap, 0.1f, 5.7f},
+        {"additive, mirrored, clamp", Blend::One, Blend::One, Address::Clamp, 1.4f, -0.6f},
+        {"source alpha added, clamp", Blend::SrcAlpha, Blend::One, Address::Clamp, -0.2f, 1.3f},
+        {"source colour added, wrap", Blend::SrcColour, Blend::One, Address::Wrap, 2.0f, 2.5f},
+    };
+    open(2);
+    TextureId t = device.createTexture(24, 16, 1, TextureUsage::Plain, PixelFormat::A8R8G8B8, MemoryPool::Managed);
+    LockedRect rect;
+    ASSERT_TRUE(device.lockTexture(t, 0, rect));
+    std::mt19937 random(5);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 24; ++x) {
+            const uint32_t texel = random();
+            std::memcpy(rect.bits + y * rect.pitch + x * 4, &texel, 4);
+        }
+    device.unlockTexture(t, 0);
+    device.setTexture(0, t);
+    device.setRenderState(RenderState::BlendEnable, 1);
+    for (StageState s : {StageState::MinFilter, StageState::MagFilter}) device.setStageState(0, s, Filter::Linear);
+    for (const Case& c : cases) {
+        device.setRenderState(RenderState::SrcBlend, c.src);
+        device.setRenderState(RenderState::DestBlend, c.dest);
+        device.setStageState(0, StageState::AddressU, c.address);
+        device.setStageState(0, StageState::AddressV, c.address);
+        auto corner = [&](float x, float y, float u, float v) {
+            return TLVertex{x, y, 0.5f, 1, 0xC0F08040, 0xFF000000, u, v};
+        };
+        const TLVertex a = corner(3.2f, 1.7f, c.u0, c.u0), b = corner(90.6f, 1.7f, c.u1, c.u0);
+        const TLVertex e = corner(90.6f, 77.1f, c.u1, c.u1), d = corner(3.2f, 77.1f, c.u0, c.u1);
+        std::vector<uint8_t> frames[2];
+        for (int general = 0; general < 2; ++general) {
+            device.setRenderState(RenderState::DepthTest, general);
+            device.setRenderState(RenderState::DepthWrite, 0);
+            device.clear(true, true, 0x80406080, 1.0f);
+            draw({a, b, e, a, e, d});
+            const FrameView view = device.backBufferView();
+            frames[general].assign(view.pixels, view.pixels + size_t(view.pitch) * view.height);
+        }
+        EXPECT_TRUE(frames[0] == frames[1]) << c.name;
+    }
+}
+
 } // namespace

@@ -250,9 +250,8 @@ int addressOne(int i, bool clamp, int size) {
 // entries p and p + 1 of it. Where the pixels of a vector read fewer entries than a
 // vector holds (a magnified texture), both come from two plain loads and a lane shuffle;
 // elsewhere from gathers.
-void sampleLinearRow(const SpanContext& c, ChunkScratch& k, const TextureSource& t) {
-    const DF df;
-    const DI di;
+// Fills k.blendedRow for the chunk's row (unless it holds that row already).
+void prepareBlendedRow(const SpanContext& c, ChunkScratch& k, const TextureSource& t) {
     const DU du;
     const int n = int(hn::Lanes(du));
     const Plane& pv = c.source->planes->p[kV];
@@ -261,56 +260,71 @@ void sampleLinearRow(const SpanContext& c, ChunkScratch& k, const TextureSource&
     const int weight = int((fy - top) * 256.0f + 0.5f);
     const uint32_t* upper = t.texels + size_t(addressOne(int(top), t.clampV, t.height)) * size_t(t.pitch);
     const int lower = addressOne(int(top) + 1, t.clampV, t.height);
+    if (k.blendedKey == upper && k.blendedKeyLower == lower && k.blendedKeyWeight == weight) return;
     const int w = t.width;
     uint32_t* cache = k.blendedRow;
-    if (k.blendedKey != upper || k.blendedKeyLower != lower || k.blendedKeyWeight != weight) {
-        const uint32_t* below = t.texels + size_t(lower) * size_t(t.pitch);
-        const VU wv = hn::Set(du, uint32_t(weight));
-        for (int x = 0; x < w; x += n)
-            hn::StoreU(lerpColours(loadRow(upper, x, w), loadRow(below, x, w), wv), du, cache + 1 + x);
-        cache[0] = cache[t.clampU ? 1 : w];
-        if (t.clampU) {
-            for (int j = 0; j < kRowPadding; j += n) hn::StoreU(hn::Set(du, cache[w]), du, cache + w + 1 + j);
-        } else if (w >= kRowPadding) {
-            for (int j = 0; j < kRowPadding; j += n) hn::StoreU(hn::LoadU(du, cache + 1 + j), du, cache + w + 1 + j);
-        } else {
-            for (int j = 0, from = 1; j < kRowPadding; ++j, from = from == w ? 1 : from + 1)
-                cache[w + 1 + j] = cache[from];
-        }
-        k.blendedKey = upper;
-        k.blendedKeyLower = lower;
-        k.blendedKeyWeight = weight;
+    const uint32_t* below = t.texels + size_t(lower) * size_t(t.pitch);
+    const VU wv = hn::Set(du, uint32_t(weight));
+    for (int x = 0; x < w; x += n)
+        hn::StoreU(lerpColours(loadRow(upper, x, w), loadRow(below, x, w), wv), du, cache + 1 + x);
+    cache[0] = cache[t.clampU ? 1 : w];
+    if (t.clampU) {
+        for (int j = 0; j < kRowPadding; j += n) hn::StoreU(hn::Set(du, cache[w]), du, cache + w + 1 + j);
+    } else if (w >= kRowPadding) {
+        for (int j = 0; j < kRowPadding; j += n) hn::StoreU(hn::LoadU(du, cache + 1 + j), du, cache + w + 1 + j);
+    } else {
+        for (int j = 0, from = 1; j < kRowPadding; ++j, from = from == w ? 1 : from + 1)
+            cache[w + 1 + j] = cache[from];
     }
-    const PlaneWalk u(c.source->planes->p[kU], k);
-    const int32_t* row = reinterpret_cast<const int32_t*>(cache);
-    const VU alphaOr = hn::Set(du, t.alphaOr);
+    k.blendedKey = upper;
+    k.blendedKeyLower = lower;
+    k.blendedKeyWeight = weight;
+}
+
+// The bilinear texels of the pixels [i, i + lanes) from the prepared k.blendedRow.
+HWY_INLINE VU sampleBlendedRow(const ChunkScratch& k, const TextureSource& t, const PlaneWalk& u, int i) {
+    const DF df;
+    const DI di;
+    const DU du;
+    const int n = int(hn::Lanes(du));
+    const int w = t.width;
     const VI one = hn::Set(di, 1);
-    for (int i = 0; i < k.count; i += n) {
-        const VF fx = limited(hn::Sub(hn::Mul(u.at(i), hn::Set(df, float(w))), hn::Set(df, 0.5f)));
-        const VF x0 = hn::Floor(fx);
-        const VU wx = hn::BitCast(du, hn::NearestInt(hn::Mul(hn::Sub(fx, x0), hn::Set(df, 256.0f))));
-        VI p; // entry of the left neighbour, unwrapped
-        if (t.clampU)
-            p = hn::Add(hn::ConvertTo(di, hn::Min(hn::Max(x0, hn::Set(df, -1.0f)), hn::Set(df, float(w - 1)))), one);
-        else
-            p = hn::Add(hn::ConvertTo(di, x0), one);
-        // p runs monotonically over the lanes: its ends are the first and the last lane.
-        const int a = hn::GetLane(p), b = hn::GetLane(hn::Reverse(di, p));
-        const int first = std::min(a, b), spread = std::max(a, b) - first;
-        VU left, right;
-        if (spread < n) {
-            // Entries first .. first + spread, wrapped as a block into the cached row.
-            const int start = t.clampU ? first : addressOne(first - 1, false, w) + 1;
-            const auto lanes = hn::IndicesFromVec(du, hn::BitCast(du, hn::Sub(p, hn::Set(di, first))));
-            left = hn::TableLookupLanes(hn::LoadU(du, cache + start), lanes);
-            right = hn::TableLookupLanes(hn::LoadU(du, cache + start + 1), lanes);
-        } else {
-            if (!t.clampU) p = hn::Add(address(x0, false, float(w)), one);
-            left = hn::BitCast(du, hn::GatherIndex(di, row, p));
-            right = hn::BitCast(du, hn::GatherIndex(di, row, hn::Add(p, one)));
-        }
-        hn::Store(hn::Or(lerpColours(left, right, wx), alphaOr), du, k.texel + i);
+    const VF fx = limited(hn::Sub(hn::Mul(u.at(i), hn::Set(df, float(w))), hn::Set(df, 0.5f)));
+    const VF x0 = hn::Floor(fx);
+    const VU wx = hn::BitCast(du, hn::NearestInt(hn::Mul(hn::Sub(fx, x0), hn::Set(df, 256.0f))));
+    VI p; // entry of the left neighbour, unwrapped
+    if (t.clampU)
+        p = hn::Add(hn::ConvertTo(di, hn::Min(hn::Max(x0, hn::Set(df, -1.0f)), hn::Set(df, float(w - 1)))), one);
+    else
+        p = hn::Add(hn::ConvertTo(di, x0), one);
+    // p runs monotonically over the lanes: its ends are the first and the last lane.
+    const int a = hn::GetLane(p), b = hn::GetLane(hn::Reverse(di, p));
+    const int first = std::min(a, b), spread = std::max(a, b) - first;
+    VU left, right;
+    if (spread < n) {
+        // Entries first .. first + spread, wrapped as a block into the cached row.
+        const int start = t.clampU ? first : addressOne(first - 1, false, w) + 1;
+        const auto lanes = hn::IndicesFromVec(du, hn::BitCast(du, hn::Sub(p, hn::Set(di, first))));
+        left = hn::TableLookupLanes(hn::LoadU(du, k.blendedRow + start), lanes);
+        right = hn::TableLookupLanes(hn::LoadU(du, k.blendedRow + start + 1), lanes);
+    } else {
+        const int32_t* row = reinterpret_cast<const int32_t*>(k.blendedRow);
+        if (!t.clampU) p = hn::Add(address(x0, false, float(w)), one);
+        left = hn::BitCast(du, hn::GatherIndex(di, row, p));
+        right = hn::BitCast(du, hn::GatherIndex(di, row, hn::Add(p, one)));
     }
+    return hn::Or(lerpColours(left, right, wx), hn::Set(du, t.alphaOr));
+}
+
+bool rowConstant(const SpanContext& c, const TextureSource& t) {
+    return t.linear && c.source->planes->p[kV].dx == 0 && t.width <= kMaxTextureRow;
+}
+
+void sampleLinearRow(const SpanContext& c, ChunkScratch& k, const TextureSource& t) {
+    const DU du;
+    prepareBlendedRow(c, k, t);
+    const PlaneWalk u(c.source->planes->p[kU], k);
+    for (int i = 0; i < k.count; i += int(hn::Lanes(du))) hn::Store(sampleBlendedRow(k, t, u, i), du, k.texel + i);
 }
 
 template <bool Perspective, int Stage>
@@ -321,7 +335,7 @@ void stageSample(const SpanContext& c, ChunkScratch& k) {
         for (int i = 0; i < k.count; i += int(hn::Lanes(du))) hn::Store(hn::Set(du, ~0u), du, k.texel + i);
         return;
     }
-    if (!Perspective && t.linear && c.source->planes->p[kV].dx == 0 && t.width <= kMaxTextureRow) {
+    if (!Perspective && rowConstant(c, t)) {
         sampleLinearRow(c, k, t);
         return;
     }
@@ -438,6 +452,148 @@ void stageBlendStore(const SpanContext& c, ChunkScratch& k) {
     }
 }
 
+// A colour vector split once into 16-bit lanes (red/blue in lo, alpha/green in hi) for a
+// run of arithmetic, joined once at the end.
+struct Pairs {
+    VU lo, hi;
+};
+HWY_INLINE Pairs split(VU c) { return {lowPairs(c), highPairs(c)}; }
+HWY_INLINE VU join(const Pairs& p) { return hn::Or(p.lo, hn::ShiftLeft<8>(p.hi)); }
+HWY_INLINE VU mul16(VU a, VU b) { return hn::BitCast(DU(), hn::Mul(w16(a), w16(b))); }
+HWY_INLINE VU add16(VU a, VU b) { return hn::BitCast(DU(), hn::Add(w16(a), w16(b))); }
+HWY_INLINE VU div255(VU p) { return hn::BitCast(DU(), divide255(w16(p))); }
+HWY_INLINE VU shift8(VU p) { return hn::BitCast(DU(), hn::ShiftRight<8>(w16(p))); }
+HWY_INLINE Pairs pick(const Pairs& texel, const Pairs& mask, const Pairs& constant) {
+    return {hn::Or(hn::And(texel.lo, mask.lo), constant.lo), hn::Or(hn::And(texel.hi, mask.hi), constant.hi)};
+}
+
+// A stage combiner over a texel and a flat diffuse colour: X = (texel & mask) | constant.
+struct FlatCombiner {
+    Pairs xMask, xConstant, yMask, yConstant;
+    bool multiply;
+    FlatCombiner(const StageCombiner& s, uint32_t diffuse) : multiply(s.multiply) {
+        const DU du;
+        auto pairs = [&](uint32_t v) { return split(hn::Set(du, v)); };
+        xMask = pairs(s.x[0]);
+        xConstant = pairs((diffuse & (s.x[1] | s.x[2])) | s.x[3]);
+        yMask = pairs(s.y[0]);
+        yConstant = pairs((diffuse & (s.y[1] | s.y[2])) | s.y[3]);
+    }
+    Pairs operator()(const Pairs& texel) const {
+        const Pairs x = pick(texel, xMask, xConstant);
+        if (!multiply) return x;
+        const Pairs y = pick(texel, yMask, yConstant);
+        return {div255(mul16(x.lo, y.lo)), div255(mul16(x.hi, y.hi))};
+    }
+};
+
+// The bilinear texels of the pixels [i, i + lanes) from the prepared k.blendedRow, split.
+HWY_INLINE Pairs sampleBlendedPairs(const ChunkScratch& k, const TextureSource& t, const PlaneWalk& u, int i) {
+    const DF df;
+    const DI di;
+    const DU du;
+    const int n = int(hn::Lanes(du));
+    const int w = t.width;
+    const VI one = hn::Set(di, 1);
+    const VF fx = limited(hn::Sub(hn::Mul(u.at(i), hn::Set(df, float(w))), hn::Set(df, 0.5f)));
+    const VF x0 = hn::Floor(fx);
+    const VU wx = hn::BitCast(du, hn::NearestInt(hn::Mul(hn::Sub(fx, x0), hn::Set(df, 256.0f))));
+    VI p;
+    if (t.clampU)
+        p = hn::Add(hn::ConvertTo(di, hn::Min(hn::Max(x0, hn::Set(df, -1.0f)), hn::Set(df, float(w - 1)))), one);
+    else
+        p = hn::Add(hn::ConvertTo(di, x0), one);
+    const int a = hn::GetLane(p), b = hn::GetLane(hn::Reverse(di, p));
+    const int first = std::min(a, b), spread = std::max(a, b) - first;
+    VU left, right;
+    if (spread < n) {
+        const int start = t.clampU ? first : addressOne(first - 1, false, w) + 1;
+        const auto lanes = hn::IndicesFromVec(du, hn::BitCast(du, hn::Sub(p, hn::Set(di, first))));
+        left = hn::TableLookupLanes(hn::LoadU(du, k.blendedRow + start), lanes);
+        right = hn::TableLookupLanes(hn::LoadU(du, k.blendedRow + start + 1), lanes);
+    } else {
+        const int32_t* row = reinterpret_cast<const int32_t*>(k.blendedRow);
+        if (!t.clampU) p = hn::Add(address(x0, false, float(w)), one);
+        left = hn::BitCast(du, hn::GatherIndex(di, row, p));
+        right = hn::BitCast(du, hn::GatherIndex(di, row, hn::Add(p, one)));
+    }
+    const VU wp = pairOf(wx);
+    const VU iw = hn::Sub(hn::Set(du, 0x01000100u), wp);
+    const Pairs l = split(hn::Or(left, hn::Set(du, t.alphaOr))), r = split(hn::Or(right, hn::Set(du, t.alphaOr)));
+    return {shift8(add16(mul16(l.lo, iw), mul16(r.lo, wp))), shift8(add16(mul16(l.hi, iw), mul16(r.hi, wp)))};
+}
+
+// The blend of a split source colour with the frame's packed colour.
+template <uint32_t Src, uint32_t Dest>
+HWY_INLINE VU blendPairs(const Pairs& source, VU dest) {
+    if constexpr (Src == Blend::One && Dest == Blend::Zero) {
+        return join(source);
+    } else if constexpr (Src == Blend::SrcAlpha && Dest == Blend::InvSrcAlpha) {
+        const VU a = pairOf(hn::ShiftRight<16>(source.hi));
+        const VU ia = hn::Sub(hn::Set(DU(), 0x00FF00FFu), a);
+        const Pairs d = split(dest);
+        return join({div255(add16(mul16(source.lo, a), mul16(d.lo, ia))),
+                     div255(add16(mul16(source.hi, a), mul16(d.hi, ia)))});
+    } else if constexpr (Src == Blend::SrcAlpha && Dest == Blend::One) {
+        const VU a = pairOf(hn::ShiftRight<16>(source.hi));
+        const VU term = join({div255(mul16(source.lo, a)), div255(mul16(source.hi, a))});
+        const DB db;
+        return hn::BitCast(DU(), hn::SaturatedAdd(hn::BitCast(db, term), hn::BitCast(db, dest)));
+    } else {
+        const VU s = join(source);
+        return blend<Src, Dest>(s, dest);
+    }
+}
+
+// The whole program of an upright textured layer (no depth, alpha test or fog, one stage
+// over a flat diffuse colour) in one pass over the row: sample, combine, blend, store.
+template <uint32_t Src, uint32_t Dest>
+void stageLayer(const SpanContext& c, ChunkScratch& k) {
+    const TextureSource& t = c.source->textures[0];
+    if (!t.texels || !rowConstant(c, t)) {
+        stageFlatDiffuse(c, k);
+        stageSample<false, 0>(c, k);
+        stageCombine<0>(c, k);
+        stageBlendStore<Src, Dest>(c, k);
+        return;
+    }
+    prepareBlendedRow(c, k, t);
+    const DU du;
+    const int n = int(hn::Lanes(du));
+    const FlatCombiner combine(c.source->draw->combiners[0], c.source->planes->flatDiffuse);
+    const PlaneWalk u(c.source->planes->p[kU], k);
+    uint32_t* row = c.colourRow + k.x;
+    for (int i = 0; i < k.count; i += n) {
+        const Pairs colour = combine(sampleBlendedPairs(k, t, u, i));
+        VU out;
+        if constexpr (Src == Blend::One && Dest == Blend::Zero) out = join(colour);
+        else out = blendPairs<Src, Dest>(colour, loadRow(row, i, k.room));
+        if (k.count - i >= n) hn::StoreU(out, du, row + i);
+        else hn::BlendedStore(out, hn::FirstN(du, size_t(k.count - i)), du, row + i);
+    }
+}
+
+template <uint32_t Src>
+SpanStage layerStageFor(uint32_t dest) {
+    switch (dest) {
+    case Blend::Zero: return &stageLayer<Src, Blend::Zero>;
+    case Blend::SrcAlpha: return &stageLayer<Src, Blend::SrcAlpha>;
+    case Blend::InvSrcAlpha: return &stageLayer<Src, Blend::InvSrcAlpha>;
+    case Blend::SrcColour: return &stageLayer<Src, Blend::SrcColour>;
+    default: return &stageLayer<Src, Blend::One>;
+    }
+}
+
+SpanStage layerStage(uint32_t src, uint32_t dest) {
+    switch (src) {
+    case Blend::Zero: return layerStageFor<Blend::Zero>(dest);
+    case Blend::SrcAlpha: return layerStageFor<Blend::SrcAlpha>(dest);
+    case Blend::InvSrcAlpha: return layerStageFor<Blend::InvSrcAlpha>(dest);
+    case Blend::SrcColour: return layerStageFor<Blend::SrcColour>(dest);
+    default: return layerStageFor<Blend::One>(dest);
+    }
+}
+
 template <uint32_t Src>
 SpanStage blendStageFor(uint32_t dest) {
     switch (dest) {
@@ -494,6 +650,12 @@ void buildColourStages(DrawCommand& d) {
 void BuildProgram(DrawCommand& d) {
     d.stageCount = 0;
     auto add = [&d](SpanStage s) { d.stages[d.stageCount++] = s; };
+    const bool secondStage = d.stageEnabled[0] && d.stageEnabled[1];
+    if (!d.perspective && !d.depthTest && !d.alphaTest && !d.fog && d.flatDiffuse && d.stageEnabled[0] &&
+        !secondStage && d.stageReadsTexture[0]) {
+        add(layerStage(d.srcBlend, d.destBlend));
+        return;
+    }
     if (d.perspective) add(&stagePerspective);
     const bool depth = d.depthTest && d.depth.values;
     if (depth) add(&stageDepthTest);
