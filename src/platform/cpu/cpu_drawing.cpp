@@ -18,8 +18,11 @@ using raster::SetupVertex;
 namespace {
 
 // A batch is handed to idle workers once it covers this many pixels or primitives, and
-// handed in any case (waiting for the workers) at four times as many.
-constexpr uint64_t kFlushPixels = 128 * 1024;
+// handed in any case (waiting for the workers) at four times as many. Bigger batches keep
+// a band's pixels in cache from one draw to the next; smaller ones start the workers
+// sooner. A clear counts for a sixteenth of its pixels: it is cheap per pixel, and the
+// draws after it should find its rows still in cache.
+constexpr uint64_t kFlushPixels = 256 * 1024;
 constexpr size_t kFlushPrimitives = 2048;
 
 uint32_t rs(const CpuDevice::Impl& d, RenderState s) { return d.renderStates[int(s)]; }
@@ -115,7 +118,7 @@ void CpuDevice::clear(bool target, bool depth, uint32_t colour, float depthValue
     b.bin(0, c.target.height);
     if (target && (b.writtenTargets.empty() || b.writtenTargets.back() != c.target.pixels))
         b.writtenTargets.push_back(c.target.pixels);
-    b.pixelEstimate += uint64_t(c.target.width) * uint64_t(c.target.height);
+    b.pixelEstimate += uint64_t(c.target.width) * uint64_t(c.target.height) / 16;
     d.maybeFlush();
 }
 
