@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "app/device_environment.h"
 #include "platform/audio_output.h"
 #include "platform/frame_profile.h"
 #include "platform/timer.h"
@@ -50,6 +51,7 @@ bool Application::start(std::string& error) {
     ds.colorDepth = options_.colorDepth;
     ds.fullScreen = options_.fullScreen; // headless runs keep the full-screen format rule
     ds.desktopBits = options_.headless ? 32 : window_.desktopBitsPerPixel();
+    readCapabilityOverrides(ds);
     if (!device_.create(window_, ds, error)) {
         window_.close();
         return false;

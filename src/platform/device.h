@@ -4,10 +4,12 @@
 // The program transforms, lights, clips and projects everything itself; the device only
 // draws what it is given. Three implementations exist: the OpenGL one the program uses
 // (gl_device.h), a recording one for unit tests (recording_device.h) and a blank one for
-// benchmarks (null_device.h). A profiling wrapper (app/profiling_device.h) times the calls
-// of any of them.
+// benchmarks (null_device.h). The recording and blank devices keep their surfaces and
+// textures in a surface store (surface_store.h), on which a device that draws into memory
+// builds too. A drawing device is made with DeviceSettings (device_settings.h). A profiling
+// wrapper (app/profiling_device.h) times the calls of any of them.
 //
-// Conventions (both implementations):
+// Conventions (every implementation):
 // - Pixel centres lie on whole coordinates, (0, 0) is the top-left pixel, y grows down.
 // - Every surface (back buffer, render targets, textures) stores row 0 at the top.
 // - Locked pixel memory holds little-endian values in the format's bit layout:

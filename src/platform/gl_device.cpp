@@ -1,25 +1,19 @@
-#include "platform/gl_device.h"
+// The OpenGL device's set-up, states, drawing and presentation; its surfaces and textures
+// are in gl_surfaces.cpp.
+#include "platform/gl_device_impl.h"
 
 #include "platform/vertex.h"
-#include "platform/gl_functions.h"
 #include "platform/gl_shaders.h"
 #include "platform/window.h"
 
-#include <GL/glcorearb.h>
-
 #include <algorithm>
 #include <cstddef>
-#include <cstdlib>
-#include <cstring>
-#include <map>
-#include <vector>
 
-namespace {
+namespace gl {
 
-
-#define DEMO_GL_DECLARE(type, name) type name = nullptr;
-DEMO_GL_FUNCTIONS(DEMO_GL_DECLARE)
-#undef DEMO_GL_DECLARE
+#define DEMO_GL_DEFINE(type, name) type name = nullptr;
+DEMO_GL_FUNCTIONS(DEMO_GL_DEFINE)
+#undef DEMO_GL_DEFINE
 
 bool loadFunctions(std::string& error) {
 #define DEMO_GL_LOAD(type, name)                                                               \
@@ -33,32 +27,11 @@ bool loadFunctions(std::string& error) {
     return true;
 }
 
-// How a pixel format is stored and moved in OpenGL: the memory layouts match the
-// device's little-endian bit layouts exactly, so locks and uploads copy bytes as they are.
-struct GlFormat {
-    GLint internal = 0;
-    GLenum format = 0, type = 0;
-    GLint swizzle[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
-};
+} // namespace gl
 
-bool glFormat(PixelFormat format, GlFormat& out) {
-    constexpr GLint R = GL_RED, G = GL_GREEN, B = GL_BLUE, A = GL_ALPHA, ONE = GL_ONE;
-    switch (format) {
-    case PixelFormat::A8R8G8B8: out = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, {R, G, B, A}}; return true;
-    case PixelFormat::X8R8G8B8: out = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, {R, G, B, ONE}}; return true;
-    case PixelFormat::R5G6B5: out = {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, {R, G, B, ONE}}; return true;
-    case PixelFormat::A1R5G5B5: out = {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, {R, G, B, A}}; return true;
-    case PixelFormat::X1R5G5B5: out = {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, {R, G, B, ONE}}; return true;
-    case PixelFormat::A4R4G4B4: out = {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, {R, G, B, A}}; return true;
-    case PixelFormat::L8: out = {GL_R8, GL_RED, GL_UNSIGNED_BYTE, {R, R, R, ONE}}; return true;
-    case PixelFormat::A8L8: out = {GL_RG8, GL_RG, GL_UNSIGNED_BYTE, {R, R, R, G}}; return true;
-    default: return false;
-    }
-}
+using namespace gl;
 
-bool isDepthFormat(PixelFormat format) {
-    return format == PixelFormat::D16 || format == PixelFormat::D24S8;
-}
+namespace {
 
 GLenum blendFactor(uint32_t blend) {
     switch (blend) {
@@ -70,126 +43,6 @@ GLenum blendFactor(uint32_t blend) {
     default: return GL_ONE;
     }
 }
-
-// Reads an integer setting from the environment; false when it is not set or not a number.
-bool environmentNumber(const char* name, uint64_t& value) {
-    const char* text = std::getenv(name);
-    if (!text || !*text) return false;
-    char* end = nullptr;
-    unsigned long long v = std::strtoull(text, &end, 10);
-    if (*end) return false;
-    value = v;
-    return true;
-}
-
-bool environmentFlag(const char* name) {
-    const char* text = std::getenv(name);
-    return text && std::strcmp(text, "1") == 0;
-}
-
-int fullChainLength(int width, int height) {
-    int levels = 1;
-    while (width > 1 || height > 1) {
-        width = std::max(1, width / 2);
-        height = std::max(1, height / 2);
-        ++levels;
-    }
-    return levels;
-}
-
-bool isPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
-
-constexpr int kRenderStates = static_cast<int>(RenderState::Count);
-constexpr int kStageStates = static_cast<int>(StageState::Count);
-
-} // namespace
-
-struct OpenGLDevice::Impl {
-    enum class Kind { Colour, Depth, Image };
-
-    // A colour surface is one level of an OpenGL texture (the back buffer is a texture
-    // too); a depth surface a renderbuffer; an image surface lives in memory only.
-    struct Surface {
-        SurfaceDesc desc;
-        Kind kind = Kind::Image;
-        GLuint name = 0; // texture or renderbuffer
-        int level = 0;
-        bool renderTarget = false;
-        bool locked = false;
-        std::vector<uint8_t> memory;
-        int pitch = 0;
-    };
-    struct Texture {
-        std::vector<SurfaceId> levels;
-        GLuint name = 0;
-    };
-    struct Buffer {
-        std::vector<uint8_t> memory;
-        bool live = true;
-    };
-
-    Window* window = nullptr;
-    int width = 0, height = 0;
-    PixelFormat backFormat = PixelFormat::X8R8G8B8;
-    PixelFormat backDepthFormat = PixelFormat::D24S8;
-    DeviceCaps deviceCaps;
-    uint64_t textureMemory = 256ull << 20;
-
-    std::vector<Surface> surfaces;  // id = index + 1
-    std::vector<Texture> textures;  // id = index + 1
-    std::vector<Buffer> buffers;    // id = index + 1
-    std::vector<StateBlockValues> blocks; // id = index + 1
-
-    uint32_t renderStates[kRenderStates] = {};
-    uint32_t stageStates[kTextureStages][kStageStates] = {};
-    TextureId boundTextures[kTextureStages] = {};
-    VertexFormat format = VertexFormat::Screen;
-    BufferId stream = 0;
-    uint32_t stride = 0;
-    bool recording = false;
-    StateBlockValues recordingBlock;
-
-    DeviceStateRefs current() {
-        return {renderStates, stageStates, boundTextures, &format, &stream, &stride};
-    }
-
-    SurfaceId backColour = 0, backDepth = 0, target = 0, targetDepth = 0;
-    GLuint drawFbo = 0, readFbo = 0, vertexShader = 0, vertexArray = 0, vertexBuffer = 0;
-    GLuint whiteTexture = 0;
-    GLuint samplers[kTextureStages] = {};
-    // One linked program per combination of the states the fragment shader depends on.
-    struct Program {
-        GLuint name = 0;
-        GLint targetSize = -1, alphaRef = -1, fogColour = -1;
-    };
-    std::map<uint32_t, Program> programs;
-
-    Surface* surface(SurfaceId id) {
-        return id >= 1 && id <= surfaces.size() ? &surfaces[id - 1] : nullptr;
-    }
-    Texture* texture(TextureId id) {
-        return id >= 1 && id <= textures.size() ? &textures[id - 1] : nullptr;
-    }
-    SurfaceId addSurface(Surface s) {
-        surfaces.push_back(std::move(s));
-        return static_cast<SurfaceId>(surfaces.size());
-    }
-
-    bool compileVertexShader(std::string& error);
-    uint32_t shaderKey(const bool readable[kTextureStages]) const;
-    const Program* program(uint32_t key, std::string& error);
-    SurfaceId createColourTexture(int w, int h, int levels, PixelFormat f, bool rt, GLuint& name,
-                                  std::vector<SurfaceId>* levelIds);
-    SurfaceId createDepth(int w, int h, PixelFormat f);
-    void attachTarget();
-    void attachForReading(const Surface& s);
-    void readColour(Surface& s);
-    void uploadColour(Surface& s);
-    bool applyState(); // false when no program could be made for the state
-    void applySampler(int stage);
-};
-
-namespace {
 
 GLuint compileShader(GLenum type, const std::string& source, std::string& error) {
     GLuint shader = glCreateShader(type);
@@ -245,87 +98,6 @@ const OpenGLDevice::Impl::Program* OpenGLDevice::Impl::program(uint32_t key, std
     p.alphaRef = glGetUniformLocation(p.name, "alphaRef");
     p.fogColour = glGetUniformLocation(p.name, "fogColour");
     return &programs.emplace(key, p).first->second;
-}
-
-SurfaceId OpenGLDevice::Impl::createColourTexture(int w, int h, int levels, PixelFormat f,
-                                                  bool rt, GLuint& name,
-                                                  std::vector<SurfaceId>* levelIds) {
-    GlFormat gf;
-    if (!glFormat(f, gf)) return 0;
-    glGenTextures(1, &name);
-    glActiveTexture(GL_TEXTURE0 + kTextureStages); // a unit no stage uses
-    glBindTexture(GL_TEXTURE_2D, name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
-    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, gf.swizzle);
-    SurfaceId first = 0;
-    for (int level = 0; level < levels; ++level) {
-        Surface s;
-        s.desc = {w, h, f};
-        s.kind = Kind::Colour;
-        s.name = name;
-        s.level = level;
-        s.renderTarget = rt;
-        s.pitch = w * bytesPerPixel(f);
-        s.memory.assign(static_cast<size_t>(s.pitch) * h, 0);
-        glTexImage2D(GL_TEXTURE_2D, level, gf.internal, w, h, 0, gf.format, gf.type,
-                     s.memory.data());
-        SurfaceId id = addSurface(std::move(s));
-        if (!first) first = id;
-        if (levelIds) levelIds->push_back(id);
-        w = std::max(1, w / 2);
-        h = std::max(1, h / 2);
-    }
-    return first;
-}
-
-SurfaceId OpenGLDevice::Impl::createDepth(int w, int h, PixelFormat f) {
-    if (!isDepthFormat(f) || w <= 0 || h <= 0) return 0;
-    Surface s;
-    s.desc = {w, h, f};
-    s.kind = Kind::Depth;
-    glGenRenderbuffers(1, &s.name);
-    glBindRenderbuffer(GL_RENDERBUFFER, s.name);
-    glRenderbufferStorage(GL_RENDERBUFFER,
-                          f == PixelFormat::D16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH24_STENCIL8, w, h);
-    return addSurface(std::move(s));
-}
-
-void OpenGLDevice::Impl::attachTarget() {
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo);
-    const Surface* colour = surface(target);
-    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                           colour->name, colour->level);
-    glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
-    if (const Surface* depth = surface(targetDepth)) {
-        GLenum point = depth->desc.format == PixelFormat::D24S8 ? GL_DEPTH_STENCIL_ATTACHMENT
-                                                                : GL_DEPTH_ATTACHMENT;
-        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, point, GL_RENDERBUFFER, depth->name);
-    }
-    glViewport(0, 0, colour->desc.width, colour->desc.height);
-}
-
-void OpenGLDevice::Impl::attachForReading(const Surface& s) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s.name,
-                           s.level);
-}
-
-void OpenGLDevice::Impl::readColour(Surface& s) {
-    GlFormat gf;
-    glFormat(s.desc.format, gf);
-    glActiveTexture(GL_TEXTURE0 + kTextureStages);
-    glBindTexture(GL_TEXTURE_2D, s.name);
-    glGetTexImage(GL_TEXTURE_2D, s.level, gf.format, gf.type, s.memory.data());
-}
-
-void OpenGLDevice::Impl::uploadColour(Surface& s) {
-    GlFormat gf;
-    glFormat(s.desc.format, gf);
-    glActiveTexture(GL_TEXTURE0 + kTextureStages);
-    glBindTexture(GL_TEXTURE_2D, s.name);
-    glTexSubImage2D(GL_TEXTURE_2D, s.level, 0, 0, s.desc.width, s.desc.height, gf.format,
-                    gf.type, s.memory.data());
 }
 
 void OpenGLDevice::Impl::applySampler(int stage) {
@@ -431,13 +203,8 @@ bool OpenGLDevice::create(Window& window, const DeviceSettings& settings, std::s
                 " is not usable; this driver draws at most " + std::to_string(maxTarget) + " a side";
         return false;
     }
-    uint64_t v = 0;
-    if (environmentNumber("DEMO_MAX_TEXTURE_SIZE", v) && v > 0) maxSize = GLint(std::min<uint64_t>(v, maxSize));
     d.deviceCaps.maxTextureWidth = d.deviceCaps.maxTextureHeight = maxSize;
-    d.deviceCaps.powerOfTwoOnly = environmentFlag("DEMO_POW2_ONLY");
-    d.deviceCaps.squareOnly = environmentFlag("DEMO_SQUARE_ONLY");
-    d.deviceCaps.renderToTexture = !environmentFlag("DEMO_NO_RENDER_TO_TEXTURE");
-    if (environmentNumber("DEMO_TEXTURE_MEMORY", v)) d.textureMemory = v;
+    applyCapabilityOverrides(settings, d.deviceCaps, d.textureMemory);
 
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -518,11 +285,6 @@ DisplayMode OpenGLDevice::displayMode() { return {impl_->width, impl_->height, i
 DeviceCaps OpenGLDevice::caps() { return impl_->deviceCaps; }
 uint64_t OpenGLDevice::availableTextureMemory() { return impl_->textureMemory; }
 
-bool OpenGLDevice::supportsTextureFormat(PixelFormat format) {
-    GlFormat gf;
-    return glFormat(format, gf);
-}
-
 PixelFormat OpenGLDevice::depthFormat() { return impl_->backDepthFormat; }
 
 void OpenGLDevice::beginScene() {}
@@ -573,24 +335,24 @@ void OpenGLDevice::clear(bool target, bool depth, uint32_t colour, float depthVa
 
 void OpenGLDevice::setRenderState(RenderState state, uint32_t value) {
     Impl& d = *impl_;
-    if (int(state) >= kRenderStates) return;
+    if (int(state) >= kRenderStateCount) return;
     if (d.recording) d.recordingBlock.renderStates[uint32_t(state)] = value;
     else d.renderStates[int(state)] = value;
 }
 
 uint32_t OpenGLDevice::renderState(RenderState state) {
-    return int(state) < kRenderStates ? impl_->renderStates[int(state)] : 0;
+    return int(state) < kRenderStateCount ? impl_->renderStates[int(state)] : 0;
 }
 
 void OpenGLDevice::setStageState(int stage, StageState state, uint32_t value) {
     Impl& d = *impl_;
-    if (stage < 0 || stage >= kTextureStages || int(state) >= kStageStates) return;
+    if (stage < 0 || stage >= kTextureStages || int(state) >= kStageStateCount) return;
     if (d.recording) d.recordingBlock.stageStates[{stage, uint32_t(state)}] = value;
     else d.stageStates[stage][int(state)] = value;
 }
 
 uint32_t OpenGLDevice::stageState(int stage, StageState state) {
-    if (stage < 0 || stage >= kTextureStages || int(state) >= kStageStates) return 0;
+    if (stage < 0 || stage >= kTextureStages || int(state) >= kStageStateCount) return 0;
     return impl_->stageStates[stage][int(state)];
 }
 
@@ -599,147 +361,6 @@ void OpenGLDevice::setTexture(int stage, TextureId texture) {
     if (stage < 0 || stage >= kTextureStages) return;
     if (d.recording) d.recordingBlock.textures[stage] = texture;
     else d.boundTextures[stage] = texture;
-}
-
-TextureId OpenGLDevice::createTexture(int width, int height, int levels, TextureUsage usage,
-                                      PixelFormat format, MemoryPool) {
-    Impl& d = *impl_;
-    const DeviceCaps& c = d.deviceCaps;
-    GlFormat gf;
-    if (!d.window || !glFormat(format, gf) || width <= 0 || height <= 0 ||
-        width > c.maxTextureWidth || height > c.maxTextureHeight)
-        return 0;
-    if (c.powerOfTwoOnly && (!isPowerOfTwo(width) || !isPowerOfTwo(height))) return 0;
-    if (c.squareOnly && width != height) return 0;
-    bool rt = usage == TextureUsage::RenderTarget;
-    if (rt && !c.renderToTexture) return 0;
-    int full = fullChainLength(width, height);
-    if (levels <= 0 || levels > full) levels = full;
-    Impl::Texture t;
-    if (!d.createColourTexture(width, height, levels, format, rt, t.name, &t.levels)) return 0;
-    d.textures.push_back(std::move(t));
-    return static_cast<TextureId>(d.textures.size());
-}
-
-int OpenGLDevice::textureLevelCount(TextureId texture) {
-    const Impl::Texture* t = impl_->texture(texture);
-    return t ? int(t->levels.size()) : 0;
-}
-
-SurfaceDesc OpenGLDevice::textureLevelDesc(TextureId texture, int level) {
-    SurfaceId s = textureSurface(texture, level);
-    return s ? impl_->surface(s)->desc : SurfaceDesc{};
-}
-
-bool OpenGLDevice::lockTexture(TextureId texture, int level, LockedRect& out) {
-    SurfaceId s = textureSurface(texture, level);
-    return s && lockSurface(s, out);
-}
-
-void OpenGLDevice::unlockTexture(TextureId texture, int level) {
-    if (SurfaceId s = textureSurface(texture, level)) unlockSurface(s);
-}
-
-SurfaceId OpenGLDevice::textureSurface(TextureId texture, int level) {
-    const Impl::Texture* t = impl_->texture(texture);
-    if (!t || level < 0 || level >= int(t->levels.size())) return 0;
-    return t->levels[level];
-}
-
-SurfaceId OpenGLDevice::createDepthSurface(int width, int height, PixelFormat format) {
-    return impl_->window ? impl_->createDepth(width, height, format) : 0;
-}
-
-SurfaceId OpenGLDevice::createImageSurface(int width, int height, PixelFormat format) {
-    GlFormat gf;
-    if (width <= 0 || height <= 0 || !glFormat(format, gf)) return 0;
-    Impl::Surface s;
-    s.desc = {width, height, format};
-    s.kind = Impl::Kind::Image;
-    s.pitch = width * bytesPerPixel(format);
-    s.memory.assign(size_t(s.pitch) * height, 0);
-    return impl_->addSurface(std::move(s));
-}
-
-SurfaceDesc OpenGLDevice::surfaceDesc(SurfaceId surface) {
-    const Impl::Surface* s = impl_->surface(surface);
-    return s ? s->desc : SurfaceDesc{};
-}
-
-bool OpenGLDevice::lockSurface(SurfaceId surface, LockedRect& out) {
-    Impl::Surface* s = impl_->surface(surface);
-    if (!s || s->kind == Impl::Kind::Depth) return false;
-    // A colour surface is read back whole, so that render targets show what was drawn.
-    if (s->kind == Impl::Kind::Colour) impl_->readColour(*s);
-    s->locked = true;
-    out.bits = s->memory.data();
-    out.pitch = s->pitch;
-    return true;
-}
-
-void OpenGLDevice::unlockSurface(SurfaceId surface) {
-    Impl::Surface* s = impl_->surface(surface);
-    if (!s || !s->locked) return;
-    s->locked = false;
-    if (s->kind == Impl::Kind::Colour) impl_->uploadColour(*s);
-}
-
-SurfaceId OpenGLDevice::backBuffer() { return impl_->backColour; }
-SurfaceId OpenGLDevice::renderTarget() { return impl_->target; }
-SurfaceId OpenGLDevice::depthSurface() { return impl_->targetDepth; }
-
-bool OpenGLDevice::setRenderTarget(SurfaceId colour, SurfaceId depth) {
-    Impl& d = *impl_;
-    const Impl::Surface* c = d.surface(colour);
-    if (!c || c->kind != Impl::Kind::Colour || !c->renderTarget) return false;
-    const Impl::Surface* z = d.surface(depth);
-    if (depth && (!z || z->kind != Impl::Kind::Depth)) return false;
-    d.target = colour;
-    d.targetDepth = depth;
-    d.attachTarget();
-    return true;
-}
-
-bool OpenGLDevice::copyRects(SurfaceId source, const PixelRect* rects, int count, SurfaceId dest,
-                             const PixelPoint* points) {
-    Impl& d = *impl_;
-    Impl::Surface* src = d.surface(source);
-    Impl::Surface* dst = d.surface(dest);
-    if (!src || !dst || source == dest || src->kind == Impl::Kind::Depth ||
-        dst->kind == Impl::Kind::Depth || src->desc.format != dst->desc.format)
-        return false;
-    int total = rects ? count : 1;
-    PixelRect r;
-    PixelPoint p;
-    for (int i = 0; i < total; ++i)
-        if (!copyPlacement(rects, points, i, src->desc, dst->desc, r, p)) return false;
-    GlFormat gf;
-    glFormat(src->desc.format, gf);
-    const int bpp = bytesPerPixel(src->desc.format);
-    if (src->kind == Impl::Kind::Colour) d.attachForReading(*src);
-    glActiveTexture(GL_TEXTURE0 + kTextureStages);
-    if (dst->kind == Impl::Kind::Colour) glBindTexture(GL_TEXTURE_2D, dst->name);
-    for (int i = 0; i < total; ++i) {
-        copyPlacement(rects, points, i, src->desc, dst->desc, r, p);
-        int w = r.right - r.left, h = r.bottom - r.top;
-        const uint8_t* from = src->memory.data() + size_t(r.top) * src->pitch + size_t(r.left) * bpp;
-        uint8_t* to = dst->memory.data() + size_t(p.y) * dst->pitch + size_t(p.x) * bpp;
-        if (src->kind == Impl::Kind::Colour && dst->kind == Impl::Kind::Colour) {
-            glCopyTexSubImage2D(GL_TEXTURE_2D, dst->level, p.x, p.y, r.left, r.top, w, h);
-        } else if (src->kind == Impl::Kind::Colour) {
-            glPixelStorei(GL_PACK_ROW_LENGTH, dst->desc.width);
-            glReadPixels(r.left, r.top, w, h, gf.format, gf.type, to);
-            glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-        } else if (dst->kind == Impl::Kind::Colour) {
-            glPixelStorei(GL_UNPACK_ROW_LENGTH, src->desc.width);
-            glTexSubImage2D(GL_TEXTURE_2D, dst->level, p.x, p.y, w, h, gf.format, gf.type, from);
-            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        } else {
-            for (int y = 0; y < h; ++y)
-                std::memcpy(to + size_t(y) * dst->pitch, from + size_t(y) * src->pitch, size_t(w) * bpp);
-        }
-    }
-    return true;
 }
 
 BufferId OpenGLDevice::createVertexBuffer(uint32_t bytes, VertexFormat, bool) {

@@ -7,26 +7,18 @@
 // is interpolated perspective-correctly. A shader reproduces the two texture stages, the
 // alpha test and vertex fog.
 //
-// Capabilities come from the context; for tests each may be overridden through the
-// environment: DEMO_TEXTURE_MEMORY (bytes), DEMO_MAX_TEXTURE_SIZE, DEMO_POW2_ONLY=1,
-// DEMO_SQUARE_ONLY=1, DEMO_NO_RENDER_TO_TEXTURE=1.
+// Capabilities come from the context (256 MB of texture memory are reported), narrowed by
+// the overrides of the settings it is created with.
 #pragma once
 
 #include "platform/device.h"
+#include "platform/device_settings.h"
 
 #include <functional>
 #include <memory>
 #include <string>
 
 class Window;
-
-struct DeviceSettings {
-    int width = 640;     // back buffer size
-    int height = 480;
-    int colorDepth = 32; // full screen only: anything but 32 gives R5G6B5 and D16
-    bool fullScreen = false;
-    int desktopBits = 32; // in a window the back buffer takes the desktop's format
-};
 
 class OpenGLDevice : public GraphicsDevice {
 public:

@@ -3,8 +3,6 @@
 
 #include "platform/recording_device.h"
 
-#include <cstdlib>
-
 namespace {
 
 TEST_P(DeviceTest, EachFormatKeepsLockedTexelsAndSamplesThem) {
@@ -220,22 +218,20 @@ TEST_P(DeviceTest, SixteenBitFullScreenBackBuffer) {
     EXPECT_EQ(red, 0xF800);
 }
 
-TEST_P(DeviceTest, CapabilitiesFollowTheEnvironment) {
+TEST_P(DeviceTest, CapabilitiesFollowTheSettingsOverrides) {
     EXPECT_EQ(device.availableTextureMemory(), 256ull << 20);
     EXPECT_GE(device.caps().maxTextureWidth, 2048);
     EXPECT_TRUE(device.caps().renderToTexture);
     release();
     window.close();
     windowOpen = false;
-    setenv("DEMO_TEXTURE_MEMORY", "2000000", 1);
-    setenv("DEMO_MAX_TEXTURE_SIZE", "64", 1);
-    setenv("DEMO_POW2_ONLY", "1", 1);
-    setenv("DEMO_SQUARE_ONLY", "1", 1);
-    setenv("DEMO_NO_RENDER_TO_TEXTURE", "1", 1);
-    open({16, 16, 32, false});
-    for (const char* name : {"DEMO_TEXTURE_MEMORY", "DEMO_MAX_TEXTURE_SIZE", "DEMO_POW2_ONLY",
-                             "DEMO_SQUARE_ONLY", "DEMO_NO_RENDER_TO_TEXTURE"})
-        unsetenv(name);
+    DeviceSettings narrow{16, 16, 32, false};
+    narrow.textureMemory = 2000000;
+    narrow.maxTextureSize = 64;
+    narrow.powerOfTwoOnly = true;
+    narrow.squareOnly = true;
+    narrow.renderToTexture = false;
+    open(narrow);
     DeviceCaps caps = device.caps();
     EXPECT_EQ(device.availableTextureMemory(), 2000000u);
     EXPECT_EQ(caps.maxTextureWidth, 64);

@@ -5,8 +5,6 @@
 #include "platform/cpu/span_pipeline.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <new>
 
 using raster::ColourPlane;
@@ -15,21 +13,6 @@ using raster::DepthPlane;
 namespace {
 
 constexpr int kMaxTargetSize = 8192;
-
-bool environmentNumber(const char* name, uint64_t& value) {
-    const char* text = std::getenv(name);
-    if (!text || !*text) return false;
-    char* end = nullptr;
-    const unsigned long long v = std::strtoull(text, &end, 10);
-    if (*end) return false;
-    value = v;
-    return true;
-}
-
-bool environmentFlag(const char* name) {
-    const char* text = std::getenv(name);
-    return text && std::strcmp(text, "1") == 0;
-}
 
 bool isDepthFormat(PixelFormat format) {
     return format == PixelFormat::D16 || format == PixelFormat::D24S8;
@@ -114,13 +97,7 @@ bool CpuDevice::create(const DeviceSettings& settings, std::string& error, int w
     d.backFormat = sixteenBit ? PixelFormat::R5G6B5 : PixelFormat::X8R8G8B8;
     d.backDepthFormat = sixteenBit ? PixelFormat::D16 : PixelFormat::D24S8;
 
-    uint64_t v = 0;
-    if (environmentNumber("DEMO_MAX_TEXTURE_SIZE", v) && v > 0)
-        d.deviceCaps.maxTextureWidth = d.deviceCaps.maxTextureHeight = int(std::min<uint64_t>(v, 4096));
-    d.deviceCaps.powerOfTwoOnly = environmentFlag("DEMO_POW2_ONLY");
-    d.deviceCaps.squareOnly = environmentFlag("DEMO_SQUARE_ONLY");
-    d.deviceCaps.renderToTexture = !environmentFlag("DEMO_NO_RENDER_TO_TEXTURE");
-    if (environmentNumber("DEMO_TEXTURE_MEMORY", v)) d.textureMemory = v;
+    applyCapabilityOverrides(settings, d.deviceCaps, d.textureMemory);
 
     d.backColour = d.newSurface(d.store.createSurface(d.width, d.height, d.backFormat, true));
     d.backDepth = createDepthSurface(d.width, d.height, d.backDepthFormat);

@@ -11,13 +11,13 @@
 // them first. Surfaces in A8R8G8B8 or X8R8G8B8 are drawn and sampled in place; other
 // formats through a 32-bit copy kept in step with the surface's memory.
 //
-// Capabilities and texture memory follow the same environment overrides as the OpenGL
-// device: DEMO_TEXTURE_MEMORY (bytes), DEMO_MAX_TEXTURE_SIZE, DEMO_POW2_ONLY=1,
-// DEMO_SQUARE_ONLY=1, DEMO_NO_RENDER_TO_TEXTURE=1.
+// Capabilities: textures up to 4096 a side of every colour format, render targets, mip
+// chains and 256 MB of texture memory, narrowed by the overrides of the settings it is
+// created with.
 #pragma once
 
 #include "platform/device.h"
-#include "platform/gl_device.h" // DeviceSettings
+#include "platform/device_settings.h"
 
 #include <memory>
 #include <string>
