@@ -1,6 +1,6 @@
 // What the benchmark asks of a drawing device besides drawing: waiting for the drawing to
 // finish, and the renderer's name.
-#include "platform/gl_test_fixture.h"
+#include "platform/device_test_fixture.h"
 
 #include <cctype>
 

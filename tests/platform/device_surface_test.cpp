@@ -1,5 +1,5 @@
-// Textures, surfaces, copies, read-back, capabilities and state of the OpenGL device.
-#include "platform/gl_test_fixture.h"
+// Textures, surfaces, copies, read-back, capabilities and state of each drawing device.
+#include "platform/device_test_fixture.h"
 
 #include "platform/recording_device.h"
 

@@ -1,6 +1,6 @@
 // Pixels drawn by each drawing device: where primitives land, depth, blending, alpha
 // test, fog and the texture stages.
-#include "platform/gl_test_fixture.h"
+#include "platform/device_test_fixture.h"
 
 namespace {
 
