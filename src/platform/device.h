@@ -2,11 +2,10 @@
 // vertex fog, textures, render targets and pixel read-back.
 //
 // The program transforms, lights, clips and projects everything itself; the device only
-// draws what it is given. Three implementations exist: the OpenGL one the program uses
-// (gl_device.h), a recording one for unit tests (recording_device.h) and a blank one for
-// benchmarks (null_device.h). The recording and blank devices keep their surfaces and
-// textures in a surface store (surface_store.h), on which a device that draws into memory
-// builds too. A drawing device is made with DeviceSettings (device_settings.h). A profiling
+// draws what it is given. Four implementations exist: the OpenGL one (gl_device.h), a CPU
+// rasteriser for machines without a GPU (cpu/cpu_device.h), a recording one for unit tests
+// (recording_device.h) and a blank one for benchmarks (null_device.h). The CPU, recording
+// and blank devices keep their surfaces and textures in a surface store (surface_store.h). A drawing device is made with DeviceSettings (device_settings.h). A profiling
 // wrapper (app/profiling_device.h) times the calls of any of them.
 //
 // Conventions (every implementation):

@@ -1,7 +1,10 @@
-// A headless OpenGL device on a small back buffer, with helpers to draw and read pixels.
-// A context that cannot be created fails the test: the machines that run these have Mesa.
+// Each drawing device on a small back buffer, with helpers to draw and read pixels: the
+// tests are parameterised by the device ("gl": OpenGL on a headless window, "cpu": the CPU
+// rasteriser), so both pass one table of pixel tests. A context that cannot be created
+// fails the test: the machines that run these have Mesa.
 #pragma once
 
+#include "platform/cpu/cpu_device.h"
 #include "platform/vertex.h"
 #include "platform/gl_device.h"
 #include "platform/window.h"
@@ -10,6 +13,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 inline TLVertex vertex(float x, float y, uint32_t diffuse = 0xFFFFFFFF, float z = 0.5f,
@@ -17,22 +22,53 @@ inline TLVertex vertex(float x, float y, uint32_t diffuse = 0xFFFFFFFF, float z 
     return TLVertex{x, y, z, rhw, diffuse, specular, u, v};
 }
 
-class GlDeviceTest : public ::testing::Test {
+class DeviceTest : public ::testing::TestWithParam<std::string> {
 protected:
     static constexpr int kSize = 16;
 
+    DeviceTest() : device(isGl() ? static_cast<GraphicsDevice&>(gl) : cpu) {}
     void SetUp() override { open({kSize, kSize, 32, false}); }
-    void TearDown() override { device.release(); }
+    void TearDown() override { release(); }
 
-    void open(const DeviceSettings& settings) {
-        WindowSettings ws;
-        ws.width = settings.width;
-        ws.height = settings.height;
-        ws.headless = true;
-        ws.title = "test";
+    bool isGl() const { return GetParam() == "gl"; }
+
+    void release() {
+        if (isGl()) gl.release();
+        else cpu.release();
+    }
+
+    // Releases the device and its window and opens them again with other settings.
+    void reopen(const DeviceSettings& settings) {
+        release();
+        window.close();
+        windowOpen = false;
+        open(settings);
+    }
+
+    // Creates the device under test in its default state (its window first for OpenGL,
+    // unless one is open).
+    void create(const DeviceSettings& settings) {
         std::string error;
-        ASSERT_TRUE(window.open(ws, error)) << error;
-        ASSERT_TRUE(device.create(window, settings, error)) << error;
+        if (isGl()) {
+            WindowSettings ws;
+            ws.width = settings.width;
+            ws.height = settings.height;
+            ws.headless = true;
+            ws.title = "test";
+            if (!windowOpen) {
+                ASSERT_TRUE(window.open(ws, error)) << error;
+                windowOpen = true;
+            }
+            ASSERT_TRUE(gl.create(window, settings, error)) << error;
+        } else {
+            ASSERT_TRUE(cpu.create(settings, error)) << error;
+        }
+    }
+
+    // The device as the tests draw with it: culling off and a vertex buffer.
+    void open(const DeviceSettings& settings) {
+        create(settings);
+        if (HasFatalFailure()) return;
         device.setRenderState(RenderState::CullMode, Cull::None);
         buffer = device.createVertexBuffer(4096 * sizeof(TLVertex), VertexFormat::Screen, false);
         ASSERT_NE(buffer, 0u);
@@ -102,9 +138,16 @@ protected:
     }
 
     Window window;
-    OpenGLDevice device;
+    bool windowOpen = false;
+    OpenGLDevice gl;
+    CpuDevice cpu;
+    GraphicsDevice& device;
     BufferId buffer = 0;
 };
+
+inline std::string deviceParamName(const ::testing::TestParamInfo<std::string>& info) {
+    return info.param;
+}
 
 // Channel-wise comparison of 0x00RRGGBB values with a tolerance.
 inline ::testing::AssertionResult nearColour(uint32_t actual, uint32_t expected, int tolerance = 2) {

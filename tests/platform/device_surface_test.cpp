@@ -1,11 +1,11 @@
-// Textures, surfaces, copies, read-back, capabilities and state of the OpenGL device.
-#include "platform/gl_test_fixture.h"
+// Textures, surfaces, copies, read-back, capabilities and state of each drawing device.
+#include "platform/device_test_fixture.h"
 
 #include "platform/recording_device.h"
 
 namespace {
 
-TEST_F(GlDeviceTest, EachFormatKeepsLockedTexelsAndSamplesThem) {
+TEST_P(DeviceTest, EachFormatKeepsLockedTexelsAndSamplesThem) {
     // Drawn with the texture's alpha over black: alpha shows as darkening, so a format
     // without alpha that did not force it to 1 would come out black.
     struct Case {
@@ -46,7 +46,7 @@ TEST_F(GlDeviceTest, EachFormatKeepsLockedTexelsAndSamplesThem) {
     EXPECT_FALSE(device.supportsTextureFormat(PixelFormat::D16));
 }
 
-TEST_F(GlDeviceTest, FiltersAndAddressing) {
+TEST_P(DeviceTest, FiltersAndAddressing) {
     // A black and a white texel side by side, stretched over the 16 pixels of a row.
     struct Case {
         const char* name;
@@ -75,7 +75,7 @@ TEST_F(GlDeviceTest, FiltersAndAddressing) {
     }
 }
 
-TEST_F(GlDeviceTest, MipFilterNoneSamplesLevelZeroOnly) {
+TEST_P(DeviceTest, MipFilterNoneSamplesLevelZeroOnly) {
     TextureId t = device.createTexture(8, 8, 0, TextureUsage::Plain, PixelFormat::X8R8G8B8,
                                        MemoryPool::Managed);
     ASSERT_EQ(device.textureLevelCount(t), 4);
@@ -103,7 +103,7 @@ TEST_F(GlDeviceTest, MipFilterNoneSamplesLevelZeroOnly) {
     }
 }
 
-TEST_F(GlDeviceTest, RenderIntoATextureThenDrawIt) {
+TEST_P(DeviceTest, RenderIntoATextureThenDrawIt) {
     TextureId target = device.createTexture(8, 8, 1, TextureUsage::RenderTarget,
                                             PixelFormat::X8R8G8B8, MemoryPool::Default);
     SurfaceId depth = device.createDepthSurface(8, 8, PixelFormat::D24S8);
@@ -137,7 +137,7 @@ TEST_F(GlDeviceTest, RenderIntoATextureThenDrawIt) {
     EXPECT_FALSE(device.setRenderTarget(device.textureSurface(plain, 0), 0));
 }
 
-TEST_F(GlDeviceTest, CopyRectsAndOnePixelReadBack) {
+TEST_P(DeviceTest, CopyRectsAndOnePixelReadBack) {
     device.clear(true, true, 0x0000FF, 1.0f);
     quad(1, 1, 3, 3, 0xFFFF0000);
     TextureId t = device.createTexture(8, 8, 1, TextureUsage::Plain, PixelFormat::X8R8G8B8,
@@ -179,11 +179,10 @@ TEST_F(GlDeviceTest, CopyRectsAndOnePixelReadBack) {
     EXPECT_FALSE(device.copyRects(device.backBuffer(), &rect, 1, device.backBuffer(), &at));
 }
 
-TEST_F(GlDeviceTest, DefaultStates) {
-    GlDeviceTest::TearDown();
-    OpenGLDevice fresh;
-    std::string error;
-    ASSERT_TRUE(fresh.create(window, {16, 16, 32, false}, error)) << error;
+TEST_P(DeviceTest, DefaultStates) {
+    release();
+    create({16, 16, 32, false});
+    GraphicsDevice& fresh = device;
     const std::pair<RenderState, uint32_t> render[] = {
         {RenderState::DepthTest, 1}, {RenderState::DepthWrite, 1},
         {RenderState::CullMode, Cull::CounterClockwise}, {RenderState::BlendEnable, 0},
@@ -198,13 +197,10 @@ TEST_F(GlDeviceTest, DefaultStates) {
     EXPECT_EQ(fresh.stageState(1, StageState::ColourOp), StageOp::Disable);
     EXPECT_EQ(fresh.depthFormat(), PixelFormat::D24S8);
     EXPECT_EQ(fresh.displayMode().format, PixelFormat::X8R8G8B8);
-    fresh.release();
 }
 
-TEST_F(GlDeviceTest, SixteenBitFullScreenBackBuffer) {
-    GlDeviceTest::TearDown();
-    window.close();
-    open({16, 16, 16, true});
+TEST_P(DeviceTest, SixteenBitFullScreenBackBuffer) {
+    reopen({16, 16, 16, true});
     EXPECT_EQ(device.displayMode().format, PixelFormat::R5G6B5);
     EXPECT_EQ(device.depthFormat(), PixelFormat::D16);
     device.clear(true, true, 0x00FF0000, 1.0f);
@@ -222,12 +218,13 @@ TEST_F(GlDeviceTest, SixteenBitFullScreenBackBuffer) {
     EXPECT_EQ(red, 0xF800);
 }
 
-TEST_F(GlDeviceTest, CapabilitiesFollowTheSettingsOverrides) {
+TEST_P(DeviceTest, CapabilitiesFollowTheSettingsOverrides) {
     EXPECT_EQ(device.availableTextureMemory(), 256ull << 20);
     EXPECT_GE(device.caps().maxTextureWidth, 2048);
     EXPECT_TRUE(device.caps().renderToTexture);
-    GlDeviceTest::TearDown();
+    release();
     window.close();
+    windowOpen = false;
     DeviceSettings narrow{16, 16, 32, false};
     narrow.textureMemory = 2000000;
     narrow.maxTextureSize = 64;
@@ -251,7 +248,7 @@ TEST_F(GlDeviceTest, CapabilitiesFollowTheSettingsOverrides) {
     EXPECT_EQ(make(32, 32, TextureUsage::RenderTarget), 0u);
 }
 
-TEST_F(GlDeviceTest, StateBlocksRecordCaptureAndApply) {
+TEST_P(DeviceTest, StateBlocksRecordCaptureAndApply) {
     device.beginStateBlock();
     device.setRenderState(RenderState::BlendEnable, 1);
     device.setStageState(0, StageState::ColourOp, StageOp::SelectArg1);
@@ -285,7 +282,7 @@ namespace {
 
 // The visibility probe: read a pixel through a 1x1 image surface, draw a depth-tested
 // point there, read again, then put the old pixel back through the image surface.
-TEST_F(GlDeviceTest, OnePixelProbeSeesDepthAndRestoresThePixel) {
+TEST_P(DeviceTest, OnePixelProbeSeesDepthAndRestoresThePixel) {
     device.clear(true, true, 0x102030, 1.0f);
     quad(0, 0, 8, 16, 0xFF405060, 0.3f); // covers the left half, nearer than the probe
     SurfaceId probe = device.createImageSurface(1, 1, device.displayMode().format);

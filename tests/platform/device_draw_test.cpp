@@ -1,19 +1,21 @@
-// Pixels drawn by the OpenGL device: where primitives land, depth, blending, alpha test,
-// fog and the texture stages.
-#include "platform/gl_test_fixture.h"
+// Pixels drawn by each drawing device: where primitives land, depth, blending, alpha
+// test, fog and the texture stages.
+#include "platform/device_test_fixture.h"
 
 namespace {
 
+INSTANTIATE_TEST_SUITE_P(Devices, DeviceTest, ::testing::Values("gl", "cpu"), deviceParamName);
+
 constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
 
-TEST_F(GlDeviceTest, ClearStoresTheColourInEveryPixel) {
+TEST_P(DeviceTest, ClearStoresTheColourInEveryPixel) {
     for (uint32_t colour : {0x00FF0000u, 0x0000FF00u, 0x00123456u}) {
         device.clear(true, true, colour, 1.0f);
         for (uint32_t p : backPixels()) ASSERT_EQ(p, colour);
     }
 }
 
-TEST_F(GlDeviceTest, QuadsCoverThePixelCentresInside) {
+TEST_P(DeviceTest, QuadsCoverThePixelCentresInside) {
     struct Case {
         const char* name;
         float x0, y0, x1, y1;
@@ -35,7 +37,7 @@ TEST_F(GlDeviceTest, QuadsCoverThePixelCentresInside) {
     }
 }
 
-TEST_F(GlDeviceTest, SharedEdgesAreDrawnOnce) {
+TEST_P(DeviceTest, SharedEdgesAreDrawnOnce) {
     device.clear(true, true, 0, 1.0f);
     device.setRenderState(RenderState::DepthTest, 0);
     device.setRenderState(RenderState::BlendEnable, 1);
@@ -58,7 +60,7 @@ TEST_F(GlDeviceTest, SharedEdgesAreDrawnOnce) {
     EXPECT_GT(covered, 100);
 }
 
-TEST_F(GlDeviceTest, PointsAndLinesLandOnPixelCentres) {
+TEST_P(DeviceTest, PointsAndLinesLandOnPixelCentres) {
     struct Case {
         const char* name;
         Primitive type;
@@ -88,7 +90,7 @@ TEST_F(GlDeviceTest, PointsAndLinesLandOnPixelCentres) {
     }
 }
 
-TEST_F(GlDeviceTest, CullModeJudgesTheWindingOnScreen) {
+TEST_P(DeviceTest, CullModeJudgesTheWindingOnScreen) {
     // On screen (y down) a -> b -> c runs clockwise.
     TLVertex a = vertex(1, 1), b = vertex(14, 1), c = vertex(1, 14);
     struct Case {
@@ -108,7 +110,7 @@ TEST_F(GlDeviceTest, CullModeJudgesTheWindingOnScreen) {
     }
 }
 
-TEST_F(GlDeviceTest, DepthTestAndDepthWrite) {
+TEST_P(DeviceTest, DepthTestAndDepthWrite) {
     struct Case {
         const char* name;
         bool test, write;
@@ -140,7 +142,7 @@ TEST_F(GlDeviceTest, DepthTestAndDepthWrite) {
     }
 }
 
-TEST_F(GlDeviceTest, BlendFactorPairs) {
+TEST_P(DeviceTest, BlendFactorPairs) {
     struct Case {
         uint32_t src, dest, stored, drawn, expected;
     } cases[] = {
@@ -160,7 +162,7 @@ TEST_F(GlDeviceTest, BlendFactorPairs) {
     }
 }
 
-TEST_F(GlDeviceTest, AlphaTestComparesAgainstTheReference) {
+TEST_P(DeviceTest, AlphaTestComparesAgainstTheReference) {
     struct Case {
         uint32_t func, ref, alpha;
         bool kept;
@@ -182,7 +184,7 @@ TEST_F(GlDeviceTest, AlphaTestComparesAgainstTheReference) {
     }
 }
 
-TEST_F(GlDeviceTest, VertexFogComesFromTheSpecularAlpha) {
+TEST_P(DeviceTest, VertexFogComesFromTheSpecularAlpha) {
     struct Case {
         const char* name;
         bool fog;
@@ -210,7 +212,7 @@ TEST_F(GlDeviceTest, VertexFogComesFromTheSpecularAlpha) {
     }
 }
 
-TEST_F(GlDeviceTest, FogLeavesAlphaUnchanged) {
+TEST_P(DeviceTest, FogLeavesAlphaUnchanged) {
     // Alpha 0x80 survives fog: blended half over black, a fogged-to-white quad gives grey.
     device.clear(true, true, 0, 1.0f);
     device.setRenderState(RenderState::FogEnable, 1);
@@ -223,7 +225,7 @@ TEST_F(GlDeviceTest, FogLeavesAlphaUnchanged) {
     EXPECT_TRUE(nearColour(pixel(7, 7), 0x808080));
 }
 
-TEST_F(GlDeviceTest, StageOperationsWithAndWithoutATexture) {
+TEST_P(DeviceTest, StageOperationsWithAndWithoutATexture) {
     struct Case {
         const char* name;
         uint32_t op, arg1;
@@ -249,7 +251,7 @@ TEST_F(GlDeviceTest, StageOperationsWithAndWithoutATexture) {
     }
 }
 
-TEST_F(GlDeviceTest, AttributesAreInterpolatedWithPerspective) {
+TEST_P(DeviceTest, AttributesAreInterpolatedWithPerspective) {
     // Red runs from 0 at the left (rhw 1) to 255 at the right (rhw 0.25). At pixel 7 the
     // screen fraction is s = 7.5 / 16; perspective gives s*255*0.25 / ((1-s) + s*0.25).
     device.clear(true, true, 0, 1.0f);
@@ -267,7 +269,7 @@ TEST_F(GlDeviceTest, AttributesAreInterpolatedWithPerspective) {
 
 namespace {
 
-TEST_F(GlDeviceTest, TextVerticesDrawWithoutFog) {
+TEST_P(DeviceTest, TextVerticesDrawWithoutFog) {
     // 28-byte vertices: position, rhw, colour, one texture coordinate; no fog factor, so
     // fog leaves them alone.
     TextureId t = texture(2, 1, PixelFormat::A8R8G8B8, {0xFF00FF00, 0xFFFF0000});

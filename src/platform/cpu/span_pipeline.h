@@ -1,0 +1,50 @@
+// The per-pixel work of the CPU device: a short program of SIMD stages chosen once per
+// draw for its state (depth test, colour source, texture filter, alpha test, fog, blend),
+// run over each row span of a primitive in chunks of up to kChunk pixels.
+#pragma once
+
+#include "platform/cpu/raster_types.h"
+
+namespace raster {
+
+constexpr int kMaxTextureRow = 4096; // texels; wider textures sample without the cache
+constexpr int kRowPadding = 64;      // cached entries past the row's end, at least two vectors
+
+// Scratch arrays of one chunk; lanes past `count` hold junk and are never stored.
+struct alignas(64) ChunkScratch {
+    uint32_t colour[kChunk];  // the colour leaving the stages, then fogged
+    uint32_t diffuse[kChunk];
+    uint32_t texel[kChunk];
+    uint32_t mask[kChunk];    // all ones where the pixel is still drawn (when `masked`)
+    uint32_t depth[kChunk];   // the new quantised depth
+    float w[kChunk];          // 1 / q with perspective
+    // A texture row pair blended vertically for the row being drawn, with one texel of
+    // padding at each end (see the sampling stage); kept while the key stays the same.
+    uint32_t blendedRow[kMaxTextureRow + 2 + kRowPadding];
+    const uint32_t* blendedKey = nullptr; // the upper row's texels
+    int blendedKeyLower = -1, blendedKeyWeight = -1;
+    int x = 0, y = 0, count = 0;
+    int room = 0;             // pixels from x to the end of the target's row, >= count
+    bool masked = false;      // some stage has written `mask`
+    bool dead = false;        // no pixel of the chunk is left
+};
+
+struct SpanContext {
+    const SpanSource* source;
+    uint32_t* colourRow; // row y of the target
+    uint32_t* depthRow;  // row y of the depth plane, null without one
+};
+
+// Fills draw.stages for the draw's state, with the best SIMD code the processor runs.
+void buildSpanProgram(DrawCommand& draw);
+
+// The SIMD instruction set the stages run with, e.g. "AVX3".
+const char* simdSetName();
+
+// Draws the pixels [x0, x1) of row y (both inside the target).
+void drawSpan(const SpanSource& source, int y, int x0, int x1);
+
+// Sets `count` words from `to` on to `value`.
+void fillWords(uint32_t* to, int count, uint32_t value);
+
+} // namespace raster

@@ -1,0 +1,129 @@
+// Triangle, line and point setup of the CPU device: vertices snapped to a grid of 1/256
+// pixel, integer edge functions with the top-left rule (so shared edges are neither
+// cracked nor drawn twice), exact row spans, and attribute planes.
+#pragma once
+
+#include "platform/cpu/raster_types.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace raster {
+
+constexpr int kSubPixelBits = 8;
+
+// A vertex as the setup needs it: fog is the specular alpha (0..255, 255 = no fog).
+struct SetupVertex {
+    float x, y, z, rhw;
+    uint32_t diffuse;
+    uint32_t fog;
+    float u, v;
+};
+
+// Which plane set a draw needs; the same for all of its primitives.
+struct PlaneOptions {
+    bool perspective = false; // interpolate with rhw (vertices differ in rhw)
+    bool diffuse = true;      // red, green, blue, alpha planes
+    bool fog = false;
+    bool texture = false;     // u, v planes
+};
+
+// One edge as a walker over rows: for row y, q(y) = floor(N(y) / divisor) with
+// N(y) = n0 + step * y. side > 0: q is the first covered column; side < 0: q is the last
+// covered column; side 0 (a horizontal edge, divisor 1): the row is covered when q >= 0.
+struct EdgeWalk {
+    int64_t n0 = 0, step = 0, divisor = 1;
+    int side = 0;
+};
+
+struct TriangleRows {
+    EdgeWalk edges[3];
+    int top = 0, bottom = 0; // rows [top, bottom), inside the target
+    int left = 0, right = 0; // columns [left, right), inside the target
+};
+
+// Sets up a triangle for a target of width x height. False when it is culled (Cull::,
+// judged on screen winding), degenerate or covers no pixel centre of the target.
+bool setupTriangle(const SetupVertex (&v)[3], uint32_t cullMode, int width, int height,
+                   const PlaneOptions& options, TriangleRows& rows, PrimitivePlanes& planes);
+
+// Screen-space derivatives of the texture coordinates at the primitive's centroid
+// (texture units per pixel): du/dx, dv/dx, du/dy, dv/dy.
+void textureDerivatives(const PrimitivePlanes& planes, bool perspective, float cx, float cy,
+                        float (&out)[4]);
+
+// A line as the pixels it leaves by the diamond-exit rule, its last pixel left out: one
+// pixel per step along the major axis, the other coordinate rounded to the nearest centre.
+struct LineShape {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool xMajor = true;
+    int first = 0, last = 0; // major-axis pixel positions, first to last inclusive
+    int direction = 1;
+};
+
+bool setupLine(const SetupVertex& a, const SetupVertex& b, const PlaneOptions& options,
+               LineShape& line, PrimitivePlanes& planes);
+void setupPoint(const SetupVertex& a, const PlaneOptions& options, PrimitivePlanes& planes);
+
+// Calls span(y, x0, x1) for each row of [y0, y1) the triangle covers, [x0, x1) non-empty.
+template <typename Span>
+void forEachSpan(const TriangleRows& t, int y0, int y1, Span&& span) {
+    y0 = std::max(y0, t.top);
+    y1 = std::min(y1, t.bottom);
+    if (y0 >= y1) return;
+    struct Walker {
+        int64_t q, r, qStep, rStep, divisor;
+        int side;
+    } w[3];
+    auto floorDiv = [](int64_t n, int64_t d) {
+        int64_t q = n / d;
+        return (n % d != 0 && n < 0) ? q - 1 : q;
+    };
+    for (int i = 0; i < 3; ++i) {
+        const EdgeWalk& e = t.edges[i];
+        const int64_t n = e.n0 + e.step * y0;
+        w[i].divisor = e.divisor;
+        w[i].side = e.side;
+        w[i].q = floorDiv(n, e.divisor);
+        w[i].r = n - w[i].q * e.divisor;
+        w[i].qStep = floorDiv(e.step, e.divisor);
+        w[i].rStep = e.step - w[i].qStep * e.divisor;
+    }
+    for (int y = y0; y < y1; ++y) {
+        int64_t left = t.left, right = t.right;
+        bool inside = true;
+        for (auto& e : w) {
+            if (e.side > 0) left = std::max(left, e.q);
+            else if (e.side < 0) right = std::min(right, e.q + 1);
+            else inside = inside && e.q >= 0;
+            e.q += e.qStep;
+            e.r += e.rStep;
+            if (e.r >= e.divisor) {
+                e.r -= e.divisor;
+                ++e.q;
+            }
+        }
+        if (inside && left < right) span(y, int(left), int(right));
+    }
+}
+
+// Calls pixel(x, y) for each pixel of the line inside rows [y0, y1) and columns [0, width).
+template <typename Pixel>
+void forEachLinePixel(const LineShape& l, int y0, int y1, int width, Pixel&& pixel) {
+    const float dx = l.x1 - l.x0, dy = l.y1 - l.y0;
+    for (int i = l.first;; i += l.direction) {
+        int x, y;
+        if (l.xMajor) {
+            x = i;
+            y = int(std::floor(l.y0 + (float(i) - l.x0) * (dy / dx) + 0.5f));
+        } else {
+            y = i;
+            x = int(std::floor(l.x0 + (float(i) - l.y0) * (dx / dy) + 0.5f));
+        }
+        if (y >= y0 && y < y1 && x >= 0 && x < width) pixel(x, y);
+        if (i == l.last) break;
+    }
+}
+
+} // namespace raster

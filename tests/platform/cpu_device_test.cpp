@@ -1,0 +1,224 @@
+// What the shared pixel tests do not reach on the CPU device: targets cut into many bands of
+// rows, drawn by several workers, with draws queued in batches.
+#include "platform/cpu/cpu_device.h"
+#include "platform/vertex.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+class CpuDeviceTest : public ::testing::Test {
+protected:
+    static constexpr int kWidth = 96, kHeight = 80; // five bands of rows and more
+
+    void open(int workers) {
+        std::string error;
+        ASSERT_TRUE(device.create({kWidth, kHeight, 32, false}, error, workers)) << error;
+        device.setRenderState(RenderState::CullMode, Cull::None);
+        buffer = device.createVertexBuffer(8192 * sizeof(TLVertex), VertexFormat::Screen, true);
+    }
+
+    void draw(const std::vector<TLVertex>& v) {
+        std::memcpy(device.lockVertexBuffer(buffer, true), v.data(), v.size() * sizeof(TLVertex));
+        device.unlockVertexBuffer(buffer);
+        device.setStreamSource(buffer, sizeof(TLVertex));
+        device.drawPrimitive(Primitive::TriangleList, 0, uint32_t(v.size() / 3));
+    }
+
+    void additive() {
+        device.setRenderState(RenderState::DepthTest, 0);
+        device.setRenderState(RenderState::BlendEnable, 1);
+        device.setRenderState(RenderState::SrcBlend, Blend::One);
+        device.setRenderState(RenderState::DestBlend, Blend::One);
+    }
+
+    uint32_t pixel(int x, int y) {
+        const FrameView view = device.backBufferView();
+        uint32_t v;
+        std::memcpy(&v, view.pixels + y * view.pitch + x * 4, 4);
+        return v & 0xFFFFFF;
+    }
+
+    CpuDevice device;
+    BufferId buffer = 0;
+};
+
+TLVertex at(float x, float y, uint32_t colour, float z = 0.5f) {
+    return TLVertex{x, y, z, 1, colour, 0xFF000000, x / 64, y / 64};
+}
+
+TEST_F(CpuDeviceTest, AJitteredMeshAcrossBandsCoversEveryPixelOnce) {
+    open(2);
+    additive();
+    device.clear(true, true, 0, 1.0f);
+    // A grid of cells over the whole target, corners moved off the pixel grid, two
+    // triangles per cell alternating their diagonal: every pixel lies in exactly one.
+    constexpr int kCells = 7;
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> jitter(-3.4f, 3.4f);
+    float gx[kCells + 1][kCells + 1], gy[kCells + 1][kCells + 1];
+    for (int j = 0; j <= kCells; ++j)
+        for (int i = 0; i <= kCells; ++i) {
+            const bool edgeX = i == 0 || i == kCells, edgeY = j == 0 || j == kCells;
+            gx[j][i] = -0.5f + float(i) * kWidth / kCells + (edgeX ? 0 : jitter(random));
+            gy[j][i] = -0.5f + float(j) * kHeight / kCells + (edgeY ? 0 : jitter(random));
+        }
+    std::vector<TLVertex> v;
+    const uint32_t step = 0xFF101010;
+    for (int j = 0; j < kCells; ++j)
+        for (int i = 0; i < kCells; ++i) {
+            TLVertex a = at(gx[j][i], gy[j][i], step), b = at(gx[j][i + 1], gy[j][i + 1], step);
+            TLVertex c = at(gx[j + 1][i + 1], gy[j + 1][i + 1], step), d = at(gx[j + 1][i], gy[j + 1][i], step);
+            if ((i + j) % 2) v.insert(v.end(), {a, b, c, a, c, d});
+            else v.insert(v.end(), {a, b, d, b, c, d});
+        }
+    draw(v);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) ASSERT_EQ(pixel(x, y), 0x101010u) << x << "," << y;
+}
+
+TEST_F(CpuDeviceTest, QueuedDrawsKeepTheirOrderOverManyBatches) {
+    open(2);
+    additive();
+    // Each round paints the whole target opaque, then adds one step in many small draws;
+    // so only the last round shows, and only if nothing ran out of order.
+    for (int round = 0; round < 3; ++round) {
+        device.setRenderState(RenderState::BlendEnable, 0);
+        draw({at(-0.5f, -0.5f, 0xFF000000u | uint32_t(round)), at(kWidth, -0.5f, 0xFF000000u | uint32_t(round)),
+              at(-0.5f, kHeight, 0xFF000000u | uint32_t(round))});
+        draw({at(kWidth, -0.5f, 0xFF000000u | uint32_t(round)), at(kWidth, kHeight, 0xFF000000u | uint32_t(round)),
+              at(-0.5f, kHeight, 0xFF000000u | uint32_t(round))});
+        device.setRenderState(RenderState::BlendEnable, 1);
+        for (int i = 0; i < 600; ++i)
+            draw({at(-0.5f, -0.5f, 0xFF000100), at(kWidth, -0.5f, 0xFF000100), at(-0.5f, kHeight, 0xFF000100),
+                  at(kWidth, -0.5f, 0xFF000100), at(kWidth, kHeight, 0xFF000100), at(-0.5f, kHeight, 0xFF000100)});
+    }
+    // Green saturates at 255 after 600 steps; blue holds the last round.
+    EXPECT_EQ(pixel(0, 0), 0x00FF02u);
+    EXPECT_EQ(pixel(kWidth - 1, kHeight - 1), 0x00FF02u);
+}
+
+TEST_F(CpuDeviceTest, ARenderTargetIsSampledOnlyWhenItsDrawingIsDone) {
+    open(2);
+    TextureId texture = device.createTexture(64, 64, 1, TextureUsage::RenderTarget,
+                                             PixelFormat::X8R8G8B8, MemoryPool::Default);
+    ASSERT_NE(texture, 0u);
+    const SurfaceId back = device.renderTarget(), backDepth = device.depthSurface();
+    for (uint32_t colour : {0xFFFF0000u, 0xFF0000FFu}) {
+        // Drawn into and sampled in one go: no lock or finish between.
+        ASSERT_TRUE(device.setRenderTarget(device.textureSurface(texture, 0), 0));
+        device.setTexture(0, 0);
+        device.setRenderState(RenderState::DepthTest, 0);
+        device.clear(true, false, 0xFF00FF00, 1.0f);
+        draw({at(-0.5f, -0.5f, colour), at(63.5f, -0.5f, colour), at(-0.5f, 63.5f, colour)});
+        ASSERT_TRUE(device.setRenderTarget(back, backDepth));
+        device.setTexture(0, texture);
+        // Upside down, so each band of the frame reads rows of other bands of the texture.
+        auto flipped = [](TLVertex v) {
+            v.v = 1 - v.v;
+            return v;
+        };
+        const TLVertex a = flipped(at(-0.5f, -0.5f, ~0u)), b = flipped(at(63.5f, -0.5f, ~0u));
+        const TLVertex c = flipped(at(63.5f, 63.5f, ~0u)), d = flipped(at(-0.5f, 63.5f, ~0u));
+        draw({a, b, c, a, c, d});
+        EXPECT_EQ(pixel(2, 60), colour & 0xFFFFFF);
+        EXPECT_EQ(pixel(2, 2), 0x00FF00u);
+    }
+}
+
+TEST_F(CpuDeviceTest, ThreadCountDoesNotChangeAPixel) {
+    // Depth-tested, fogged, textured and blended triangles at random: the frame must be
+    // the same byte for byte whether one worker draws it or three.
+    std::vector<uint8_t> frames[2];
+    const int workers[2] = {1, 3};
+    for (int run = 0; run < 2; ++run) {
+        device.release();
+        open(workers[run]);
+        const uint32_t texels[4] = {0xFFFFFFFF, 0x80FF0000, 0x4000FF00, 0xFF0000FF};
+        TextureId t = device.createTexture(2, 2, 1, TextureUsage::Plain, PixelFormat::A8R8G8B8, MemoryPool::Managed);
+        LockedRect rect;
+        ASSERT_TRUE(device.lockTexture(t, 0, rect));
+        for (int i = 0; i < 4; ++i) std::memcpy(rect.bits + (i / 2) * rect.pitch + (i % 2) * 4, &texels[i], 4);
+        device.unlockTexture(t, 0);
+        device.setTexture(0, t);
+        device.setStageState(0, StageState::MagFilter, Filter::Linear);
+        device.setRenderState(RenderState::FogEnable, 1);
+        device.setRenderState(RenderState::FogColour, 0x204060);
+        device.clear(true, true, 0x000000, 1.0f);
+        std::mt19937 random(11);
+        std::uniform_real_distribution<float> x(-10, kWidth + 10), y(-10, kHeight + 10), unit(0, 1);
+        for (int i = 0; i < 300; ++i) {
+            device.setRenderState(RenderState::BlendEnable, i % 3 == 0);
+            device.setRenderState(RenderState::SrcBlend, Blend::SrcAlpha);
+            device.setRenderState(RenderState::DestBlend, Blend::InvSrcAlpha);
+            std::vector<TLVertex> v;
+            for (int k = 0; k < 3; ++k) {
+                TLVertex p = at(x(random), y(random), random() | 0x40000000u, unit(random));
+                p.rhw = 0.2f + unit(random);
+                p.specular = random();
+                v.push_back(p);
+            }
+            draw(v);
+        }
+        const FrameView view = device.backBufferView();
+        frames[run].assign(view.pixels, view.pixels + size_t(view.pitch) * view.height);
+    }
+    EXPECT_TRUE(frames[0] == frames[1]);
+}
+
+TEST_F(CpuDeviceTest, UprightLayersDrawAsTheGeneralPixelProgramDoes) {
+    // An upright textured quad without depth test takes a fused path; with a depth test
+    // that always passes it takes the general one. Both must give the same bytes.
+    struct Case {
+        const char* name;
+        uint32_t src, dest, address;
+        float u0, u1; // texture coordinates across the quad: magnified, minified, mirrored
+    } cases[] = {
+        {"opaque, magnified, wrap", Blend::One, Blend::Zero, Address::Wrap, -0.3f, 0.9f},
+        {"alpha blend, minified, wrap", Blend::SrcAlpha, Blend::InvSrcAlpha, Address::Wrap, 0.1f, 5.7f},
+        {"additive, mirrored, clamp", Blend::One, Blend::One, Address::Clamp, 1.4f, -0.6f},
+        {"source alpha added, clamp", Blend::SrcAlpha, Blend::One, Address::Clamp, -0.2f, 1.3f},
+        {"source colour added, wrap", Blend::SrcColour, Blend::One, Address::Wrap, 2.0f, 2.5f},
+    };
+    open(2);
+    TextureId t = device.createTexture(24, 16, 1, TextureUsage::Plain, PixelFormat::A8R8G8B8, MemoryPool::Managed);
+    LockedRect rect;
+    ASSERT_TRUE(device.lockTexture(t, 0, rect));
+    std::mt19937 random(5);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 24; ++x) {
+            const uint32_t texel = random();
+            std::memcpy(rect.bits + y * rect.pitch + x * 4, &texel, 4);
+        }
+    device.unlockTexture(t, 0);
+    device.setTexture(0, t);
+    device.setRenderState(RenderState::BlendEnable, 1);
+    for (StageState s : {StageState::MinFilter, StageState::MagFilter}) device.setStageState(0, s, Filter::Linear);
+    for (const Case& c : cases) {
+        device.setRenderState(RenderState::SrcBlend, c.src);
+        device.setRenderState(RenderState::DestBlend, c.dest);
+        device.setStageState(0, StageState::AddressU, c.address);
+        device.setStageState(0, StageState::AddressV, c.address);
+        auto corner = [&](float x, float y, float u, float v) {
+            return TLVertex{x, y, 0.5f, 1, 0xC0F08040, 0xFF000000, u, v};
+        };
+        const TLVertex a = corner(3.2f, 1.7f, c.u0, c.u0), b = corner(90.6f, 1.7f, c.u1, c.u0);
+        const TLVertex e = corner(90.6f, 77.1f, c.u1, c.u1), d = corner(3.2f, 77.1f, c.u0, c.u1);
+        std::vector<uint8_t> frames[2];
+        for (int general = 0; general < 2; ++general) {
+            device.setRenderState(RenderState::DepthTest, general);
+            device.setRenderState(RenderState::DepthWrite, 0);
+            device.clear(true, true, 0x80406080, 1.0f);
+            draw({a, b, e, a, e, d});
+            const FrameView view = device.backBufferView();
+            frames[general].assign(view.pixels, view.pixels + size_t(view.pitch) * view.height);
+        }
+        EXPECT_TRUE(frames[0] == frames[1]) << c.name;
+    }
+}
+
+} // namespace
