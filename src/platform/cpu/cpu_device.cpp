@@ -144,7 +144,10 @@ bool CpuDevice::supportsTextureFormat(PixelFormat format) {
 
 PixelFormat CpuDevice::depthFormat() { return impl_->backDepthFormat; }
 
-void CpuDevice::present() { finish(); }
+void CpuDevice::present() {
+    finish();
+    if (onPresent) onPresent(backBufferView());
+}
 
 void CpuDevice::finish() {
     if (!impl_->workers) return;

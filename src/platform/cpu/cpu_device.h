@@ -19,6 +19,7 @@
 #include "platform/device.h"
 #include "platform/device_settings.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -48,6 +49,8 @@ public:
 
     // Waits for the drawing and gives the back buffer's pixels.
     FrameView backBufferView();
+    // Called by present with the finished frame: the caller shows it or keeps it.
+    std::function<void(const FrameView&)> onPresent;
     // "CPU rasteriser, <SIMD set>, <n> threads".
     std::string rendererName() const;
 
