@@ -10,6 +10,13 @@
 #include <cstring>
 #include <memory>
 
+std::string imageSizeReason(long long width, long long height) {
+    const std::string size = "image size " + std::to_string(width) + "x" + std::to_string(height);
+    if (width <= 0 || height <= 0) return size + " holds no pixels";
+    return size + " is over the limit of " + std::to_string(kMaxImageSide) + " pixels a side and " +
+           std::to_string(kMaxImagePixels) + " in all";
+}
+
 namespace {
 struct FileCloser {
     void operator()(FILE* file) const { std::fclose(file); }

@@ -16,6 +16,10 @@ inline bool acceptableImageSize(long long width, long long height) {
            width * height <= kMaxImagePixels;
 }
 
+// Why an image of that size is refused: "image size 20000x100 is over the limit of ...",
+// or "... holds no pixels".
+std::string imageSizeReason(long long width, long long height);
+
 // What the file's own pixels hold, whatever `argb` widens them to.
 enum class ImageKind { Unknown, Colour, ColourAlpha, Grey, GreyAlpha };
 
