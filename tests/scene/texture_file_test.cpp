@@ -277,7 +277,7 @@ TEST_F(TextureFileTest, BadFilesFailWithAMessageNamingTheFile) {
     }
     TextureFileResult missing = load((dir / "missing.png").string());
     EXPECT_FALSE(missing);
-    EXPECT_NE(missing.error.find("missing.png: cannot read"), std::string::npos) << missing.error;
+    EXPECT_NE(missing.error.find("missing.png: cannot open"), std::string::npos) << missing.error;
 }
 
 } // namespace
