@@ -1,5 +1,6 @@
 #include "script/production_folder.h"
 
+#include "script/text_scan.h"
 
 #include <unistd.h>
 
@@ -42,6 +43,13 @@ bool loadScriptText(const std::string& scriptFile, std::string& text, std::strin
         return true;
     }
     if (!readWholeFile(scriptFile, kScriptFileLimit, text, error)) return false;
+    const size_t nul = text.find('\0');
+    if (nul != std::string::npos) {
+        error = scriptFile + " line " + std::to_string(textscan::lineNumberAt(text.c_str(), nul)) +
+                ": a NUL byte; a script holds text only";
+        text.clear();
+        return false;
+    }
     // The passes go from CR to CR: a text with line feeds alone would read as one line.
     if (text.find('\n') != std::string::npos && text.find('\r') == std::string::npos) {
         error = scriptFile + ": lines must end with CR LF";
