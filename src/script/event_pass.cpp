@@ -265,6 +265,7 @@ void EventPass::readSwitchMusic(const char* at, const char* args) {
     if (cr == nullptr) return;
     auto e = std::make_unique<SwitchMusicEvent>();
     e->fileName.assign(p, cr);
+    e->line = lineNumberAt(text_, at - text_);
     e->tick = addTicks(tick, timeOffset_);
     checkName(at, "switchmusic", e->fileName);
     demo_.musicSwitches.append(std::move(e));

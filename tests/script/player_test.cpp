@@ -339,13 +339,19 @@ TEST_F(PlayerTest, TextsShowLiteralsOrTextResources) {
     EXPECT_EQ(device.draws().size(), 5u);  // "Hi" and "abc", up to the NUL
 }
 
+// The line says what a failed load in the resource pass says: where, what and why.
 TEST_F(PlayerTest, AMusicSwitchThatCannotLoadEndsTheProcess) {
     demo.audioMode = AudioMode::Mute;
+    demo.scriptName = "show.txt";
     readScript("playscene s 0 1\nswitchmusic 10 does-not-exist.mp3\n");
     addScene("s");
     frame(5);
     EXPECT_TRUE(exits.empty());
+    testing::internal::CaptureStderr();
     frame(10);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "demo: show.txt line 2: switchmusic \"does-not-exist.mp3\": does-not-exist.mp3: "
+              "cannot open: No such file or directory\n");
     EXPECT_EQ(exits, std::vector<int>{1});
     EXPECT_TRUE(device.callsNamed("beginScene").empty());
 }
