@@ -8,7 +8,9 @@
 
 #include "platform/audio_test_files.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -400,6 +402,36 @@ TEST_F(MusicPlayerTest, MusicStartsAtTheDemoTimeAndSwitchesOnce) {
     frame(3200);
     EXPECT_DOUBLE_EQ(demo.timeCorrection, 10.0);
     EXPECT_TRUE(exits.empty());
+}
+
+// On a machine whose sound device cannot be opened the show loads and plays on, through
+// the music switch, with one warning line.
+TEST_F(MusicPlayerTest, WithoutASoundDeviceTheShowPlaysOnAfterOneWarning) {
+    const char* old = std::getenv("SDL_AUDIODRIVER");
+    const std::string previous = old ? old : "";
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    demo.audioMode = AudioMode::Device;
+    readScript("loadstream " + path + "\nplayscene s 0 1\nplaymusic 10\nswitchmusic 100 " + path +
+               "\n");
+    addScene("s");
+    testing::internal::CaptureStderr();
+    std::string error;
+    const bool loaded = demo.loadResources(error);
+    if (loaded) {
+        frame(50);
+        frame(100);
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    if (previous.empty())
+        unsetenv("SDL_AUDIODRIVER");
+    else
+        setenv("SDL_AUDIODRIVER", previous.c_str(), 1);
+    ASSERT_TRUE(loaded) << error;
+    EXPECT_TRUE(demo.musicSwitches.at(0)->done);
+    EXPECT_TRUE(demo.music->playing);
+    EXPECT_TRUE(exits.empty());
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("the show plays without sound"), std::string::npos) << said;
 }
 
 }  // namespace
