@@ -307,7 +307,6 @@ void EventPass::readSwitchMusic(const char* args) {
     if (cr == nullptr) return;
     auto e = std::make_unique<SwitchMusicEvent>();
     e->fileName.assign(p, cr);
-    e->line = lineNumberAt(text_, at - text_);
     e->tick = addTicks(tick, timeOffset_);
     checkName("switchmusic", e->fileName);
     e->line = line_;

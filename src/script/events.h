@@ -113,7 +113,6 @@ struct RotateTextureEvent : SceneFlagEvent {
 // switchmusic: replaces the music by a stream at `tick` (fires once).
 struct SwitchMusicEvent {
     std::string fileName;
-    int line = 0;  // the script line, for messages
     int32_t tick = 0;
     bool done = false;
     int32_t line = 0;  // the script line of the command (1-based), for messages
