@@ -61,7 +61,7 @@ bool decodeDds(const uint8_t* data, size_t size, DecodedImage& image, std::strin
     uint32_t rMask = le32(data + 92), gMask = le32(data + 96), bMask = le32(data + 100),
              aMask = le32(data + 104);
     if (!acceptableImageSize(width, height)) {
-        error = "unsupported DDS size";
+        error = "DDS " + imageSizeReason(width, height);
         return false;
     }
     image.width = static_cast<int>(width);

@@ -5,35 +5,16 @@
 #include "imagefile/png_file.h"
 #include "imagefile/stb_files.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
-
-namespace {
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
-} // namespace
-
-bool readFileBytes(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        error = std::strerror(errno);
-        return false;
-    }
-    bytes.clear();
-    uint8_t buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + got);
-    if (std::ferror(file.get())) {
-        error = "read error";
-        return false;
-    }
-    return true;
+std::string imageSizeReason(long long width, long long height) {
+    const std::string size = "image size " + std::to_string(width) + "x" + std::to_string(height);
+    if (width <= 0 || height <= 0) return size + " holds no pixels";
+    return size + " is over the limit of " + std::to_string(kMaxImageSide) + " pixels a side and " +
+           std::to_string(kMaxImagePixels) + " in all";
 }
 
+bool readFileBytes(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+    return readRegularFile(path, kPictureFileLimit, bytes, error);
+}
 bool decodeImage(const uint8_t* data, size_t size, DecodedImage& image, std::string& error) {
     if (size == 0) {
         error = "the file is empty";

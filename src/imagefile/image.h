@@ -1,6 +1,8 @@
 // A decoded image in memory, the form every decoder of imagefile/ hands back.
 #pragma once
 
+#include "imagefile/regular_file.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,6 +17,15 @@ inline bool acceptableImageSize(long long width, long long height) {
     return width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide &&
            width * height <= kMaxImagePixels;
 }
+
+// A picture file holds at most the largest image above at 8 bytes a pixel (16-bit
+// colour with room to spare for headers and mipmaps).
+inline constexpr FileSizeLimit kPictureFileLimit{"a picture file",
+                                                 uint64_t(kMaxImagePixels) * 8};
+
+// Why an image of that size is refused: "image size 20000x100 is over the limit of ...",
+// or "... holds no pixels".
+std::string imageSizeReason(long long width, long long height);
 
 // What the file's own pixels hold, whatever `argb` widens them to.
 enum class ImageKind { Unknown, Colour, ColourAlpha, Grey, GreyAlpha };
@@ -33,7 +44,8 @@ struct DecodedImage {
     ImageKind kind = ImageKind::Unknown;
 };
 
-// Reads the whole file into `bytes`. On failure `error` says why (without the path).
+// Reads the whole picture file into `bytes` (a regular file within kPictureFileLimit). On
+// failure `error` says why (without the path).
 bool readFileBytes(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
 
 // Decodes image data of any format the program reads, recognised by content (not by the

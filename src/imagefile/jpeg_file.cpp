@@ -184,7 +184,7 @@ bool decodeJpeg(const uint8_t* data, size_t size, DecodedImage& image, std::stri
     int components = info.out_color_space == JCS_GRAYSCALE ? 1 : 4;
     size_t width = info.output_width, height = info.output_height;
     if (!acceptableImageSize(width, height)) {
-        error = "unsupported JPEG size";
+        error = "JPEG " + imageSizeReason(static_cast<long long>(width), static_cast<long long>(height));
         return false;
     }
     std::vector<uint8_t> pixels;

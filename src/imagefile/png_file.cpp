@@ -82,6 +82,16 @@ void readFromMemory(png_structp png, png_bytep out, png_size_t count) {
     source->offset += count;
 }
 
+// A field of the IHDR chunk that a valid PNG starts with (width at 16, height at 20), as
+// the header gives it; -1 when the data does not start so or the value is out of PNG's
+// range (2^31 - 1).
+long long ihdrField(const uint8_t* data, size_t size, size_t at) {
+    if (size < 24 || std::memcmp(data + 12, "IHDR", 4) != 0) return -1;
+    const uint32_t value = uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 |
+                           uint32_t(data[at + 2]) << 8 | data[at + 3];
+    return value > 0x7FFFFFFFu ? -1 : static_cast<long long>(value);
+}
+
 // Reads the header and sets up conversion to 8-bit RGBA or grey+alpha.
 bool readHeader(png_structp png, png_infop info, MemorySource* source, png_uint_32* width,
                 png_uint_32* height, int* channels, ImageKind* kind) {
@@ -171,6 +181,12 @@ bool decodePng(const uint8_t* data, size_t size, DecodedImage& image, std::strin
         error = "not PNG data";
         return false;
     }
+    // libpng reports a size over the user limits as invalid data; say what it is instead.
+    const long long headerWidth = ihdrField(data, size, 16), headerHeight = ihdrField(data, size, 20);
+    if (headerWidth > 0 && headerHeight > 0 && !acceptableImageSize(headerWidth, headerHeight)) {
+        error = "PNG " + imageSizeReason(headerWidth, headerHeight);
+        return false;
+    }
     PngErrorSink sink;
     PngReadHandle handle(sink);
     if (!handle.info) {
@@ -185,8 +201,12 @@ bool decodePng(const uint8_t* data, size_t size, DecodedImage& image, std::strin
         error = std::string("corrupt PNG: ") + sink.message;
         return false;
     }
-    if (!acceptableImageSize(width, height) || (channels != 2 && channels != 4)) {
-        error = "unsupported PNG size or layout";
+    if (!acceptableImageSize(width, height)) {
+        error = "PNG " + imageSizeReason(width, height);
+        return false;
+    }
+    if (channels != 2 && channels != 4) {
+        error = "unsupported PNG layout";
         return false;
     }
     const size_t pitch = static_cast<size_t>(width) * channels;

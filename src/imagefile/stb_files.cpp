@@ -87,16 +87,19 @@ bool decodeStbImage(const uint8_t* data, size_t size, DecodedImage& image, std::
     int width = 0, height = 0, channels = 0;
     if (!stbi_info_from_memory(data, static_cast<int>(size), &width, &height, &channels))
         width = height = 0;
+    // A BMP stored top row first gives its height negative, and stb_image reports it so
+    // here (it decodes such a file upright).
+    const long long rows = height < 0 ? -static_cast<long long>(height) : height;
     // stb_image fills whatever the data lacks with zeros, and sizes its buffer from the
     // header alone. No format read here packs more than 64 pixels in a byte (8-bit
     // run-length TGA: 2 bytes for 128 pixels), so data too short for the header's size
     // is refused before a buffer is made for it.
-    if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > 64 * uint64_t{size}) {
+    if (static_cast<uint64_t>(width) * static_cast<uint64_t>(rows) > 64 * uint64_t{size}) {
         error = "image data ends before the image does";
         return false;
     }
-    if (width > 0 && !acceptableImageSize(width, height)) {
-        error = "unsupported image size";
+    if (width > 0 && !acceptableImageSize(width, rows)) {
+        error = imageSizeReason(width, rows);
         return false;
     }
     std::unique_ptr<stbi_uc, StbFree> pixels(

@@ -101,8 +101,7 @@ public:
     bool open(std::string& error)
     {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            error = std::string("cannot start audio: ") + SDL_GetError() +
-                    " (run with --mute to play without sound)";
+            error = std::string("cannot start audio: ") + SDL_GetError();
             return false;
         }
         subsystemStarted = true;
@@ -117,8 +116,7 @@ public:
         // No changes allowed: SDL converts to whatever the device really takes.
         device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
         if (device == 0) {
-            error = std::string("cannot open the audio device: ") + SDL_GetError() +
-                    " (run with --mute to play without sound)";
+            error = std::string("cannot open the audio device: ") + SDL_GetError();
             return false;
         }
         SDL_PauseAudioDevice(device, 0);

@@ -2,21 +2,14 @@
 
 #include <libopenmpt/libopenmpt.h>
 
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 std::unique_ptr<ModuleDecoder> ModuleDecoder::open(const std::string& path, std::string& error)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = path + ": cannot open the music file";
-        return nullptr;
-    }
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
-                                  std::istreambuf_iterator<char>());
-    if (file.bad()) {
-        error = path + ": cannot read the music file";
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    if (!readRegularFile(path, kModuleFileLimit, bytes, reason)) {
+        error = path + ": " + reason;
         return nullptr;
     }
     // Seeking keeps the notes that are already sounding at the target time.

@@ -6,13 +6,17 @@
 #include <memory>
 #include <string>
 
+#include "imagefile/regular_file.h"
 #include "platform/audio_output.h"
+
+// A module is read whole into memory; the largest ones hold tens of megabytes of samples.
+inline constexpr FileSizeLimit kModuleFileLimit{"a module file", 256 * kMegabyte};
 
 struct openmpt_module;
 
 class ModuleDecoder : public SoundSource {
 public:
-    // Reads the whole file and opens it as a module; null with a one-line message
+    // Reads the whole file (a regular file within kModuleFileLimit) and opens it as a module; null with a one-line message
     // naming the file when it cannot be read or is no module.
     static std::unique_ptr<ModuleDecoder> open(const std::string& path, std::string& error);
     ~ModuleDecoder() override;

@@ -18,11 +18,11 @@ std::string describe(mpg123_handle* handle)
 
 std::unique_ptr<StreamDecoder> StreamDecoder::open(const std::string& path, std::string& error)
 {
-    // libmpg123 reports a missing file only as a generic access error; say it plainly.
-    if (FILE* probe = std::fopen(path.c_str(), "rb"))
-        std::fclose(probe);
-    else {
-        error = path + ": cannot open the music file";
+    // libmpg123 reports a missing file only as a generic access error, and reads a FIFO
+    // or a device for as long as it gives data; say plainly what the path is instead.
+    std::string reason;
+    if (!checkRegularFile(path, kStreamFileLimit, reason)) {
+        error = path + ": " + reason;
         return nullptr;
     }
     static std::once_flag initialised;

@@ -8,13 +8,17 @@
 #include <memory>
 #include <string>
 
+#include "imagefile/regular_file.h"
 #include "platform/audio_output.h"
+
+// An MP3 is streamed from the file, never held whole; a few hundred megabytes hold hours.
+inline constexpr FileSizeLimit kStreamFileLimit{"an MP3 file", 512 * kMegabyte};
 
 struct mpg123_handle_struct;
 
 class StreamDecoder : public SoundSource {
 public:
-    // Opens the file and scans it once for exact length and seeking; null with a
+    // Opens the file (a regular file within kStreamFileLimit) and scans it once for exact length and seeking; null with a
     // one-line message naming the file when it cannot be read or holds no MP3 audio.
     static std::unique_ptr<StreamDecoder> open(const std::string& path, std::string& error);
     ~StreamDecoder() override;

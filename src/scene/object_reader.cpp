@@ -39,7 +39,7 @@ struct Bytes {
 
 bool load(const std::string& path, Bytes& bytes, std::string& error) {
     std::string data;
-    if (!readWholeFile(path, data, error))
+    if (!readWholeFile(path, kSceneFileLimit, data, error))
         return false;
     bytes.data.assign(data.begin(), data.end());
     return true;

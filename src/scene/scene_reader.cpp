@@ -420,7 +420,7 @@ private:
 
 bool read(Scene& scene, const std::string& path, Reading mode, std::string& error) {
     std::string text;
-    if (!readWholeFile(path, text, error))
+    if (!readWholeFile(path, kSceneFileLimit, text, error))
         return false;
     SceneTokens tokens(std::move(text), path, error);
     SceneReader reader(scene, tokens, mode);

@@ -201,7 +201,7 @@ TextureFileResult createTextureFromFile(const TextureFileRequest& request) {
 
     std::vector<uint8_t> bytes;
     std::string reason;
-    if (!readFileBytes(path, bytes, reason)) return failure(path, "cannot read: " + reason);
+    if (!readFileBytes(path, bytes, reason)) return failure(path, reason);
     DecodedImage image;
     if (!decodeImage(bytes.data(), bytes.size(), image, reason)) return failure(path, reason);
     bytes.clear();

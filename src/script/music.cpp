@@ -3,6 +3,8 @@
 #include "platform/module_decoder.h"
 #include "platform/stream_decoder.h"
 
+#include <cstdio>
+
 namespace {
 
 // Every library of the audio layer must serve what we were built against.
@@ -34,14 +36,22 @@ bool AudioLayer::openOutput(AudioMode mode, std::string& error)
 {
     if (!checkLibraries(mode, error))
         return false;
-    const bool wantDevice = mode == AudioMode::Device;
-    if (output && (outputMode == AudioMode::Device) == wantDevice)
+    const bool wantDevice = mode == AudioMode::Device && !deviceFailed;
+    if (output && outputIsDevice == wantDevice)
         return true;
     output.reset();
-    output = wantDevice ? openDeviceOutput(error) : openNullSinkOutput();
+    if (wantDevice) {
+        std::string reason;
+        output = openDeviceOutput(reason);
+        if (!output) {
+            deviceFailed = true;
+            std::fprintf(stderr, "demo: %s; the show plays without sound\n", reason.c_str());
+            std::fflush(stderr);
+        }
+    }
+    outputIsDevice = output != nullptr;
     if (!output)
-        return false;
-    outputMode = mode;
+        output = openNullSinkOutput();
     return true;
 }
 

@@ -28,7 +28,10 @@ public:
     AudioLayer& operator=(const AudioLayer&) = delete;
 
     // Makes sure an output of `mode`'s kind (the device, or a silent sink) is running,
-    // after checking the audio libraries. False with a one-line message.
+    // after checking the audio libraries. False with a one-line message. A device that
+    // cannot be opened is no failure: one warning line on standard error names the reason,
+    // and from then on the sound goes to the silent sink (the show plays on the system
+    // clock, as muted) without the device being tried again.
     bool openOutput(AudioMode mode, std::string& error);
     // Keeps `sound` and returns its handle (never 0).
     int add(std::shared_ptr<SoundSource> sound);
@@ -43,7 +46,8 @@ public:
 
 private:
     std::unique_ptr<AudioOutput> output;
-    AudioMode outputMode = AudioMode::Device;
+    bool outputIsDevice = false;
+    bool deviceFailed = false;
     std::map<int, std::shared_ptr<SoundSource>> sounds;
     int nextHandle = 1;
 };

@@ -114,13 +114,11 @@ bool switchMusic(Demo& demo, SwitchMusicEvent& s) {
     demo.audioLayer->release();
     if (!demo.music) demo.music = std::make_unique<Music>(*demo.audioLayer, demo.audioMode);
     std::string error;
-    if (!demo.music->loadStream(resolveAssetPath(s.fileName), error)) {
-        std::fprintf(stderr, "switchmusic \"%s\": %s\n", s.fileName.c_str(), error.c_str());
-        demo.exitProcess(1);
-        return false;
-    }
-    if (!demo.music->play(0)) {
-        std::fprintf(stderr, "switchmusic \"%s\": cannot start playing\n", s.fileName.c_str());
+    if (!demo.music->loadStream(resolveAssetPath(s.fileName), error) || !demo.music->play(0)) {
+        // Worded as a load error of the resource pass: where in the script, then why.
+        if (error.empty()) error = "cannot start playing";
+        std::fprintf(stderr, "demo: %s line %d: switchmusic \"%s\": %s\n", demo.scriptName.c_str(),
+                     s.line, s.fileName.c_str(), error.c_str());
         demo.exitProcess(1);
         return false;
     }

@@ -1,7 +1,6 @@
 #include "script/production_folder.h"
 
-#include "scene/file_read.h"
-#include "script/resource_files.h"
+#include "script/text_scan.h"
 
 #include <unistd.h>
 
@@ -43,7 +42,14 @@ bool loadScriptText(const std::string& scriptFile, std::string& text, std::strin
         text = builtinScriptText();
         return true;
     }
-    if (!readWholeFile(scriptFile, text, error)) return false;
+    if (!readWholeFile(scriptFile, kScriptFileLimit, text, error)) return false;
+    const size_t nul = text.find('\0');
+    if (nul != std::string::npos) {
+        error = scriptFile + " line " + std::to_string(textscan::lineNumberAt(text.c_str(), nul)) +
+                ": a NUL byte; a script holds text only";
+        text.clear();
+        return false;
+    }
     // The passes go from CR to CR: a text with line feeds alone would read as one line.
     if (text.find('\n') != std::string::npos && text.find('\r') == std::string::npos) {
         error = scriptFile + ": lines must end with CR LF";

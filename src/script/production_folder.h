@@ -2,13 +2,20 @@
 // command line) and the folder its relative asset paths are read from.
 #pragma once
 
+#include "scene/file_read.h"
+
 #include <string>
+
+// A script is text typed by hand; a few megabytes is far beyond any show's.
+inline constexpr FileSizeLimit kScriptFileLimit{"a script file", 4 * kMegabyte};
 
 // The script compiled into the program.
 std::string builtinScriptText();
 
 // The script to play: the built-in one when `scriptFile` is empty, else that file read
-// byte for byte. A file whose lines end with LF alone is refused with a message.
+// byte for byte (a regular file within kScriptFileLimit). A file whose lines end with LF
+// alone, or that holds a NUL byte (the passes would stop there), is refused with a message
+// that names the file (and the line of the NUL).
 bool loadScriptText(const std::string& scriptFile, std::string& text, std::string& error);
 
 // Makes the production's folder the working directory, so that the script's relative

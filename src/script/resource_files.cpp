@@ -30,7 +30,7 @@ std::string nextToken(const char*& p) {
 }  // namespace
 
 bool readKeyMap(KeyMap& keyMap, const std::string& path, std::string& error) {
-    if (!readWholeFile(path, keyMap.fileText, error)) return false;
+    if (!readWholeFile(path, kKeyMapFileLimit, keyMap.fileText, error)) return false;
     if (!parseKeyMap(keyMap, error)) {
         error = path + ": " + error;
         return false;

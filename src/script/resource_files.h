@@ -3,8 +3,14 @@
 #pragma once
 
 #include "pictures/key_map.h"
+#include "scene/file_read.h"
 
 #include <string>
+
+// Texts (loadtext) are shown on screen, key maps hold one line per character: both far
+// below these.
+inline constexpr FileSizeLimit kTextFileLimit{"a text file", 4 * kMegabyte};
+inline constexpr FileSizeLimit kKeyMapFileLimit{"a key map file", 1 * kMegabyte};
 
 // Fills `keyMap` from the key map file at `path`: its fileText, texture size, cell height,
 // and the glyph position and advance of every character that has a line.

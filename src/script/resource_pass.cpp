@@ -284,7 +284,7 @@ bool ResourcePass::perform(Command command, const Arguments& args, std::string& 
     case Command::LoadText: {
         auto text = std::make_unique<TextResource>();
         text->name = args.name;
-        if (!readWholeFile(path, text->text, reason)) return false;
+        if (!readWholeFile(path, kTextFileLimit, text->text, reason)) return false;
         d.texts.append(std::move(text));
         return true;
     }

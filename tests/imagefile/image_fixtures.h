@@ -20,8 +20,9 @@ inline void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
     put16(b, at + 2, v >> 16);
 }
 
-// A 2x2 24-bit BMP of kQuad: rows bottom-up, padded to 4 bytes.
-inline std::vector<uint8_t> bmpQuad() {
+// A 2x2 24-bit BMP of kQuad: rows bottom-up (or top-down, with a negative height), padded
+// to 4 bytes.
+inline std::vector<uint8_t> bmpQuad(bool topDown = false) {
     std::vector<uint8_t> b(14 + 40 + 2 * 8, 0);
     b[0] = 'B';
     b[1] = 'M';
@@ -29,12 +30,12 @@ inline std::vector<uint8_t> bmpQuad() {
     put32(b, 10, 54);
     put32(b, 14, 40);
     put32(b, 18, 2);
-    put32(b, 22, 2);
+    put32(b, 22, topDown ? uint32_t(-2) : 2u);
     put16(b, 26, 1);
     put16(b, 28, 24);
     for (int row = 0; row < 2; ++row)
         for (int x = 0; x < 2; ++x) {
-            uint32_t p = kQuad[(1 - row) * 2 + x];
+            uint32_t p = kQuad[(topDown ? row : 1 - row) * 2 + x];
             size_t at = 54 + row * 8 + x * 3;
             b[at] = uint8_t(p), b[at + 1] = uint8_t(p >> 8), b[at + 2] = uint8_t(p >> 16);
         }

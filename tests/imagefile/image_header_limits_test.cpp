@@ -1,7 +1,9 @@
 // Headers decoders must not act on: sizes the data cannot hold (refused, for the stb
-// formats before any pixel buffer is made for them) and numbers too large for an int. The
-// densest data a format allows and PPM comments still decode.
+// formats before any pixel buffer is made for them), sizes over the program's limit, and
+// numbers too large for an int. The densest data a format allows and PPM comments still
+// decode.
 #include "imagefile/jpeg_file.h"
+#include "imagefile/png_file.h"
 #include "imagefile/stb_files.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +93,36 @@ TEST(ImageHeaderLimits, HeadersPromisingMorePixelsThanTheDataHoldsAreRefused) {
         EXPECT_FALSE(decodeStbImage(c.data.data(), c.data.size(), image, error)) << c.label;
         EXPECT_EQ(error, "image data ends before the image does") << c.label;
         EXPECT_TRUE(image.argb.empty()) << c.label;
+    }
+}
+
+// Whole, valid files only too wide for the program say so, not that they are corrupt.
+TEST(ImageHeaderLimits, ImagesOverTheSizeLimitAreRefusedNamingTheirSize) {
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("over_limit_" + std::to_string(getpid()))).string();
+    const int width = kMaxImageSide + 1;
+    const std::vector<uint32_t> pixels(width, 0xFF808080);
+    std::string error;
+    Bytes png, jpeg;
+    ASSERT_TRUE(writePng(path, width, 1, pixels.data(), error)) << error;
+    ASSERT_TRUE(readFileBytes(path, png, error)) << error;
+    ASSERT_TRUE(writeJpeg(path, width, 1, pixels.data(), 90, error)) << error;
+    ASSERT_TRUE(readFileBytes(path, jpeg, error)) << error;
+    std::filesystem::remove(path);
+    struct Case {
+        const char* format;
+        Bytes data;
+    };
+    const Case cases[] = {
+        {"PNG ", png},
+        {"JPEG ", jpeg},
+        {"", bmp24(width, 1, Bytes(size_t(width) * 3 + 1, 0x80))},
+    };
+    for (const Case& c : cases) {
+        DecodedImage image;
+        EXPECT_FALSE(decodeImage(c.data.data(), c.data.size(), image, error)) << c.format;
+        EXPECT_EQ(error, std::string(c.format) + "image size 16385x1 is over the limit of 16384 "
+                                                 "pixels a side and 67108864 in all");
     }
 }
 

@@ -107,12 +107,13 @@ private:
     std::string previous;
 };
 
-TEST(DeviceOutput, AnUnusableDeviceFailsWithAHintToMute)
+TEST(DeviceOutput, AnUnusableDeviceFailsNamingSdlsReason)
 {
     ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
     std::string error;
     EXPECT_EQ(openDeviceOutput(error), nullptr);
-    EXPECT_NE(error.find("--mute"), std::string::npos) << error;
+    EXPECT_EQ(error.rfind("cannot start audio: ", 0), 0u) << error;
+    EXPECT_NE(error.find("no-such-driver"), std::string::npos) << error;
 }
 
 TEST(DeviceOutput, PullsFromItsSourceThroughTheDevice)

@@ -151,9 +151,9 @@ TEST(ObjectReader, MalformedFilesGiveOneLineErrors) {
     SceneObject object;
     const std::string missing = folder.file("missing.lwo");
     EXPECT_FALSE(readObject(object, missing, error));
-    EXPECT_EQ(error, missing + ": cannot open");
+    EXPECT_EQ(error, missing + ": cannot open: No such file or directory");
     EXPECT_FALSE(readSurfaceBits(object, missing, error));
-    EXPECT_EQ(error, missing + ": cannot open");
+    EXPECT_EQ(error, missing + ": cannot open: No such file or directory");
 }
 
 TEST(ObjectReader, EveryTruncationIsReadWithinItsData) {

@@ -260,10 +260,10 @@ TEST(SceneReader, MalformedScenesGiveOneLineErrors) {
     std::string error;
     Scene scene;
     EXPECT_FALSE(readScene(scene, path, error));
-    EXPECT_EQ(error, objects.folder.file("gone.lwo") + ": cannot open");
+    EXPECT_EQ(error, objects.folder.file("gone.lwo") + ": cannot open: No such file or directory");
     const std::string missing = objects.folder.file("missing.lws");
     EXPECT_FALSE(readSceneKeys(scene, missing, error));
-    EXPECT_EQ(error, missing + ": cannot open");
+    EXPECT_EQ(error, missing + ": cannot open: No such file or directory");
 }
 
 TEST(SceneReader, EveryTruncationFailsWithAMessage) {

@@ -63,7 +63,7 @@ protected:
 };
 
 TEST_F(TextureFileTest, RecognisesEachFormatByContentNotByName) {
-    std::vector<uint8_t> bmp = bmpQuad();
+    std::vector<uint8_t> bmp = bmpQuad(), topDown = bmpQuad(true);
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -74,6 +74,9 @@ TEST_F(TextureFileTest, RecognisesEachFormatByContentNotByName) {
         {"bmp", bmp, PixelFormat::X8R8G8B8, {kQuad, kQuad + 4}},
         {"bare dib", std::vector<uint8_t>(bmp.begin() + 14, bmp.end()), PixelFormat::X8R8G8B8,
          {kQuad, kQuad + 4}},
+        {"bmp top-down", topDown, PixelFormat::X8R8G8B8, {kQuad, kQuad + 4}},
+        {"bare dib top-down", std::vector<uint8_t>(topDown.begin() + 14, topDown.end()),
+         PixelFormat::X8R8G8B8, {kQuad, kQuad + 4}},
         {"ppm", ppmQuad(), PixelFormat::X8R8G8B8, {kQuad, kQuad + 4}},
         {"ppm 16-bit", ppm16Quad(), PixelFormat::X8R8G8B8, {kQuad, kQuad + 4}},
         {"tga", tgaQuad(), PixelFormat::X8R8G8B8, {kQuad, kQuad + 4}},
@@ -274,7 +277,7 @@ TEST_F(TextureFileTest, BadFilesFailWithAMessageNamingTheFile) {
     }
     TextureFileResult missing = load((dir / "missing.png").string());
     EXPECT_FALSE(missing);
-    EXPECT_NE(missing.error.find("missing.png: cannot read"), std::string::npos) << missing.error;
+    EXPECT_NE(missing.error.find("missing.png: cannot open"), std::string::npos) << missing.error;
 }
 
 } // namespace

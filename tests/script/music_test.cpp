@@ -121,21 +121,33 @@ TEST_F(MusicTest, LoadFailuresNameTheFile)
     EXPECT_NE(error.find(*streamPath), std::string::npos) << error;
 }
 
-TEST_F(MusicTest, AnOutputDeviceThatCannotOpenFailsTheLoadWithAHint)
+// A driver that does not exist makes SDL fail to open any device, as a machine without
+// sound hardware does.
+TEST_F(MusicTest, WithoutAUsableDeviceTheMusicPlaysSilentlyAfterOneWarning)
 {
     const char* old = std::getenv("SDL_AUDIODRIVER");
     const std::string previous = old ? old : "";
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     Music music(audio, AudioMode::Device);
     std::string error;
+    testing::internal::CaptureStderr();
     const bool loaded = music.loadStream(*streamPath, error);
+    // A music switch releases everything and loads again: the device is not tried again.
+    audio.release();
+    const bool reloaded = music.loadModule(*modulePath, error);
+    const std::string warning = testing::internal::GetCapturedStderr();
     if (previous.empty())
         unsetenv("SDL_AUDIODRIVER");
     else
         setenv("SDL_AUDIODRIVER", previous.c_str(), 1);
-    EXPECT_FALSE(loaded);
-    EXPECT_NE(error.find("--mute"), std::string::npos) << error;
-    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    ASSERT_TRUE(loaded && reloaded) << error;
+    EXPECT_EQ(warning.rfind("demo: cannot start audio: ", 0), 0u) << warning;
+    EXPECT_NE(warning.find("no-such-driver"), std::string::npos) << warning;
+    EXPECT_EQ(warning.find('\n'), warning.size() - 1) << warning;
+    EXPECT_NE(warning.find("; the show plays without sound\n"), std::string::npos) << warning;
+    // On the silent sink, at the real rate.
+    ASSERT_TRUE(music.play(100));
+    EXPECT_TRUE(advancesPast(music, 100 * kMusicBytesPerTick));
 }
 
 TEST(MusicVersionMessage, NamesTheLibraryAndTheVersionExpected)

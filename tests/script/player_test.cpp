@@ -8,7 +8,9 @@
 
 #include "platform/audio_test_files.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -339,13 +341,19 @@ TEST_F(PlayerTest, TextsShowLiteralsOrTextResources) {
     EXPECT_EQ(device.draws().size(), 5u);  // "Hi" and "abc", up to the NUL
 }
 
+// The line says what a failed load in the resource pass says: where, what and why.
 TEST_F(PlayerTest, AMusicSwitchThatCannotLoadEndsTheProcess) {
     demo.audioMode = AudioMode::Mute;
+    demo.scriptName = "show.txt";
     readScript("playscene s 0 1\nswitchmusic 10 does-not-exist.mp3\n");
     addScene("s");
     frame(5);
     EXPECT_TRUE(exits.empty());
+    testing::internal::CaptureStderr();
     frame(10);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "demo: show.txt line 2: switchmusic \"does-not-exist.mp3\": does-not-exist.mp3: "
+              "cannot open: No such file or directory\n");
     EXPECT_EQ(exits, std::vector<int>{1});
     EXPECT_TRUE(device.callsNamed("beginScene").empty());
 }
@@ -394,6 +402,36 @@ TEST_F(MusicPlayerTest, MusicStartsAtTheDemoTimeAndSwitchesOnce) {
     frame(3200);
     EXPECT_DOUBLE_EQ(demo.timeCorrection, 10.0);
     EXPECT_TRUE(exits.empty());
+}
+
+// On a machine whose sound device cannot be opened the show loads and plays on, through
+// the music switch, with one warning line.
+TEST_F(MusicPlayerTest, WithoutASoundDeviceTheShowPlaysOnAfterOneWarning) {
+    const char* old = std::getenv("SDL_AUDIODRIVER");
+    const std::string previous = old ? old : "";
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    demo.audioMode = AudioMode::Device;
+    readScript("loadstream " + path + "\nplayscene s 0 1\nplaymusic 10\nswitchmusic 100 " + path +
+               "\n");
+    addScene("s");
+    testing::internal::CaptureStderr();
+    std::string error;
+    const bool loaded = demo.loadResources(error);
+    if (loaded) {
+        frame(50);
+        frame(100);
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    if (previous.empty())
+        unsetenv("SDL_AUDIODRIVER");
+    else
+        setenv("SDL_AUDIODRIVER", previous.c_str(), 1);
+    ASSERT_TRUE(loaded) << error;
+    EXPECT_TRUE(demo.musicSwitches.at(0)->done);
+    EXPECT_TRUE(demo.music->playing);
+    EXPECT_TRUE(exits.empty());
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("the show plays without sound"), std::string::npos) << said;
 }
 
 }  // namespace

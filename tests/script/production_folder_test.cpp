@@ -46,9 +46,25 @@ TEST_F(ProductionFolderTest, MissingScriptOrFolderIsAnError) {
     EXPECT_NE(error.find("nowhere"), std::string::npos) << error;
     EXPECT_EQ(fs::current_path(), home);
 
-    std::ofstream(folder / "unix.txt", std::ios::binary) << "playscene a 0 1\nexit 5\n";
-    EXPECT_FALSE(loadScriptText((folder / "unix.txt").string(), text, error));
-    EXPECT_NE(error.find("CR LF"), std::string::npos) << error;
+}
+
+// What the passes could not read as written is refused, not cut short.
+TEST_F(ProductionFolderTest, ScriptsThatAreNotCrLfTextAreRefused) {
+    struct Case {
+        std::string contents;
+        std::string said;  // after the path
+    };
+    const Case cases[] = {
+        {"playscene a 0 1\nexit 5\n", ": lines must end with CR LF"},
+        {std::string("playscene a 0 1\r\nexit\0 5\r\n", 25), " line 2: a NUL byte; a script holds text only"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = (folder / "bad.txt").string();
+        std::ofstream(path, std::ios::binary) << c.contents;
+        std::string text, error;
+        EXPECT_FALSE(loadScriptText(path, text, error));
+        EXPECT_EQ(error, path + c.said);
+    }
 }
 
 TEST_F(ProductionFolderTest, BuiltInScriptIsTheDefault) {
