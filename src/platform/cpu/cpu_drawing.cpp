@@ -250,6 +250,8 @@ void CpuDevice::drawPrimitive(Primitive type, uint32_t startVertex, uint32_t pri
         b.pixelEstimate += uint64_t(std::fabs(a.x - e.x) + std::fabs(a.y - e.y));
     };
     auto point = [&](const SetupVertex& a) {
+        if (!(a.x > -1.0f && a.x < float(c.target.width) && a.y > -1.0f && a.y < float(c.target.height)))
+            return;
         const int x = int(std::floor(a.x + 0.5f)), y = int(std::floor(a.y + 0.5f));
         if (!(x >= 0 && x < c.target.width && y >= 0 && y < c.target.height)) return;
         QueuedPrimitive& p = push(QueuedPrimitive::Point);

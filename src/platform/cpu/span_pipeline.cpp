@@ -255,7 +255,9 @@ void prepareBlendedRow(const SpanContext& c, ChunkScratch& k, const TextureSourc
     const DU du;
     const int n = int(hn::Lanes(du));
     const Plane& pv = c.source->planes->p[kV];
-    const float fy = std::min(std::max(pv.c + pv.dy * float(k.y), -4194304.0f), 4194304.0f) * float(t.height) - 0.5f;
+    float v = pv.c + pv.dy * float(k.y);
+    v = v == v ? std::min(std::max(v, -4194304.0f), 4194304.0f) : 0.0f;
+    const float fy = v * float(t.height) - 0.5f;
     const float top = std::floor(fy);
     const int weight = int((fy - top) * 256.0f + 0.5f);
     const uint32_t* upper = t.texels + size_t(addressOne(int(top), t.clampV, t.height)) * size_t(t.pitch);

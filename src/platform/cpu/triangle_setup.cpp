@@ -147,8 +147,9 @@ bool setupLine(const SetupVertex& a, const SetupVertex& b, const PlaneOptions& o
     line.y0 = a.y;
     line.x1 = b.x;
     line.y1 = b.y;
+    for (float c : {a.x, a.y, b.x, b.y})
+        if (!(std::fabs(c) < kPositionLimit)) return false;
     const float dx = b.x - a.x, dy = b.y - a.y;
-    if (!(std::fabs(dx) < kPositionLimit && std::fabs(dy) < kPositionLimit)) return false;
     line.xMajor = std::fabs(dx) >= std::fabs(dy);
     const float from = line.xMajor ? a.x : a.y, to = line.xMajor ? b.x : b.y;
     const int start = int(std::floor(from + 0.5f)), end = int(std::floor(to + 0.5f));
