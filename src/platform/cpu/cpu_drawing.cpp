@@ -226,6 +226,8 @@ void CpuDevice::drawPrimitive(Primitive type, uint32_t startVertex, uint32_t pri
     raster::PlaneOptions options;
     options.perspective = c.perspective;
     options.texture = readable[0] || readable[1];
+    options.diffuse = !c.flatDiffuse;
+    options.fog = c.fog && !c.flatFog;
     const bool exact = ss(d, 0, StageState::MipFilter) == Filter::None &&
                        ss(d, 0, StageState::MinFilter) == ss(d, 0, StageState::MagFilter) &&
                        ss(d, 1, StageState::MipFilter) == Filter::None &&
