@@ -3,6 +3,7 @@
 // 512x512 render-target pass. Each benchmark runs on the CPU device ("cpu") and on the
 // OpenGL device through a headless window ("gl", llvmpipe on machines without a GPU), and
 // waits for the drawing (finish) in every iteration.
+#include "app/allocation_counter.h"
 #include "platform/cpu/cpu_device.h"
 #include "platform/gl_device.h"
 #include "platform/vertex.h"
@@ -109,10 +110,20 @@ double processCpuMs() {
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-// Reports the process CPU time per unit of work since `startMs`.
-void reportCpu(benchmark::State& state, double startMs, double unitsPerIteration, const char* name) {
+// Reports the process CPU time per unit of work since `startMs`, and the calling thread's
+// allocations per iteration since `startAllocations` (0 for the CPU device once warm).
+void reportCpu(benchmark::State& state, double startMs, double unitsPerIteration, const char* name,
+               uint64_t startAllocations) {
     if (state.iterations() == 0) return;
-    state.counters[name] = (processCpuMs() - startMs) / (double(state.iterations()) * unitsPerIteration);
+    const double n = double(state.iterations());
+    state.counters[name] = (processCpuMs() - startMs) / (n * unitsPerIteration);
+    state.counters["allocs"] = double(threadAllocations().calls - startAllocations) / n;
+}
+
+// A few rounds of the work before measuring, so the device's queues have grown to size.
+template <typename Work>
+void warmUp(Work&& work) {
+    for (int i = 0; i < 3; ++i) work();
 }
 
 struct BlendMode {
@@ -139,12 +150,15 @@ void layers(benchmark::State& state, std::string kind, BlendMode blend, int w, i
     device.setRenderState(RenderState::SrcBlend, blend.src);
     device.setRenderState(RenderState::DestBlend, blend.dest);
     constexpr int kLayers = 10;
-    const double start = processCpuMs();
-    for (auto _ : state) {
+    auto work = [&] {
         for (int i = 0; i < kLayers; ++i) d->layer(texture, w, h, 0x80FFFFFF);
         device.finish();
-    }
-    reportCpu(state, start, kLayers, "cpu_ms_per_layer");
+    };
+    warmUp(work);
+    const double start = processCpuMs();
+    const uint64_t allocations = threadAllocations().calls;
+    for (auto _ : state) work();
+    reportCpu(state, start, kLayers, "cpu_ms_per_layer", allocations);
     state.counters["layer"] = benchmark::Counter(kLayers, benchmark::Counter::kIsIterationInvariantRate |
                                                               benchmark::Counter::kInvert);
 }
@@ -168,13 +182,16 @@ void triangles(benchmark::State& state, std::string kind) {
                                  uint32_t(random()) | 0xFF000000u, uint32_t(random()), 0, 0});
         }
     }
-    const double start = processCpuMs();
-    for (auto _ : state) {
+    auto work = [&] {
         device.clear(true, true, 0, 1.0f);
         for (size_t i = 0; i < v.size(); i += 600) d->draw(v.data() + i, 600);
         device.finish();
-    }
-    reportCpu(state, start, 1, "cpu_ms");
+    };
+    warmUp(work);
+    const double start = processCpuMs();
+    const uint64_t allocations = threadAllocations().calls;
+    for (auto _ : state) work();
+    reportCpu(state, start, 1, "cpu_ms", allocations);
     state.counters["triangles"] = benchmark::Counter(2000, benchmark::Counter::kIsIterationInvariantRate);
 }
 
@@ -198,8 +215,7 @@ void targetPass(benchmark::State& state, std::string kind) {
             v.push_back(TLVertex{cx + offset(random), cy + offset(random), unit(random), 1,
                                  uint32_t(random()) | 0xFF000000u, 0xFF000000, 0, 0});
     }
-    const double start = processCpuMs();
-    for (auto _ : state) {
+    auto work = [&] {
         device.setRenderTarget(device.textureSurface(target, 0), depth);
         device.clear(true, true, 0, 1.0f);
         device.setTexture(0, 0);
@@ -214,8 +230,12 @@ void targetPass(benchmark::State& state, std::string kind) {
         device.setRenderTarget(back, backDepth);
         d->layer(target, 640, 480, 0xFFFFFFFF);
         device.finish();
-    }
-    reportCpu(state, start, 1, "cpu_ms");
+    };
+    warmUp(work);
+    const double start = processCpuMs();
+    const uint64_t allocations = threadAllocations().calls;
+    for (auto _ : state) work();
+    reportCpu(state, start, 1, "cpu_ms", allocations);
 }
 
 void registerDeviceBenchmarks() {

@@ -221,4 +221,52 @@ TEST_F(CpuDeviceTest, UprightLayersDrawAsTheGeneralPixelProgramDoes) {
     }
 }
 
+TEST_F(CpuDeviceTest, ASixteenBitFrameKeepsProbedAndRestoredPixels) {
+    // A 16-bit frame is drawn as 32-bit words and copied out to its own format where it is
+    // read; pixels copied in must survive later drawing, and drawing must survive copies.
+    std::string error;
+    ASSERT_TRUE(device.create({kWidth, kHeight, 16, true}, error, 2)) << error;
+    device.setRenderState(RenderState::CullMode, Cull::None);
+    buffer = device.createVertexBuffer(64 * sizeof(TLVertex), VertexFormat::Screen, true);
+    device.setRenderState(RenderState::DepthTest, 0);
+    device.clear(true, true, 0x0000FF, 1.0f);
+    const uint32_t red = 0xFFFF0000;
+    draw({at(-0.5f, -0.5f, red), at(40, -0.5f, red), at(-0.5f, 40, red)});
+    const SurfaceId probe = device.createImageSurface(1, 1, PixelFormat::R5G6B5);
+    auto probeAt = [&](int x, int y) {
+        PixelRect r{x, y, x + 1, y + 1};
+        PixelPoint origin{0, 0};
+        EXPECT_TRUE(device.copyRects(device.backBuffer(), &r, 1, probe, &origin));
+        LockedRect locked;
+        EXPECT_TRUE(device.lockSurface(probe, locked));
+        uint16_t v;
+        std::memcpy(&v, locked.bits, 2);
+        device.unlockSurface(probe);
+        return v;
+    };
+    EXPECT_EQ(probeAt(2, 2), 0xF800);
+    EXPECT_EQ(probeAt(60, 2), 0x001F);
+    LockedRect locked;
+    ASSERT_TRUE(device.lockSurface(probe, locked));
+    const uint16_t green = 0x07E0;
+    std::memcpy(locked.bits, &green, 2);
+    device.unlockSurface(probe);
+    PixelRect one{0, 0, 1, 1};
+    PixelPoint to{60, 2};
+    ASSERT_TRUE(device.copyRects(probe, &one, 1, device.backBuffer(), &to));
+    const uint32_t white = 0xFFFFFFFF;
+    draw({at(50, 50, white), at(90, 50, white), at(50, 79, white)});
+    const FrameView view = device.backBufferView();
+    ASSERT_EQ(view.format, PixelFormat::R5G6B5);
+    auto at16 = [&](int x, int y) {
+        uint16_t v;
+        std::memcpy(&v, view.pixels + y * view.pitch + x * 2, 2);
+        return v;
+    };
+    EXPECT_EQ(at16(60, 2), 0x07E0);
+    EXPECT_EQ(at16(2, 2), 0xF800);
+    EXPECT_EQ(at16(61, 2), 0x001F);
+    EXPECT_EQ(at16(55, 52), 0xFFFF);
+}
+
 } // namespace

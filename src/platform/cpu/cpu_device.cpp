@@ -72,6 +72,23 @@ void CpuDevice::Impl::memoryChanged(SurfaceId id) {
     extras[id - 1].copyNewer = false;
 }
 
+void CpuDevice::Impl::rectToMemory(SurfaceId id, const PixelRect& r) {
+    StoredSurface* s = store.surface(id);
+    if (!s || id > extras.size() || !extras[id - 1].copyNewer) return;
+    const int bpp = bytesPerPixel(s->desc.format), width = s->desc.width;
+    raster::convertFromArgb(s->desc.format, extras[id - 1].copy.data() + size_t(r.top) * width + r.left, width,
+                            s->row(r.top) + r.left * bpp, s->pitch, r.right - r.left, r.bottom - r.top);
+}
+
+void CpuDevice::Impl::rectToCopy(SurfaceId id, const PixelRect& r) {
+    StoredSurface* s = store.surface(id);
+    if (!s || id > extras.size() || !extras[id - 1].copyCurrent) return;
+    const int bpp = bytesPerPixel(s->desc.format), width = s->desc.width;
+    raster::convertToArgb(s->desc.format, s->row(r.top) + r.left * bpp, s->pitch,
+                          extras[id - 1].copy.data() + size_t(r.top) * width + r.left, width,
+                          r.right - r.left, r.bottom - r.top);
+}
+
 CpuDevice::CpuDevice() : impl_(std::make_unique<Impl>()) {}
 
 CpuDevice::~CpuDevice() {
@@ -282,11 +299,25 @@ bool CpuDevice::copyRects(SurfaceId source, const PixelRect* rects, int count, S
     Impl& d = *impl_;
     const StoredSurface* src = d.store.surface(source);
     const StoredSurface* dst = d.store.surface(dest);
-    if (!src || !dst || isDepthFormat(src->desc.format) || isDepthFormat(dst->desc.format)) return false;
-    d.syncMemory(source);
-    d.syncMemory(dest);
+    if (!src || !dst || source == dest || isDepthFormat(src->desc.format) ||
+        isDepthFormat(dst->desc.format) || src->desc.format != dst->desc.format)
+        return false;
+    const int total = rects ? count : 1;
+    PixelRect r;
+    PixelPoint at;
+    for (int i = 0; i < total; ++i)
+        if (!copyPlacement(rects, points, i, src->desc, dst->desc, r, at)) return false;
+    d.waitIdle();
+    // Surfaces in another format than 32-bit words: only the rectangles are converted.
+    for (int i = 0; i < total; ++i) {
+        copyPlacement(rects, points, i, src->desc, dst->desc, r, at);
+        d.rectToMemory(source, r);
+    }
     if (!d.store.copyRects(source, rects, count, dest, points)) return false;
-    d.memoryChanged(dest);
+    for (int i = 0; i < total; ++i) {
+        copyPlacement(rects, points, i, src->desc, dst->desc, r, at);
+        d.rectToCopy(dest, {at.x, at.y, at.x + r.right - r.left, at.y + r.bottom - r.top});
+    }
     return true;
 }
 

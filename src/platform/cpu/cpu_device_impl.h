@@ -64,6 +64,10 @@ struct CpuDevice::Impl {
     void syncMemory(SurfaceId id);
     // The surface's memory was written from outside: its 32-bit copy is stale.
     void memoryChanged(SurfaceId id);
+    // One rectangle of either side brought up to date from the other, for copies that
+    // touch a few pixels of a surface in another format (the workers must be idle).
+    void rectToMemory(SurfaceId id, const PixelRect& rect);
+    void rectToCopy(SurfaceId id, const PixelRect& rect);
 
     // Hands the batch being filled to the workers (waiting for the one before).
     void flush();

@@ -226,6 +226,8 @@ void CpuDevice::drawPrimitive(Primitive type, uint32_t startVertex, uint32_t pri
     raster::PlaneOptions options;
     options.perspective = c.perspective;
     options.texture = readable[0] || readable[1];
+    options.diffuse = !c.flatDiffuse;
+    options.fog = c.fog && !c.flatFog;
     const bool exact = ss(d, 0, StageState::MipFilter) == Filter::None &&
                        ss(d, 0, StageState::MinFilter) == ss(d, 0, StageState::MagFilter) &&
                        ss(d, 1, StageState::MipFilter) == Filter::None &&
@@ -250,6 +252,8 @@ void CpuDevice::drawPrimitive(Primitive type, uint32_t startVertex, uint32_t pri
         b.pixelEstimate += uint64_t(std::fabs(a.x - e.x) + std::fabs(a.y - e.y));
     };
     auto point = [&](const SetupVertex& a) {
+        if (!(a.x > -1.0f && a.x < float(c.target.width) && a.y > -1.0f && a.y < float(c.target.height)))
+            return;
         const int x = int(std::floor(a.x + 0.5f)), y = int(std::floor(a.y + 0.5f));
         if (!(x >= 0 && x < c.target.width && y >= 0 && y < c.target.height)) return;
         QueuedPrimitive& p = push(QueuedPrimitive::Point);

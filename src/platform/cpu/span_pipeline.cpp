@@ -3,11 +3,8 @@
 // AVX2 and AVX-512; the program of a draw is built from the best set the processor runs.
 // Other sets are left out to keep the build short: a portable fallback cannot split 32-bit
 // lanes into 16-bit ones, and every x86-64 machine of the last fifteen years has SSE4.
-//
-// Colour arithmetic works on 0xAARRGGBB words split into two words of 16-bit lanes
-// (red/blue and alpha/green), so one 16-bit multiply handles two channels; x * y / 255 is
-// rounded to nearest, as the OpenGL device's 8-bit blending does (results may differ from
-// it by one step where it rounds otherwise).
+// Colour arithmetic rounds x * y / 255 to nearest, as the OpenGL device's 8-bit blending
+// does (results may differ from it by one step where it rounds otherwise).
 #include "platform/cpu/span_pipeline.h"
 
 #include "platform/device.h"
@@ -24,105 +21,13 @@
 #include <hwy/foreach_target.h> // IWYU pragma: keep
 #include <hwy/highway.h>
 
+#include "platform/cpu/colour_simd-inl.h"
+#include "platform/cpu/texture_simd-inl.h"
+
 HWY_BEFORE_NAMESPACE();
 namespace raster {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
-
-using DU = hn::ScalableTag<uint32_t>;
-using DI = hn::RebindToSigned<DU>;
-using DF = hn::RebindToFloat<DU>;
-using DW = hn::Repartition<uint16_t, DU>;
-using DB = hn::Repartition<uint8_t, DU>;
-using VU = hn::Vec<DU>;
-using VI = hn::Vec<DI>;
-using VF = hn::Vec<DF>;
-
-// ---- helpers on packed colours
-
-// x * y / 255 rounded, on 16-bit lanes holding values up to 255 * 255.
-HWY_INLINE hn::Vec<DW> divide255(hn::Vec<DW> p) {
-    const DW dw;
-    p = hn::Add(p, hn::Set(dw, 128));
-    return hn::ShiftRight<8>(hn::Add(p, hn::ShiftRight<8>(p)));
-}
-
-HWY_INLINE VU lowPairs(VU c) { return hn::And(c, hn::Set(DU(), 0x00FF00FFu)); }
-HWY_INLINE VU highPairs(VU c) { return hn::And(hn::ShiftRight<8>(c), hn::Set(DU(), 0x00FF00FFu)); }
-HWY_INLINE VU joinPairs(hn::Vec<DW> low, hn::Vec<DW> high) {
-    const DU du;
-    return hn::Or(hn::BitCast(du, low), hn::ShiftLeft<8>(hn::BitCast(du, high)));
-}
-HWY_INLINE hn::Vec<DW> w16(VU v) { return hn::BitCast(DW(), v); }
-
-// Channel-wise a * b / 255.
-HWY_INLINE VU multiplyColours(VU a, VU b) {
-    return joinPairs(divide255(hn::Mul(w16(lowPairs(a)), w16(lowPairs(b)))),
-                     divide255(hn::Mul(w16(highPairs(a)), w16(highPairs(b)))));
-}
-
-// Channel-wise a * s / 255 with one scale per pixel (0..255 in both 16-bit halves).
-HWY_INLINE VU scaleColour(VU a, VU s) {
-    return joinPairs(divide255(hn::Mul(w16(lowPairs(a)), w16(s))),
-                     divide255(hn::Mul(w16(highPairs(a)), w16(s))));
-}
-
-// Channel-wise (a * s + b * (255 - s)) / 255.
-HWY_INLINE VU mixColours(VU a, VU b, VU s) {
-    const VU inverse = hn::Sub(hn::Set(DU(), 0x00FF00FFu), s);
-    return joinPairs(
-        divide255(hn::Add(hn::Mul(w16(lowPairs(a)), w16(s)), hn::Mul(w16(lowPairs(b)), w16(inverse)))),
-        divide255(hn::Add(hn::Mul(w16(highPairs(a)), w16(s)), hn::Mul(w16(highPairs(b)), w16(inverse)))));
-}
-
-// A per-pixel value 0..255 (or 0..256) copied into both 16-bit halves of its word.
-HWY_INLINE VU pairOf(VU v) { return hn::Or(v, hn::ShiftLeft<16>(v)); }
-
-// (a * (256 - w) + b * w) / 256 with w in 0..256.
-HWY_INLINE VU lerpColours(VU a, VU b, VU w) {
-    const VU wp = pairOf(w);
-    const VU iw = hn::Sub(hn::Set(DU(), 0x01000100u), wp);
-    return joinPairs(
-        hn::ShiftRight<8>(hn::Add(hn::Mul(w16(lowPairs(a)), w16(iw)), hn::Mul(w16(lowPairs(b)), w16(wp)))),
-        hn::ShiftRight<8>(hn::Add(hn::Mul(w16(highPairs(a)), w16(iw)), hn::Mul(w16(highPairs(b)), w16(wp)))));
-}
-
-HWY_INLINE VU alphaPairs(VU c) { return pairOf(hn::ShiftRight<24>(c)); }
-
-// ---- helpers on rows and planes
-
-// Loads the pixels [i, i + lanes) of a row that has `room` pixels from its start; lanes
-// past the row's end read 0.
-HWY_INLINE VU loadRow(const uint32_t* row, int i, int room) {
-    const DU du;
-    const int n = int(hn::Lanes(du));
-    if (room - i >= n) return hn::LoadU(du, row + i);
-    return hn::MaskedLoad(hn::FirstN(du, size_t(room - i)), du, row + i);
-}
-
-// A plane's values at the chunk's pixels: start + dx * lane.
-struct PlaneWalk {
-    float start, dx;
-    PlaneWalk(const Plane& p, const ChunkScratch& k)
-        : start(p.c + p.dy * float(k.y) + p.dx * float(k.x)), dx(p.dx) {}
-    VF at(int i) const {
-        const DF df;
-        return hn::MulAdd(hn::Set(df, dx), hn::Iota(df, float(i)), hn::Set(df, start));
-    }
-};
-
-template <bool Perspective>
-HWY_INLINE VF attribute(const PlaneWalk& walk, const ChunkScratch& k, int i) {
-    if constexpr (Perspective) return hn::Mul(walk.at(i), hn::Load(DF(), k.w + i));
-    else return walk.at(i);
-}
-
-// 0..255 float to integer lanes, clamped and rounded.
-HWY_INLINE VU toByte(VF v) {
-    const DF df;
-    v = hn::Min(hn::Max(v, hn::Zero(df)), hn::Set(df, 255.0f));
-    return hn::BitCast(DU(), hn::NearestInt(v));
-}
 
 // ---- stages
 
@@ -183,148 +88,6 @@ void stageGouraud(const SpanContext& c, ChunkScratch& k) {
         v = hn::Or(v, hn::ShiftLeft<24>(toByte(attribute<Perspective>(a, k, i))));
         hn::Store(v, du, k.diffuse + i);
     }
-}
-
-// Integer texel positions in [0, size) from floored float positions.
-HWY_INLINE VI address(VF texel, bool clamp, float size) {
-    const DF df;
-    const VF last = hn::Set(df, size - 1.0f);
-    if (clamp) {
-        texel = hn::Min(hn::Max(texel, hn::Zero(df)), last);
-    } else {
-        const VF wraps = hn::Floor(hn::Mul(texel, hn::Set(df, 1.0f / size)));
-        texel = hn::Min(hn::Max(hn::NegMulAdd(wraps, hn::Set(df, size), texel), hn::Zero(df)), last);
-    }
-    return hn::ConvertTo(DI(), texel);
-}
-
-// Texture coordinates far outside any texture are held where float still counts texels.
-HWY_INLINE VF limited(VF v) {
-    const DF df;
-    return hn::Min(hn::Max(v, hn::Set(df, -4194304.0f)), hn::Set(df, 4194304.0f));
-}
-
-HWY_INLINE VU pointSample(const TextureSource& t, VF u, VF v) {
-    const DF df;
-    const DI di;
-    const VI x = address(hn::Floor(limited(hn::Mul(u, hn::Set(df, float(t.width))))), t.clampU, float(t.width));
-    const VI y = address(hn::Floor(limited(hn::Mul(v, hn::Set(df, float(t.height))))), t.clampV, float(t.height));
-    const VI index = hn::Add(hn::Mul(y, hn::Set(di, t.pitch)), x);
-    return hn::BitCast(DU(), hn::GatherIndex(di, reinterpret_cast<const int32_t*>(t.texels), index));
-}
-
-// Bilinear: weights from the fraction of (coordinate * size - 0.5), in 1/256 steps.
-HWY_INLINE VU linearSample(const TextureSource& t, VF u, VF v) {
-    const DF df;
-    const DI di;
-    const DU du;
-    const VF fx = limited(hn::Sub(hn::Mul(u, hn::Set(df, float(t.width))), hn::Set(df, 0.5f)));
-    const VF fy = limited(hn::Sub(hn::Mul(v, hn::Set(df, float(t.height))), hn::Set(df, 0.5f)));
-    const VF x0 = hn::Floor(fx), y0 = hn::Floor(fy);
-    const VU wx = hn::BitCast(du, hn::NearestInt(hn::Mul(hn::Sub(fx, x0), hn::Set(df, 256.0f))));
-    const VU wy = hn::BitCast(du, hn::NearestInt(hn::Mul(hn::Sub(fy, y0), hn::Set(df, 256.0f))));
-    const VF one = hn::Set(df, 1.0f);
-    const VI xa = address(x0, t.clampU, float(t.width)), xb = address(hn::Add(x0, one), t.clampU, float(t.width));
-    const VI pitch = hn::Set(di, t.pitch);
-    const VI ya = hn::Mul(address(y0, t.clampV, float(t.height)), pitch);
-    const VI yb = hn::Mul(address(hn::Add(y0, one), t.clampV, float(t.height)), pitch);
-    const int32_t* base = reinterpret_cast<const int32_t*>(t.texels);
-    const VU t00 = hn::BitCast(du, hn::GatherIndex(di, base, hn::Add(ya, xa)));
-    const VU t01 = hn::BitCast(du, hn::GatherIndex(di, base, hn::Add(ya, xb)));
-    const VU t10 = hn::BitCast(du, hn::GatherIndex(di, base, hn::Add(yb, xa)));
-    const VU t11 = hn::BitCast(du, hn::GatherIndex(di, base, hn::Add(yb, xb)));
-    return lerpColours(lerpColours(t00, t01, wx), lerpColours(t10, t11, wx), wy);
-}
-
-// A texel row or column index wrapped or clamped into [0, size).
-int addressOne(int i, bool clamp, int size) {
-    if (clamp) return std::min(std::max(i, 0), size - 1);
-    if ((size & (size - 1)) == 0) return i & (size - 1);
-    i %= size;
-    return i < 0 ? i + size : i;
-}
-
-// Bilinear sampling where v does not change along the row (upright quads: layers, fades,
-// texts): the two texel rows are blended once per drawn row into k.blendedRow, laid out so
-// that entry i + 1 is texel i (wrapped or clamped past both ends), and each pixel blends
-// entries p and p + 1 of it. Where the pixels of a vector read fewer entries than a
-// vector holds (a magnified texture), both come from two plain loads and a lane shuffle;
-// elsewhere from gathers.
-// Fills k.blendedRow for the chunk's row (unless it holds that row already).
-void prepareBlendedRow(const SpanContext& c, ChunkScratch& k, const TextureSource& t) {
-    const DU du;
-    const int n = int(hn::Lanes(du));
-    const Plane& pv = c.source->planes->p[kV];
-    const float fy = std::min(std::max(pv.c + pv.dy * float(k.y), -4194304.0f), 4194304.0f) * float(t.height) - 0.5f;
-    const float top = std::floor(fy);
-    const int weight = int((fy - top) * 256.0f + 0.5f);
-    const uint32_t* upper = t.texels + size_t(addressOne(int(top), t.clampV, t.height)) * size_t(t.pitch);
-    const int lower = addressOne(int(top) + 1, t.clampV, t.height);
-    if (k.blendedKey == upper && k.blendedKeyLower == lower && k.blendedKeyWeight == weight) return;
-    const int w = t.width;
-    uint32_t* cache = k.blendedRow;
-    const uint32_t* below = t.texels + size_t(lower) * size_t(t.pitch);
-    const VU wv = hn::Set(du, uint32_t(weight));
-    for (int x = 0; x < w; x += n)
-        hn::StoreU(lerpColours(loadRow(upper, x, w), loadRow(below, x, w), wv), du, cache + 1 + x);
-    cache[0] = cache[t.clampU ? 1 : w];
-    if (t.clampU) {
-        for (int j = 0; j < kRowPadding; j += n) hn::StoreU(hn::Set(du, cache[w]), du, cache + w + 1 + j);
-    } else if (w >= kRowPadding) {
-        for (int j = 0; j < kRowPadding; j += n) hn::StoreU(hn::LoadU(du, cache + 1 + j), du, cache + w + 1 + j);
-    } else {
-        for (int j = 0, from = 1; j < kRowPadding; ++j, from = from == w ? 1 : from + 1)
-            cache[w + 1 + j] = cache[from];
-    }
-    k.blendedKey = upper;
-    k.blendedKeyLower = lower;
-    k.blendedKeyWeight = weight;
-}
-
-// The bilinear texels of the pixels [i, i + lanes) from the prepared k.blendedRow.
-HWY_INLINE VU sampleBlendedRow(const ChunkScratch& k, const TextureSource& t, const PlaneWalk& u, int i) {
-    const DF df;
-    const DI di;
-    const DU du;
-    const int n = int(hn::Lanes(du));
-    const int w = t.width;
-    const VI one = hn::Set(di, 1);
-    const VF fx = limited(hn::Sub(hn::Mul(u.at(i), hn::Set(df, float(w))), hn::Set(df, 0.5f)));
-    const VF x0 = hn::Floor(fx);
-    const VU wx = hn::BitCast(du, hn::NearestInt(hn::Mul(hn::Sub(fx, x0), hn::Set(df, 256.0f))));
-    VI p; // entry of the left neighbour, unwrapped
-    if (t.clampU)
-        p = hn::Add(hn::ConvertTo(di, hn::Min(hn::Max(x0, hn::Set(df, -1.0f)), hn::Set(df, float(w - 1)))), one);
-    else
-        p = hn::Add(hn::ConvertTo(di, x0), one);
-    // p runs monotonically over the lanes: its ends are the first and the last lane.
-    const int a = hn::GetLane(p), b = hn::GetLane(hn::Reverse(di, p));
-    const int first = std::min(a, b), spread = std::max(a, b) - first;
-    VU left, right;
-    if (spread < n) {
-        // Entries first .. first + spread, wrapped as a block into the cached row.
-        const int start = t.clampU ? first : addressOne(first - 1, false, w) + 1;
-        const auto lanes = hn::IndicesFromVec(du, hn::BitCast(du, hn::Sub(p, hn::Set(di, first))));
-        left = hn::TableLookupLanes(hn::LoadU(du, k.blendedRow + start), lanes);
-        right = hn::TableLookupLanes(hn::LoadU(du, k.blendedRow + start + 1), lanes);
-    } else {
-        const int32_t* row = reinterpret_cast<const int32_t*>(k.blendedRow);
-        if (!t.clampU) p = hn::Add(address(x0, false, float(w)), one);
-        left = hn::BitCast(du, hn::GatherIndex(di, row, p));
-        right = hn::BitCast(du, hn::GatherIndex(di, row, hn::Add(p, one)));
-    }
-    return hn::Or(lerpColours(left, right, wx), hn::Set(du, t.alphaOr));
-}
-
-bool rowConstant(const SpanContext& c, const TextureSource& t) {
-    return t.linear && c.source->planes->p[kV].dx == 0 && t.width <= kMaxTextureRow;
-}
-
-void sampleLinearRow(const SpanContext& c, ChunkScratch& k, const TextureSource& t) {
-    const DU du;
-    prepareBlendedRow(c, k, t);
-    const PlaneWalk u(c.source->planes->p[kU], k);
-    for (int i = 0; i < k.count; i += int(hn::Lanes(du))) hn::Store(sampleBlendedRow(k, t, u, i), du, k.texel + i);
 }
 
 template <bool Perspective, int Stage>
@@ -409,29 +172,6 @@ void stageFog(const SpanContext& c, ChunkScratch& k) {
     }
 }
 
-// One side of the blend: x * factor / 255 for a Blend:: factor.
-template <uint32_t Factor>
-HWY_INLINE VU blendTerm(VU x, VU source) {
-    if constexpr (Factor == Blend::Zero) return hn::Zero(DU());
-    else if constexpr (Factor == Blend::One) return x;
-    else if constexpr (Factor == Blend::SrcAlpha) return scaleColour(x, alphaPairs(source));
-    else if constexpr (Factor == Blend::InvSrcAlpha)
-        return scaleColour(x, hn::Sub(hn::Set(DU(), 0x00FF00FFu), alphaPairs(source)));
-    else return multiplyColours(x, source);
-}
-
-template <uint32_t Src, uint32_t Dest>
-HWY_INLINE VU blend(VU source, VU dest) {
-    if constexpr (Src == Blend::SrcAlpha && Dest == Blend::InvSrcAlpha)
-        return mixColours(source, dest, alphaPairs(source));
-    else if constexpr (Dest == Blend::Zero) return blendTerm<Src>(source, source);
-    else if constexpr (Src == Blend::Zero) return blendTerm<Dest>(dest, source);
-    else {
-        const DB db;
-        return hn::BitCast(DU(), hn::SaturatedAdd(hn::BitCast(db, blendTerm<Src>(source, source)),
-                                                  hn::BitCast(db, blendTerm<Dest>(dest, source))));
-    }
-}
 
 template <uint32_t Src, uint32_t Dest>
 void stageBlendStore(const SpanContext& c, ChunkScratch& k) {
@@ -450,21 +190,6 @@ void stageBlendStore(const SpanContext& c, ChunkScratch& k) {
             hn::BlendedStore(out, m, du, row + i);
         }
     }
-}
-
-// A colour vector split once into 16-bit lanes (red/blue in lo, alpha/green in hi) for a
-// run of arithmetic, joined once at the end.
-struct Pairs {
-    VU lo, hi;
-};
-HWY_INLINE Pairs split(VU c) { return {lowPairs(c), highPairs(c)}; }
-HWY_INLINE VU join(const Pairs& p) { return hn::Or(p.lo, hn::ShiftLeft<8>(p.hi)); }
-HWY_INLINE VU mul16(VU a, VU b) { return hn::BitCast(DU(), hn::Mul(w16(a), w16(b))); }
-HWY_INLINE VU add16(VU a, VU b) { return hn::BitCast(DU(), hn::Add(w16(a), w16(b))); }
-HWY_INLINE VU div255(VU p) { return hn::BitCast(DU(), divide255(w16(p))); }
-HWY_INLINE VU shift8(VU p) { return hn::BitCast(DU(), hn::ShiftRight<8>(w16(p))); }
-HWY_INLINE Pairs pick(const Pairs& texel, const Pairs& mask, const Pairs& constant) {
-    return {hn::Or(hn::And(texel.lo, mask.lo), constant.lo), hn::Or(hn::And(texel.hi, mask.hi), constant.hi)};
 }
 
 // A stage combiner over a texel and a flat diffuse colour: X = (texel & mask) | constant.
@@ -486,42 +211,6 @@ struct FlatCombiner {
         return {div255(mul16(x.lo, y.lo)), div255(mul16(x.hi, y.hi))};
     }
 };
-
-// The bilinear texels of the pixels [i, i + lanes) from the prepared k.blendedRow, split.
-HWY_INLINE Pairs sampleBlendedPairs(const ChunkScratch& k, const TextureSource& t, const PlaneWalk& u, int i) {
-    const DF df;
-    const DI di;
-    const DU du;
-    const int n = int(hn::Lanes(du));
-    const int w = t.width;
-    const VI one = hn::Set(di, 1);
-    const VF fx = limited(hn::Sub(hn::Mul(u.at(i), hn::Set(df, float(w))), hn::Set(df, 0.5f)));
-    const VF x0 = hn::Floor(fx);
-    const VU wx = hn::BitCast(du, hn::NearestInt(hn::Mul(hn::Sub(fx, x0), hn::Set(df, 256.0f))));
-    VI p;
-    if (t.clampU)
-        p = hn::Add(hn::ConvertTo(di, hn::Min(hn::Max(x0, hn::Set(df, -1.0f)), hn::Set(df, float(w - 1)))), one);
-    else
-        p = hn::Add(hn::ConvertTo(di, x0), one);
-    const int a = hn::GetLane(p), b = hn::GetLane(hn::Reverse(di, p));
-    const int first = std::min(a, b), spread = std::max(a, b) - first;
-    VU left, right;
-    if (spread < n) {
-        const int start = t.clampU ? first : addressOne(first - 1, false, w) + 1;
-        const auto lanes = hn::IndicesFromVec(du, hn::BitCast(du, hn::Sub(p, hn::Set(di, first))));
-        left = hn::TableLookupLanes(hn::LoadU(du, k.blendedRow + start), lanes);
-        right = hn::TableLookupLanes(hn::LoadU(du, k.blendedRow + start + 1), lanes);
-    } else {
-        const int32_t* row = reinterpret_cast<const int32_t*>(k.blendedRow);
-        if (!t.clampU) p = hn::Add(address(x0, false, float(w)), one);
-        left = hn::BitCast(du, hn::GatherIndex(di, row, p));
-        right = hn::BitCast(du, hn::GatherIndex(di, row, hn::Add(p, one)));
-    }
-    const VU wp = pairOf(wx);
-    const VU iw = hn::Sub(hn::Set(du, 0x01000100u), wp);
-    const Pairs l = split(hn::Or(left, hn::Set(du, t.alphaOr))), r = split(hn::Or(right, hn::Set(du, t.alphaOr)));
-    return {shift8(add16(mul16(l.lo, iw), mul16(r.lo, wp))), shift8(add16(mul16(l.hi, iw), mul16(r.hi, wp)))};
-}
 
 // The blend of a split source colour with the frame's packed colour.
 template <uint32_t Src, uint32_t Dest>

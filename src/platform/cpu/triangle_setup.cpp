@@ -33,6 +33,20 @@ void attributeValues(const SetupVertex& v, const PlaneOptions& o, double (&a)[kP
     a[kV] = double(v.v) * q;
 }
 
+bool needed(int plane, const PlaneOptions& o) {
+    switch (plane) {
+    case kQ: return o.perspective;
+    case kRed:
+    case kGreen:
+    case kBlue:
+    case kAlpha: return o.diffuse;
+    case kFog: return o.fog;
+    case kU:
+    case kV: return o.texture;
+    default: return true;
+    }
+}
+
 void constantPlanes(const SetupVertex& v, const PlaneOptions& o, PrimitivePlanes& planes) {
     double a[kPlaneCount];
     attributeValues(v, o, a);
@@ -97,7 +111,15 @@ bool setupTriangle(const SetupVertex (&input)[3], uint32_t cullMode, int width, 
     rows.left = int(std::max<int64_t>(0, ceilDiv(std::min({x[0], x[1], x[2]}))));
     rows.right = int(std::min<int64_t>(width, floorDiv(std::max({x[0], x[1], x[2]})) + 1));
     if (rows.top >= rows.bottom || rows.left >= rows.right) return false;
-    for (int i = 0; i < 3; ++i) rows.edges[i] = edgeWalk(x[i], y[i], x[(i + 1) % 3], y[(i + 1) % 3]);
+    for (int i = 0; i < 3; ++i) {
+        EdgeWalk& e = rows.edges[i];
+        e = edgeWalk(x[i], y[i], x[(i + 1) % 3], y[(i + 1) % 3]);
+        const int64_t n = e.n0 + e.step * rows.top;
+        e.qTop = floorDivide(n, e.divisor);
+        e.rTop = n - e.qTop * e.divisor;
+        e.qStep = floorDivide(e.step, e.divisor);
+        e.rStep = e.step - e.qStep * e.divisor;
+    }
 
     // Planes through the snapped positions, so attributes agree with the covered pixels.
     double px[3], py[3], a[3][kPlaneCount];
@@ -109,6 +131,7 @@ bool setupTriangle(const SetupVertex (&input)[3], uint32_t cullMode, int width, 
     const double x1 = px[1] - px[0], y1 = py[1] - py[0], x2 = px[2] - px[0], y2 = py[2] - py[0];
     const double det = x1 * y2 - x2 * y1;
     for (int i = 0; i < kPlaneCount; ++i) {
+        if (!needed(i, options)) continue;
         const double d1 = a[1][i] - a[0][i], d2 = a[2][i] - a[0][i];
         const double dx = (d1 * y2 - d2 * y1) / det, dy = (d2 * x1 - d1 * x2) / det;
         planes.p[i] = Plane{float(a[0][i] - dx * px[0] - dy * py[0]), float(dx), float(dy)};
@@ -147,8 +170,9 @@ bool setupLine(const SetupVertex& a, const SetupVertex& b, const PlaneOptions& o
     line.y0 = a.y;
     line.x1 = b.x;
     line.y1 = b.y;
+    for (float c : {a.x, a.y, b.x, b.y})
+        if (!(std::fabs(c) < kPositionLimit)) return false;
     const float dx = b.x - a.x, dy = b.y - a.y;
-    if (!(std::fabs(dx) < kPositionLimit && std::fabs(dy) < kPositionLimit)) return false;
     line.xMajor = std::fabs(dx) >= std::fabs(dy);
     const float from = line.xMajor ? a.x : a.y, to = line.xMajor ? b.x : b.y;
     const int start = int(std::floor(from + 0.5f)), end = int(std::floor(to + 0.5f));

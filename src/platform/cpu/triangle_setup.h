@@ -21,12 +21,13 @@ struct SetupVertex {
     float u, v;
 };
 
-// Which plane set a draw needs; the same for all of its primitives.
+// Which planes a draw needs; the same for all of its primitives. Triangles leave the
+// others out (lines and points set them all).
 struct PlaneOptions {
     bool perspective = false; // interpolate with rhw (vertices differ in rhw)
     bool diffuse = true;      // red, green, blue, alpha planes
-    bool fog = false;
-    bool texture = false;     // u, v planes
+    bool fog = true;
+    bool texture = true;      // u, v planes
 };
 
 // One edge as a walker over rows: for row y, q(y) = floor(N(y) / divisor) with
@@ -35,7 +36,16 @@ struct PlaneOptions {
 struct EdgeWalk {
     int64_t n0 = 0, step = 0, divisor = 1;
     int side = 0;
+    // q and the remainder N - q * divisor at the triangle's top row, and their change per
+    // row (step = qStep * divisor + rStep, 0 <= rStep < divisor), so walking needs no
+    // division.
+    int64_t qTop = 0, rTop = 0, qStep = 0, rStep = 0;
 };
+
+inline int64_t floorDivide(int64_t n, int64_t d) {
+    const int64_t q = n / d;
+    return (n % d != 0 && n < 0) ? q - 1 : q;
+}
 
 struct TriangleRows {
     EdgeWalk edges[3];
@@ -76,19 +86,24 @@ void forEachSpan(const TriangleRows& t, int y0, int y1, Span&& span) {
         int64_t q, r, qStep, rStep, divisor;
         int side;
     } w[3];
-    auto floorDiv = [](int64_t n, int64_t d) {
-        int64_t q = n / d;
-        return (n % d != 0 && n < 0) ? q - 1 : q;
-    };
+    constexpr int kStepsBeforeDividing = 32;
     for (int i = 0; i < 3; ++i) {
         const EdgeWalk& e = t.edges[i];
-        const int64_t n = e.n0 + e.step * y0;
-        w[i].divisor = e.divisor;
-        w[i].side = e.side;
-        w[i].q = floorDiv(n, e.divisor);
-        w[i].r = n - w[i].q * e.divisor;
-        w[i].qStep = floorDiv(e.step, e.divisor);
-        w[i].rStep = e.step - w[i].qStep * e.divisor;
+        w[i] = {e.qTop, e.rTop, e.qStep, e.rStep, e.divisor, e.side};
+        if (y0 - t.top > kStepsBeforeDividing) {
+            const int64_t n = e.n0 + e.step * y0;
+            w[i].q = floorDivide(n, e.divisor);
+            w[i].r = n - w[i].q * e.divisor;
+        } else {
+            for (int y = t.top; y < y0; ++y) {
+                w[i].q += w[i].qStep;
+                w[i].r += w[i].rStep;
+                if (w[i].r >= w[i].divisor) {
+                    w[i].r -= w[i].divisor;
+                    ++w[i].q;
+                }
+            }
+        }
     }
     for (int y = y0; y < y1; ++y) {
         int64_t left = t.left, right = t.right;

@@ -1,0 +1,213 @@
+// Texture sampling of the CPU device's SIMD stages: nearest and bilinear texels with wrap
+// or clamp addressing, and the cached blended row of upright quads. Needs
+// colour_simd-inl.h first.
+//
+// Per-target code in Highway's manner: included once for each instruction set by a file
+// that includes hwy/foreach_target.h, so it has no ordinary include guard.
+#if defined(PLATFORM_CPU_TEXTURE_SIMD_INL_H_) == defined(HWY_TARGET_TOGGLE)
+#ifdef PLATFORM_CPU_TEXTURE_SIMD_INL_H_
+#undef PLATFORM_CPU_TEXTURE_SIMD_INL_H_
+#else
+#define PLATFORM_CPU_TEXTURE_SIMD_INL_H_
+#endif
+
+#include "platform/cpu/span_pipeline.h"
+#include "platform/device.h"
+
+#include <hwy/highway.h>
+
+#include <algorithm>
+#include <cmath>
+
+HWY_BEFORE_NAMESPACE();
+namespace raster {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+
+// Integer texel positions in [0, size) from floored float positions.
+HWY_INLINE VI address(VF texel, bool clamp, float size) {
+    const DF df;
+    const VF last = hn::Set(df, size - 1.0f);
+    if (clamp) {
+        texel = hn::Min(hn::Max(texel, hn::Zero(df)), last);
+    } else {
+        const VF wraps = hn::Floor(hn::Mul(texel, hn::Set(df, 1.0f / size)));
+        texel = hn::Min(hn::Max(hn::NegMulAdd(wraps, hn::Set(df, size), texel), hn::Zero(df)), last);
+    }
+    return hn::ConvertTo(DI(), texel);
+}
+
+// Texture coordinates far outside any texture are held where float still counts texels.
+HWY_INLINE VF limited(VF v) {
+    const DF df;
+    return hn::Min(hn::Max(v, hn::Set(df, -4194304.0f)), hn::Set(df, 4194304.0f));
+}
+
+HWY_INLINE VU pointSample(const TextureSource& t, VF u, VF v) {
+    const DF df;
+    const DI di;
+    const VI x = address(hn::Floor(limited(hn::Mul(u, hn::Set(df, float(t.width))))), t.clampU, float(t.width));
+    const VI y = address(hn::Floor(limited(hn::Mul(v, hn::Set(df, float(t.height))))), t.clampV, float(t.height));
+    const VI index = hn::Add(hn::Mul(y, hn::Set(di, t.pitch)), x);
+    return hn::BitCast(DU(), hn::GatherIndex(di, reinterpret_cast<const int32_t*>(t.texels), index));
+}
+
+// Bilinear: weights from the fraction of (coordinate * size - 0.5), in 1/256 steps.
+HWY_INLINE VU linearSample(const TextureSource& t, VF u, VF v) {
+    const DF df;
+    const DI di;
+    const DU du;
+    const VF fx = limited(hn::Sub(hn::Mul(u, hn::Set(df, float(t.width))), hn::Set(df, 0.5f)));
+    const VF fy = limited(hn::Sub(hn::Mul(v, hn::Set(df, float(t.height))), hn::Set(df, 0.5f)));
+    const VF x0 = hn::Floor(fx), y0 = hn::Floor(fy);
+    const VU wx = hn::BitCast(du, hn::NearestInt(hn::Mul(hn::Sub(fx, x0), hn::Set(df, 256.0f))));
+    const VU wy = hn::BitCast(du, hn::NearestInt(hn::Mul(hn::Sub(fy, y0), hn::Set(df, 256.0f))));
+    const VF one = hn::Set(df, 1.0f);
+    const VI xa = address(x0, t.clampU, float(t.width)), xb = address(hn::Add(x0, one), t.clampU, float(t.width));
+    const VI pitch = hn::Set(di, t.pitch);
+    const VI ya = hn::Mul(address(y0, t.clampV, float(t.height)), pitch);
+    const VI yb = hn::Mul(address(hn::Add(y0, one), t.clampV, float(t.height)), pitch);
+    const int32_t* base = reinterpret_cast<const int32_t*>(t.texels);
+    const VU t00 = hn::BitCast(du, hn::GatherIndex(di, base, hn::Add(ya, xa)));
+    const VU t01 = hn::BitCast(du, hn::GatherIndex(di, base, hn::Add(ya, xb)));
+    const VU t10 = hn::BitCast(du, hn::GatherIndex(di, base, hn::Add(yb, xa)));
+    const VU t11 = hn::BitCast(du, hn::GatherIndex(di, base, hn::Add(yb, xb)));
+    return lerpColours(lerpColours(t00, t01, wx), lerpColours(t10, t11, wx), wy);
+}
+
+// A texel row or column index wrapped or clamped into [0, size).
+inline int addressOne(int i, bool clamp, int size) {
+    if (clamp) return std::min(std::max(i, 0), size - 1);
+    if ((size & (size - 1)) == 0) return i & (size - 1);
+    i %= size;
+    return i < 0 ? i + size : i;
+}
+
+// Bilinear sampling where v does not change along the row (upright quads: layers, fades,
+// texts): the two texel rows are blended once per drawn row into k.blendedRow, laid out so
+// that entry i + 1 is texel i (wrapped or clamped past both ends), and each pixel blends
+// entries p and p + 1 of it. Where the pixels of a vector read fewer entries than a
+// vector holds (a magnified texture), both come from two plain loads and a lane shuffle;
+// elsewhere from gathers.
+// Fills k.blendedRow for the chunk's row (unless it holds that row already).
+inline void prepareBlendedRow(const SpanContext& c, ChunkScratch& k, const TextureSource& t) {
+    const DU du;
+    const int n = int(hn::Lanes(du));
+    const Plane& pv = c.source->planes->p[kV];
+    float v = pv.c + pv.dy * float(k.y);
+    v = v == v ? std::min(std::max(v, -4194304.0f), 4194304.0f) : 0.0f;
+    const float fy = v * float(t.height) - 0.5f;
+    const float top = std::floor(fy);
+    const int weight = int((fy - top) * 256.0f + 0.5f);
+    const uint32_t* upper = t.texels + size_t(addressOne(int(top), t.clampV, t.height)) * size_t(t.pitch);
+    const int lower = addressOne(int(top) + 1, t.clampV, t.height);
+    if (k.blendedKey == upper && k.blendedKeyLower == lower && k.blendedKeyWeight == weight) return;
+    const int w = t.width;
+    uint32_t* cache = k.blendedRow;
+    const uint32_t* below = t.texels + size_t(lower) * size_t(t.pitch);
+    const VU wv = hn::Set(du, uint32_t(weight));
+    for (int x = 0; x < w; x += n)
+        hn::StoreU(lerpColours(loadRow(upper, x, w), loadRow(below, x, w), wv), du, cache + 1 + x);
+    cache[0] = cache[t.clampU ? 1 : w];
+    if (t.clampU) {
+        for (int j = 0; j < kRowPadding; j += n) hn::StoreU(hn::Set(du, cache[w]), du, cache + w + 1 + j);
+    } else if (w >= kRowPadding) {
+        for (int j = 0; j < kRowPadding; j += n) hn::StoreU(hn::LoadU(du, cache + 1 + j), du, cache + w + 1 + j);
+    } else {
+        for (int j = 0, from = 1; j < kRowPadding; ++j, from = from == w ? 1 : from + 1)
+            cache[w + 1 + j] = cache[from];
+    }
+    k.blendedKey = upper;
+    k.blendedKeyLower = lower;
+    k.blendedKeyWeight = weight;
+}
+
+// The bilinear texels of the pixels [i, i + lanes) from the prepared k.blendedRow.
+HWY_INLINE VU sampleBlendedRow(const ChunkScratch& k, const TextureSource& t, const PlaneWalk& u, int i) {
+    const DF df;
+    const DI di;
+    const DU du;
+    const int n = int(hn::Lanes(du));
+    const int w = t.width;
+    const VI one = hn::Set(di, 1);
+    const VF fx = limited(hn::Sub(hn::Mul(u.at(i), hn::Set(df, float(w))), hn::Set(df, 0.5f)));
+    const VF x0 = hn::Floor(fx);
+    const VU wx = hn::BitCast(du, hn::NearestInt(hn::Mul(hn::Sub(fx, x0), hn::Set(df, 256.0f))));
+    VI p; // entry of the left neighbour, unwrapped
+    if (t.clampU)
+        p = hn::Add(hn::ConvertTo(di, hn::Min(hn::Max(x0, hn::Set(df, -1.0f)), hn::Set(df, float(w - 1)))), one);
+    else
+        p = hn::Add(hn::ConvertTo(di, x0), one);
+    // p runs monotonically over the lanes: its ends are the first and the last lane.
+    const int a = hn::GetLane(p), b = hn::GetLane(hn::Reverse(di, p));
+    const int first = std::min(a, b), spread = std::max(a, b) - first;
+    VU left, right;
+    if (spread < n) {
+        // Entries first .. first + spread, wrapped as a block into the cached row.
+        const int start = t.clampU ? first : addressOne(first - 1, false, w) + 1;
+        const auto lanes = hn::IndicesFromVec(du, hn::BitCast(du, hn::Sub(p, hn::Set(di, first))));
+        left = hn::TableLookupLanes(hn::LoadU(du, k.blendedRow + start), lanes);
+        right = hn::TableLookupLanes(hn::LoadU(du, k.blendedRow + start + 1), lanes);
+    } else {
+        const int32_t* row = reinterpret_cast<const int32_t*>(k.blendedRow);
+        if (!t.clampU) p = hn::Add(address(x0, false, float(w)), one);
+        left = hn::BitCast(du, hn::GatherIndex(di, row, p));
+        right = hn::BitCast(du, hn::GatherIndex(di, row, hn::Add(p, one)));
+    }
+    return hn::Or(lerpColours(left, right, wx), hn::Set(du, t.alphaOr));
+}
+
+inline bool rowConstant(const SpanContext& c, const TextureSource& t) {
+    return t.linear && c.source->planes->p[kV].dx == 0 && t.width <= kMaxTextureRow;
+}
+
+inline void sampleLinearRow(const SpanContext& c, ChunkScratch& k, const TextureSource& t) {
+    const DU du;
+    prepareBlendedRow(c, k, t);
+    const PlaneWalk u(c.source->planes->p[kU], k);
+    for (int i = 0; i < k.count; i += int(hn::Lanes(du))) hn::Store(sampleBlendedRow(k, t, u, i), du, k.texel + i);
+}
+
+// The bilinear texels of the pixels [i, i + lanes) from the prepared k.blendedRow, split.
+HWY_INLINE Pairs sampleBlendedPairs(const ChunkScratch& k, const TextureSource& t, const PlaneWalk& u, int i) {
+    const DF df;
+    const DI di;
+    const DU du;
+    const int n = int(hn::Lanes(du));
+    const int w = t.width;
+    const VI one = hn::Set(di, 1);
+    const VF fx = limited(hn::Sub(hn::Mul(u.at(i), hn::Set(df, float(w))), hn::Set(df, 0.5f)));
+    const VF x0 = hn::Floor(fx);
+    const VU wx = hn::BitCast(du, hn::NearestInt(hn::Mul(hn::Sub(fx, x0), hn::Set(df, 256.0f))));
+    VI p;
+    if (t.clampU)
+        p = hn::Add(hn::ConvertTo(di, hn::Min(hn::Max(x0, hn::Set(df, -1.0f)), hn::Set(df, float(w - 1)))), one);
+    else
+        p = hn::Add(hn::ConvertTo(di, x0), one);
+    const int a = hn::GetLane(p), b = hn::GetLane(hn::Reverse(di, p));
+    const int first = std::min(a, b), spread = std::max(a, b) - first;
+    VU left, right;
+    if (spread < n) {
+        const int start = t.clampU ? first : addressOne(first - 1, false, w) + 1;
+        const auto lanes = hn::IndicesFromVec(du, hn::BitCast(du, hn::Sub(p, hn::Set(di, first))));
+        left = hn::TableLookupLanes(hn::LoadU(du, k.blendedRow + start), lanes);
+        right = hn::TableLookupLanes(hn::LoadU(du, k.blendedRow + start + 1), lanes);
+    } else {
+        const int32_t* row = reinterpret_cast<const int32_t*>(k.blendedRow);
+        if (!t.clampU) p = hn::Add(address(x0, false, float(w)), one);
+        left = hn::BitCast(du, hn::GatherIndex(di, row, p));
+        right = hn::BitCast(du, hn::GatherIndex(di, row, hn::Add(p, one)));
+    }
+    const VU wp = pairOf(wx);
+    const VU iw = hn::Sub(hn::Set(du, 0x01000100u), wp);
+    const Pairs l = split(hn::Or(left, hn::Set(du, t.alphaOr))), r = split(hn::Or(right, hn::Set(du, t.alphaOr)));
+    return {shift8(add16(mul16(l.lo, iw), mul16(r.lo, wp))), shift8(add16(mul16(l.hi, iw), mul16(r.hi, wp)))};
+}
+
+
+} // namespace HWY_NAMESPACE
+} // namespace raster
+HWY_AFTER_NAMESPACE();
+
+#endif
