@@ -4,7 +4,7 @@
 # encode minutes of test music.
 set(slow_test_patterns
   "(^|/)Gl[A-Za-z]*\\."          # an OpenGL device on a headless context
-  "/gl$"                          # the OpenGL instance of a test run on every device
+  "/gl( |$)"                       # the OpenGL instance of a test run on every device
   "^Application\\.(HeadlessCapture|CapturesEnd|VideoCapture|LoadFailure)"
   "^VideoEncoderRun\\."           # ffmpeg
   "^Production\\."                # the whole production generated
