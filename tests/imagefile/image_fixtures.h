@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -42,10 +43,15 @@ inline std::vector<uint8_t> bmpQuad(bool topDown = false) {
     return b;
 }
 
+// Byte by byte: GCC 12 warns falsely (-Warray-bounds) on inserting a braced list at the end.
+inline void append(std::vector<uint8_t>& b, std::initializer_list<uint8_t> bytes) {
+    for (uint8_t byte : bytes) b.push_back(byte);
+}
+
 inline std::vector<uint8_t> ppmQuad() {
     std::string header = "P6\n# fixture\n2 2\n255\n";
     std::vector<uint8_t> b(header.begin(), header.end());
-    for (uint32_t p : kQuad) b.insert(b.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+    for (uint32_t p : kQuad) append(b, {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
     return b;
 }
 
@@ -66,7 +72,7 @@ inline std::vector<uint8_t> tgaQuad() {
     put16(b, 14, 2);
     b[16] = 24;
     b[17] = 0x20;
-    for (uint32_t p : kQuad) b.insert(b.end(), {uint8_t(p), uint8_t(p >> 8), uint8_t(p >> 16)});
+    for (uint32_t p : kQuad) append(b, {uint8_t(p), uint8_t(p >> 8), uint8_t(p >> 16)});
     return b;
 }
 
@@ -102,7 +108,7 @@ inline std::vector<uint8_t> ddsQuad() {
 // One DXT1 block, 4x4: colour 0 is pure red in R5G6B5 and every index selects it.
 inline std::vector<uint8_t> dxt1Red() {
     std::vector<uint8_t> b = ddsHeader(4, 4, 0x4, 0x31545844 /* "DXT1" */, 0, 0, 0, 0, 0);
-    b.insert(b.end(), {0x00, 0xF8, 0x1F, 0x00, 0, 0, 0, 0});
+    append(b, {0x00, 0xF8, 0x1F, 0x00, 0, 0, 0, 0});
     return b;
 }
 
