@@ -19,7 +19,7 @@ for arg in "$@"; do
   if $skip; then skip=false; continue; fi
   case "$arg" in
     --headless) headless=true ;;
-    --capture|--fps|--crf|--to|--script|--data) skip=true ;;
+    --capture|--fps|--crf|--to|--script|--data|--device) skip=true ;;
     --*) ;;
     *) positional=true ;;
   esac
