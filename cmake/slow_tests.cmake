@@ -13,6 +13,7 @@ set(slow_test_patterns
   "^EventPassTest\\.ARunawayRepeat"
   "^MusicTest\\."                 # a 152 s MP3 encoded per test
   "^SoundtrackPlanTest\\."
+  "^LiveShowTest\\."              # the whole production loaded several times
 )
 get_cmake_property(variables VARIABLES)
 foreach(variable IN LISTS variables)

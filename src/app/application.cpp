@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "app/device_environment.h"
+#include "pictures/loader_font.h"
 #include "platform/audio_output.h"
 #include "platform/frame_profile.h"
 #include "platform/timer.h"
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 void initDeviceStates(GraphicsDevice& device, VertexBatch& triangleBatch, VertexBatch& lineBatch) {
     device.setRenderState(RenderState::CullMode, Cull::None);
@@ -66,6 +68,14 @@ bool Application::start(std::string& error) {
     }
     if (options_.bench) profiling_ = std::make_unique<ProfilingDevice>(drawing_.device());
     initDeviceStates(drawing_.device(), triangleBatch_, lineBatch_);
+    if (options_.author) {
+        // The loader's font, for the status line and load errors; without it they are
+        // printed only.
+        overlayFont_ = std::make_unique<LoaderFont>("Arial", options_.screenHeight / 40,
+                                                    LoaderFont::kBold);
+        overlayFont_->createTexture(drawing_.device());
+        overlayFont_->createDrawState();
+    }
     const bool folderCapture = !options_.capturePath.empty() && !options_.captureVideo;
     if (folderCapture && !capture_.begin(options_.capturePath, error)) {
         shutdown();
@@ -129,7 +139,10 @@ int Application::run(FrameSource& source) {
     for (;;) {
         WindowEvent event = window_.takeEvent();
         if (event == WindowEvent::Quit) break;
-        if (event == WindowEvent::Other) continue;
+        if (event != WindowEvent::None) {
+            if (options_.author) steer(event, source);
+            continue;
+        }
         if (!frameTick(source, status)) break;
     }
     if (fixedClock()) {
@@ -238,10 +251,12 @@ bool Application::frameTick(FrameSource& source, int& status) {
         status = stopStatus_;
         return false;
     }
+    if (options_.author) drawAuthorOverlay(time);
     if (fixedClock()) clock_.advanceFrame(options_.fps);
-    else clock_.advance(systemMilliseconds());
+    else if (!paused_) clock_.advance(systemMilliseconds());
     if (!writeFrame(time, status)) return false;
     device().present();
+    if (paused_) std::this_thread::sleep_for(std::chrono::milliseconds(10)); // same frame again
     if (options_.bench) {
         // Each frame waits until it is drawn, as a display would show it.
         profiling_->finish();
@@ -268,6 +283,7 @@ bool Application::writeFrame(double time, int& status) {
 
 void Application::shutdown() {
     if (!started_) return;
+    overlayFont_.reset();
     triangleBatch_.release(drawing_.device());
     lineBatch_.release(drawing_.device());
     profiling_.reset();

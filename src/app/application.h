@@ -9,6 +9,7 @@
 //   return app.run(source);
 #pragma once
 
+#include "app/author_mode.h"
 #include "app/bench_report.h"
 #include "app/capture.h"
 #include "app/clock.h"
@@ -24,6 +25,8 @@
 #include <memory>
 #include <string>
 
+class LoaderFont;
+
 inline constexpr const char* kWindowTitle = "qx00300000000000000000000r215";
 
 struct FrameSource {
@@ -36,6 +39,12 @@ struct FrameSource {
     std::function<int32_t()> exitTick;
     // The show's sound for a capture; a capture without one has no sound.
     SoundRenderer renderSound;
+    // An author's seek or reload: replaces the show by a fresh load, of the script read
+    // again from its file when `rereadScript`; the clock then puts it at the tick wanted.
+    // False with `error` when the load failed and the show before it plays on.
+    std::function<bool(bool rereadScript, std::string& error)> reload;
+    // An author's pause: the sound is held (true) or goes on (false).
+    std::function<void(bool held)> holdSound;
     // The program's count of allocations so far, for a benchmark; none: not counted.
     std::function<uint64_t()> allocationCount;
     std::function<uint64_t()> ownAllocationCount; // outside device calls
@@ -83,6 +92,10 @@ private:
     bool frameTick(FrameSource& source, int& status);
     bool writeFrame(double time, int& status);
     void shutdown();
+    // --author: what a key does, and the lines drawn over the frame.
+    void steer(WindowEvent event, FrameSource& source);
+    void restartShow(FrameSource& source, bool rereadScript, double tick);
+    void drawAuthorOverlay(double time);
 
     LaunchOptions options_;
     Window window_;
@@ -101,6 +114,12 @@ private:
     int64_t framesDone_ = 0;
     int stopStatus_ = -1;
     bool started_ = false;
+    // --author only.
+    std::unique_ptr<LoaderFont> overlayFont_;
+    FrameRateMeter frameRate_;
+    std::string loadMessage_; // the last failed reload's error, shown until one succeeds
+    bool paused_ = false;
+    bool showStatus_ = false;
 };
 
 // The states the program relies on from the start: no culling, depth test on, and stage 0

@@ -17,6 +17,11 @@ public:
         demoClock += static_cast<uint32_t>(nowMs - lastTimerMs) * 0.02;
         lastTimerMs = nowMs;
     }
+    // A seek: the next frame plays at `tick`, and time counts on from the timer's `nowMs`.
+    void jumpTo(double tick, uint32_t nowMs) {
+        demoClock = tick - startTick;
+        lastTimerMs = nowMs;
+    }
     // After a frame of a capture at `fps` frames per second: exactly 20 / fps ticks.
     // Counted from the frame number, so no rounding error builds up.
     void advanceFrame(int fps) {

@@ -42,6 +42,12 @@ bool checkCombination(LaunchOptions& options, std::string& error) {
                 "--capture or --bench";
         return false;
     }
+    if (options.author && (options.check || options.bench || options.headless ||
+                           !options.capturePath.empty())) {
+        error = "--author steers a show in a window; it does not go with --headless, "
+                "--capture, --bench or --check";
+        return false;
+    }
     if (options.bench && !options.capturePath.empty()) {
         error = "--bench renders without writing frames; it does not go with --capture";
         return false;
@@ -101,6 +107,9 @@ bool parseCommandLine(int argc, char** argv, LaunchOptions& options, std::string
         } else if (name == "--check") {
             if (!noValue()) return false;
             options.check = true;
+        } else if (name == "--author") {
+            if (!noValue()) return false;
+            options.author = true;
         } else if (name == "--mute") {
             if (!noValue()) return false;
             options.mute = true;
@@ -186,5 +195,8 @@ const char* usageText() {
            "  --check        load the script and every file it names without a window or\n"
            "                 sound, print every error and warning, one line each; status 1\n"
            "                 when there is an error, else 0\n"
-           "  --data DIR     folder the production's files are read from\n";
+           "  --data DIR     folder the production's files are read from\n"
+           "  --author       steer the show: Space pauses, Left/Right seek 5 s (Shift 1 s),\n"
+           "                 Page Up/Down 30 s, Home goes to the start, R reloads the script\n"
+           "                 and its files, T shows the tick, time and frames per second\n";
 }

@@ -21,6 +21,7 @@ struct LaunchOptions {
     int toTick = -1; // none
     bool bench = false, benchJson = false;
     bool check = false; // load everything without a window or sound, report, and end
+    bool author = false; // keys pause, seek and reload the show; a status line on T
     std::string scriptFile, dataDir;
     DeviceChoice device = DeviceChoice::Auto;
     bool help = false;

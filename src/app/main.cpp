@@ -2,6 +2,7 @@
 // production and plays it.
 #include "app/allocation_counter.h"
 #include "app/application.h"
+#include "app/live_show.h"
 #include "backend/vertex_batch.h"
 #include "platform/null_device.h"
 #include "script/demo.h"
@@ -71,50 +72,73 @@ int main(int argc, char** argv) {
     if (!options.capturePath.empty())
         options.capturePath = std::filesystem::absolute(options.capturePath).string();
 
+    // A reload reads the script file again after the working directory has changed.
+    std::string scriptPath;
+    if (!options.scriptFile.empty())
+        scriptPath = std::filesystem::absolute(options.scriptFile).string();
+
     // Made before the Demo so that it outlives every Music the Demo makes.
     AudioLayer audio;
-    Demo demo;
-    if (!openProduction(options.scriptFile, options.dataDir, demo.scriptText, error)) {
+    if (options.check) {
+        Demo demo;
+        if (!openProduction(options.scriptFile, options.dataDir, demo.scriptText, error)) {
+            std::fprintf(stderr, "demo: %s\n", error.c_str());
+            return 1;
+        }
+        if (!options.scriptFile.empty()) demo.scriptName = options.scriptFile;
+        return checkProduction(options, demo, audio);
+    }
+    std::string scriptText;
+    if (!openProduction(options.scriptFile, options.dataDir, scriptText, error)) {
         std::fprintf(stderr, "demo: %s\n", error.c_str());
         return 1;
     }
-    if (!options.scriptFile.empty()) demo.scriptName = options.scriptFile;
-    if (options.check) return checkProduction(options, demo, audio);
 
     Application app(options);
     if (!app.start(error)) {
         std::fprintf(stderr, "demo: %s\n", error.c_str());
         return 1;
     }
-    demo.device = &app.device();
-    demo.screenWidth = options.screenWidth;
-    demo.screenHeight = options.screenHeight;
-    demo.triangleBatch = &app.triangleBatch();
-    demo.lineBatch = &app.lineBatch();
-    demo.depthFormat = app.depthFormat();
-    demo.audioLayer = &audio;
-    demo.audioMode = audioModeFor(options);
-    demo.exitProcess = endProcess;
-    if (runsOnFixedClock(options)) {
-        // A failure inside a frame ends the run through the capture's own ending. (The
-        // timers follow the frame clock there, so a music switch costs no time.)
-        demo.exitProcess = [&app](int status) { app.requestStop(status); };
-    }
+    auto wire = [&](Demo& demo) {
+        demo.device = &app.device();
+        demo.screenWidth = options.screenWidth;
+        demo.screenHeight = options.screenHeight;
+        demo.triangleBatch = &app.triangleBatch();
+        demo.lineBatch = &app.lineBatch();
+        demo.depthFormat = app.depthFormat();
+        demo.audioLayer = &audio;
+        demo.audioMode = audioModeFor(options);
+        demo.exitProcess = endProcess;
+        if (runsOnFixedClock(options)) {
+            // A failure inside a frame ends the run through the capture's own ending. (The
+            // timers follow the frame clock there, so a music switch costs no time.)
+            demo.exitProcess = [&app](int status) { app.requestStop(status); };
+        }
+    };
+    LiveShow show(wire, scriptPath,
+                  options.scriptFile.empty() ? Demo().scriptName : options.scriptFile);
+    show.setScript(std::move(scriptText));
 
     FrameSource source;
     source.load = [&](std::string& loadError) {
-        if (demo.load(loadError)) return true;
+        if (show.load(loadError)) return true;
         // A failed load ends the process with status 1 and no shutdown sequence.
         std::fprintf(stderr, "demo: %s\n", loadError.c_str());
         endProcess(1);
     };
-    source.playFrame = [&](double time) { demo.playFrame(time); };
-    source.exitTick = [&] { return demo.exitTick; };
+    source.playFrame = [&](double time) { show.demo().playFrame(time); };
+    source.exitTick = [&] { return show.demo().exitTick; };
     source.allocationCount = allocationCount;
     source.ownAllocationCount = ownAllocationCount;
     source.renderSound = [&](int32_t startTick, int64_t frames, const SoundtrackSink& sink,
                              std::string& soundError) {
-        return renderSoundtrack(planSoundtrack(demo), startTick, frames, sink, soundError);
+        return renderSoundtrack(planSoundtrack(show.demo()), startTick, frames, sink, soundError);
     };
+    if (options.author) {
+        source.reload = [&](bool rereadScript, std::string& loadError) {
+            return show.reload(rereadScript, loadError);
+        };
+        source.holdSound = [&](bool held) { audio.hold(held); };
+    }
     return app.run(source);
 }

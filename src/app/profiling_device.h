@@ -46,6 +46,8 @@ public:
     bool lockTexture(TextureId texture, int level, LockedRect& out) override;
     void unlockTexture(TextureId texture, int level) override;
     SurfaceId textureSurface(TextureId texture, int level) override;
+    void releaseTexture(TextureId texture) override { device_.releaseTexture(texture); }
+    void releaseSurface(SurfaceId surface) override { device_.releaseSurface(surface); }
     SurfaceId createDepthSurface(int width, int height, PixelFormat format) override;
     SurfaceId createImageSurface(int width, int height, PixelFormat format) override;
     SurfaceDesc surfaceDesc(SurfaceId surface) override;

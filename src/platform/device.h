@@ -212,6 +212,12 @@ public:
     virtual void unlockTexture(TextureId texture, int level) = 0;
     // The surface of one level; stays valid as long as the texture.
     virtual SurfaceId textureSurface(TextureId texture, int level) = 0;
+    // Frees a texture with its level surfaces, or a surface made by createDepthSurface or
+    // createImageSurface; its id is dead afterwards and must not be bound or used. 0 and
+    // unknown ids are ignored. A device that cannot free single objects keeps them until
+    // it is itself released.
+    virtual void releaseTexture(TextureId) {}
+    virtual void releaseSurface(SurfaceId) {}
 
     // Surfaces.
     virtual SurfaceId createDepthSurface(int width, int height, PixelFormat format) = 0;

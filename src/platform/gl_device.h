@@ -63,6 +63,8 @@ public:
     bool lockTexture(TextureId texture, int level, LockedRect& out) override;
     void unlockTexture(TextureId texture, int level) override;
     SurfaceId textureSurface(TextureId texture, int level) override;
+    void releaseTexture(TextureId texture) override;
+    void releaseSurface(SurfaceId surface) override;
     SurfaceId createDepthSurface(int width, int height, PixelFormat format) override;
     SurfaceId createImageSurface(int width, int height, PixelFormat format) override;
     SurfaceDesc surfaceDesc(SurfaceId surface) override;

@@ -47,6 +47,7 @@ struct OpenGLDevice::Impl {
         bool locked = false;
         std::vector<uint8_t> memory;
         int pitch = 0;
+        bool live = true; // false once released
     };
     struct Texture {
         std::vector<SurfaceId> levels;
@@ -94,10 +95,14 @@ struct OpenGLDevice::Impl {
     std::map<uint32_t, Program> programs;
 
     Surface* surface(SurfaceId id) {
-        return id >= 1 && id <= surfaces.size() ? &surfaces[id - 1] : nullptr;
+        return id >= 1 && id <= surfaces.size() && surfaces[id - 1].live ? &surfaces[id - 1]
+                                                                        : nullptr;
     }
+    // A released texture has no levels.
     Texture* texture(TextureId id) {
-        return id >= 1 && id <= textures.size() ? &textures[id - 1] : nullptr;
+        return id >= 1 && id <= textures.size() && !textures[id - 1].levels.empty()
+                   ? &textures[id - 1]
+                   : nullptr;
     }
     SurfaceId addSurface(Surface s) {
         surfaces.push_back(std::move(s));

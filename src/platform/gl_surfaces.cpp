@@ -144,6 +144,29 @@ SurfaceId OpenGLDevice::textureSurface(TextureId texture, int level) {
     return t->levels[level];
 }
 
+void OpenGLDevice::releaseTexture(TextureId texture) {
+    Impl& d = *impl_;
+    Impl::Texture* t = d.texture(texture);
+    if (!t) return;
+    if (t->name) glDeleteTextures(1, &t->name);
+    Impl::Surface released;
+    released.live = false;
+    for (SurfaceId level : t->levels) d.surfaces[level - 1] = released;
+    *t = Impl::Texture{};
+}
+
+void OpenGLDevice::releaseSurface(SurfaceId surface) {
+    Impl& d = *impl_;
+    Impl::Surface* s = d.surface(surface);
+    // Texture levels go with their texture; the back buffer with the device.
+    if (!s || s->kind == Impl::Kind::Colour || surface == d.backColour ||
+        surface == d.backDepth || surface == d.target || surface == d.targetDepth)
+        return;
+    if (s->kind == Impl::Kind::Depth && s->name) glDeleteRenderbuffers(1, &s->name);
+    *s = Impl::Surface();
+    s->live = false;
+}
+
 SurfaceId OpenGLDevice::createDepthSurface(int width, int height, PixelFormat format) {
     return impl_->window ? impl_->createDepth(width, height, format) : 0;
 }

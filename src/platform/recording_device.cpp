@@ -274,6 +274,23 @@ void RecordingDevice::unlockVertexBuffer(BufferId buffer) {
 
 void RecordingDevice::releaseVertexBuffer(BufferId buffer) {
     record("releaseVertexBuffer", {buffer}, joined("releaseVertexBuffer", {str(buffer)}));
+    if (buffer >= 1 && buffer <= buffers_.size()) buffers_[buffer - 1].live = false;
+}
+
+int RecordingDevice::liveBufferCount() const {
+    int count = 0;
+    for (const Buffer& b : buffers_) count += b.live ? 1 : 0;
+    return count;
+}
+
+void RecordingDevice::releaseTexture(TextureId texture) {
+    record("releaseTexture", {texture}, joined("releaseTexture", {str(texture)}));
+    store_.releaseTexture(texture);
+}
+
+void RecordingDevice::releaseSurface(SurfaceId surface) {
+    record("releaseSurface", {surface}, joined("releaseSurface", {str(surface)}));
+    store_.releaseSurface(surface);
 }
 
 void RecordingDevice::setVertexFormat(VertexFormat format) {

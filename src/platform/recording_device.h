@@ -51,6 +51,10 @@ public:
     // Direct pixel access for tests (32-bit surfaces: 0xAARRGGBB; 16-bit: the raw value).
     uint32_t pixel(SurfaceId surface, int x, int y);
     void setPixel(SurfaceId surface, int x, int y, uint32_t value);
+    // What has been created and not released (texture levels count as surfaces).
+    int liveTextureCount() const { return store_.liveTextureCount(); }
+    int liveSurfaceCount() const { return store_.liveSurfaceCount(); }
+    int liveBufferCount() const;
     TextureId boundTexture(int stage) const { return textures_[stage]; }
     BufferId streamSource() const { return stream_; }
     VertexFormat vertexFormat() const { return format_; }
@@ -77,6 +81,8 @@ public:
     bool lockTexture(TextureId texture, int level, LockedRect& out) override;
     void unlockTexture(TextureId texture, int level) override;
     SurfaceId textureSurface(TextureId texture, int level) override;
+    void releaseTexture(TextureId texture) override;
+    void releaseSurface(SurfaceId surface) override;
     SurfaceId createDepthSurface(int width, int height, PixelFormat format) override;
     SurfaceId createImageSurface(int width, int height, PixelFormat format) override;
     SurfaceDesc surfaceDesc(SurfaceId surface) override;
@@ -104,6 +110,7 @@ public:
         std::vector<uint8_t> memory;
         VertexFormat format = VertexFormat::Screen;
         bool locked = false;
+        bool live = true;
     };
 
     StoredSurface* surface(SurfaceId id) { return store_.surface(id); }

@@ -80,20 +80,57 @@ TextureId SurfaceStore::createTexture(int width, int height, int levels, Texture
     return id;
 }
 
+// A released surface has no memory, a released texture no levels.
 StoredSurface* SurfaceStore::surface(SurfaceId id) {
-    return id >= 1 && id <= surfaces_.size() ? &surfaces_[id - 1] : nullptr;
+    return id >= 1 && id <= surfaces_.size() && surfaces_[id - 1].memory ? &surfaces_[id - 1]
+                                                                         : nullptr;
 }
 
 const StoredSurface* SurfaceStore::surface(SurfaceId id) const {
-    return id >= 1 && id <= surfaces_.size() ? &surfaces_[id - 1] : nullptr;
+    return id >= 1 && id <= surfaces_.size() && surfaces_[id - 1].memory ? &surfaces_[id - 1]
+                                                                         : nullptr;
 }
 
 StoredTexture* SurfaceStore::texture(TextureId id) {
-    return id >= 1 && id <= textures_.size() ? &textures_[id - 1] : nullptr;
+    return id >= 1 && id <= textures_.size() && !textures_[id - 1].levels.empty()
+               ? &textures_[id - 1]
+               : nullptr;
 }
 
 const StoredTexture* SurfaceStore::texture(TextureId id) const {
-    return id >= 1 && id <= textures_.size() ? &textures_[id - 1] : nullptr;
+    return id >= 1 && id <= textures_.size() && !textures_[id - 1].levels.empty()
+               ? &textures_[id - 1]
+               : nullptr;
+}
+
+void SurfaceStore::releaseTexture(TextureId id) {
+    StoredTexture* t = texture(id);
+    if (!t) return;
+    for (SurfaceId level : t->levels) {
+        surfaces_[level - 1].memory.reset();
+        surfaces_[level - 1].desc = {};
+    }
+    t->levels.clear();
+    t->levels.shrink_to_fit();
+}
+
+void SurfaceStore::releaseSurface(SurfaceId id) {
+    StoredSurface* s = surface(id);
+    if (!s || s->owner != 0) return;
+    s->memory.reset();
+    s->desc = {};
+}
+
+int SurfaceStore::liveTextureCount() const {
+    int count = 0;
+    for (const StoredTexture& t : textures_) count += t.levels.empty() ? 0 : 1;
+    return count;
+}
+
+int SurfaceStore::liveSurfaceCount() const {
+    int count = 0;
+    for (const StoredSurface& s : surfaces_) count += s.memory ? 1 : 0;
+    return count;
 }
 
 SurfaceId SurfaceStore::textureLevel(TextureId id, int level) const {

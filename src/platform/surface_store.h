@@ -69,6 +69,14 @@ public:
 
     bool lock(SurfaceId surface, LockedRect& out);
 
+    // Frees a texture with its levels, or a surface that is no texture's level; the id
+    // then finds nothing and is not given out again. Unknown ids are ignored.
+    void releaseTexture(TextureId id);
+    void releaseSurface(SurfaceId id);
+    // Textures and surfaces (texture levels included) not released.
+    int liveTextureCount() const;
+    int liveSurfaceCount() const;
+
     // Copies between two different surfaces of the same format, placed by copyPlacement.
     // Every rectangle is checked before any pixel moves: one that does not fit copies
     // nothing and gives false.

@@ -153,6 +153,27 @@ void Window::showPixels(const void* pixels, int width, int height, int pitch, bo
     SDL_RenderPresent(p.renderer);
 }
 
+namespace {
+
+WindowEvent keyEvent(const SDL_KeyboardEvent& key) {
+    if (key.keysym.sym == SDLK_ESCAPE) return WindowEvent::Quit;
+    if (key.repeat) return WindowEvent::Other;
+    const bool shift = (key.keysym.mod & KMOD_SHIFT) != 0;
+    switch (key.keysym.sym) {
+    case SDLK_SPACE: return WindowEvent::Space;
+    case SDLK_LEFT: return shift ? WindowEvent::ShiftLeft : WindowEvent::Left;
+    case SDLK_RIGHT: return shift ? WindowEvent::ShiftRight : WindowEvent::Right;
+    case SDLK_PAGEUP: return WindowEvent::PageUp;
+    case SDLK_PAGEDOWN: return WindowEvent::PageDown;
+    case SDLK_HOME: return WindowEvent::Home;
+    case SDLK_r: return WindowEvent::KeyR;
+    case SDLK_t: return WindowEvent::KeyT;
+    default: return WindowEvent::Other;
+    }
+}
+
+} // namespace
+
 WindowEvent Window::takeEvent() {
     SDL_Event event;
     if (!SDL_PollEvent(&event)) return WindowEvent::None;
@@ -161,9 +182,7 @@ WindowEvent Window::takeEvent() {
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) return WindowEvent::Quit;
         break;
-    case SDL_KEYDOWN:
-        if (event.key.keysym.sym == SDLK_ESCAPE) return WindowEvent::Quit;
-        break;
+    case SDL_KEYDOWN: return keyEvent(event.key);
     default: break;
     }
     return WindowEvent::Other;

@@ -19,8 +19,23 @@ struct WindowSettings {
     std::string title;
 };
 
-// What a user did since the last look.
-enum class WindowEvent { None, Other, Quit };
+// What a user did since the last look. Escape and closing the window give Quit; the other
+// keys are named for an author's controls, and a key held down does not repeat them.
+enum class WindowEvent {
+    None,
+    Other,
+    Quit,
+    Space,
+    Left,
+    Right,
+    ShiftLeft,  // Left or Right with a Shift key held
+    ShiftRight,
+    PageUp,
+    PageDown,
+    Home,
+    KeyR,
+    KeyT,
+};
 
 class Window {
 public:
@@ -41,7 +56,7 @@ public:
     // when headless.
     void showPixels(const void* pixels, int width, int height, int pitch, bool sixteenBit);
 
-    // Takes one waiting event, if there is one. Escape and closing the window give Quit.
+    // Takes one waiting event, if there is one.
     WindowEvent takeEvent();
     void swapBuffers();
     void drawableSize(int& width, int& height) const;

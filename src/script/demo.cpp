@@ -70,3 +70,19 @@ bool Demo::load(std::string& error) {
     device->endScene();
     return true;
 }
+
+void Demo::releaseDeviceResources() {
+    if (device == nullptr) return;
+    for (int stage = 0; stage < kTextureStages; ++stage) device->setTexture(stage, 0);
+    device->setStreamSource(0, 0);
+    for (int i = 0; const Texture* texture = textures.findByIndex(i); ++i)
+        device->releaseTexture(texture->texture);
+    device->releaseTexture(crossfadeTarget->target.texture);
+    device->releaseSurface(crossfadeTarget->target.depthSurface);
+    for (SurfaceId surface : pictureDepthSurfaces) device->releaseSurface(surface);
+    if (loaderFont) {
+        device->releaseTexture(loaderFont->texture);
+        if (loaderFont->vertexBuffer != 0) device->releaseVertexBuffer(loaderFont->vertexBuffer);
+    }
+    device->releaseSurface(probeSurface);
+}

@@ -65,6 +65,10 @@ public:
     // Draws the frame at `time` ticks between beginScene and endScene (present is left to
     // the caller). May end the process through exitProcess.
     void playFrame(double time);
+    // Frees every texture, surface and vertex buffer this Demo made on its device and
+    // unbinds them, so that a Demo loaded in its place does not fill the device. Call it
+    // outside a frame, once the Demo will draw no more.
+    void releaseDeviceResources();
 
     // The script: a NUL-terminated text with CR LF line ends.
     std::string scriptText;
@@ -108,6 +112,7 @@ public:
     PixelFormat depthFormat = PixelFormat::D24S8;
     OffscreenTarget pictureTarget;     // the newest createpic's: its depth surface and
                                        // mode serve every picture a scene is rendered into
+    std::vector<SurfaceId> pictureDepthSurfaces; // every createpic's, to be released
     int32_t exitTick = -1;             // from exit; -1 = run until Escape
     double timeCorrection = 0.0;       // ticks subtracted from the demo time by the player
 

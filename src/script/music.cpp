@@ -75,8 +75,29 @@ bool AudioLayer::play(int handle, int64_t frame)
     // Detach while seeking so the output never renders from a half-moved decoder.
     output->setSource(nullptr);
     sound->seekFrame(frame);
-    output->setSource(sound);
+    playingHandle = handle;
+    if (!held)
+        output->setSource(sound);
     return true;
+}
+
+void AudioLayer::forget(int handle)
+{
+    if (handle == 0)
+        return;
+    if (handle == playingHandle) {
+        if (output)
+            output->setSource(nullptr);
+        playingHandle = 0;
+    }
+    sounds.erase(handle);
+}
+
+void AudioLayer::hold(bool hold)
+{
+    held = hold;
+    if (output)
+        output->setSource(held ? nullptr : find(playingHandle));
 }
 
 void AudioLayer::release()
@@ -84,11 +105,16 @@ void AudioLayer::release()
     // The output first: it stops pulling before the sounds go.
     output.reset();
     sounds.clear();
+    playingHandle = 0;
 }
 
 Music::Music(AudioLayer& layer, AudioMode mode) : layer(layer), mode(mode) {}
 
-Music::~Music() = default;
+Music::~Music()
+{
+    layer.forget(module);
+    layer.forget(stream);
+}
 
 bool Music::loadModule(const std::string& path, std::string& error)
 {

@@ -37,9 +37,15 @@ public:
     int add(std::shared_ptr<SoundSource> sound);
     // The sound of `handle`; null when it is 0 or released.
     std::shared_ptr<SoundSource> find(int handle) const;
-    // Seeks the sound of `handle` to `frame` and hands it to the output. False when the
-    // sound or the output is gone.
+    // Seeks the sound of `handle` to `frame` and hands it to the output (while held, the
+    // output gets it when the hold ends). False when the sound or the output is gone.
     bool play(int handle, int64_t frame);
+    // Drops the sound of `handle`; the output falls silent if it was playing it.
+    void forget(int handle);
+    // While held the output is silent and the playing sound keeps its position: a pause.
+    void hold(bool held);
+    // Sounds kept, released or forgotten ones not counted.
+    size_t soundCount() const { return sounds.size(); }
     // Releases everything: the output device and every loaded module and stream. Handles
     // held by `Music` objects are dead afterwards; the next load opens the output again.
     void release();
@@ -50,6 +56,8 @@ private:
     bool deviceFailed = false;
     std::map<int, std::shared_ptr<SoundSource>> sounds;
     int nextHandle = 1;
+    int playingHandle = 0; // the sound last handed to play; 0 none
+    bool held = false;
 };
 
 class Music {
@@ -58,6 +66,7 @@ public:
     // default output device, a silent sink that consumes the music at the real rate
     // (headless runs), or the same silent sink for a run with a display (--mute).
     Music(AudioLayer& layer, AudioMode mode);
+    // Forgets its sounds in the layer, silencing the output if it played one of them.
     ~Music();
     Music(const Music&) = delete;
     Music& operator=(const Music&) = delete;

@@ -313,6 +313,8 @@ bool ResourcePass::perform(Command command, const Arguments& args, std::string& 
         auto picture =
             createRenderPicture(d.device, d.depthFormat, args.name, d.pictureTarget, reason);
         if (!picture) return false;
+        if (d.pictureTarget.depthSurface != 0)
+            d.pictureDepthSurfaces.push_back(d.pictureTarget.depthSurface);
         addPicture(d, std::move(picture));
         return true;
     }

@@ -1,0 +1,83 @@
+// --author: the keys that pause, seek and reload the show, and the lines drawn over it.
+#include "app/application.h"
+
+#include "pictures/loader_font.h"
+#include "platform/timer.h"
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+double steadyNow() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Breaks `text` into lines of at most `columns` characters, at blanks where it can.
+std::string wrapped(const std::string& text, size_t columns) {
+    std::string out;
+    size_t lineStart = 0;
+    while (text.size() - lineStart > columns) {
+        size_t cut = text.rfind(' ', lineStart + columns);
+        if (cut == std::string::npos || cut <= lineStart) cut = lineStart + columns;
+        out += text.substr(lineStart, cut - lineStart) + "\n";
+        lineStart = cut < text.size() && text[cut] == ' ' ? cut + 1 : cut;
+    }
+    return out + text.substr(lineStart);
+}
+
+} // namespace
+
+void Application::steer(WindowEvent event, FrameSource& source) {
+    const AuthorAction action = authorAction(event);
+    const int32_t exitTick = source.exitTick ? source.exitTick() : -1;
+    switch (action.kind) {
+    case AuthorAction::None: return;
+    case AuthorAction::Pause:
+        paused_ = !paused_;
+        if (source.holdSound) source.holdSound(paused_);
+        clock_.start(systemMilliseconds()); // the paused time is not show time
+        return;
+    case AuthorAction::ToggleStatus: showStatus_ = !showStatus_; return;
+    case AuthorAction::Reload: restartShow(source, true, clock_.frameTime()); return;
+    case AuthorAction::SeekToStart: restartShow(source, false, 0); return;
+    case AuthorAction::Seek:
+        restartShow(source, false, seekTarget(clock_.frameTime(), action.ticks, exitTick));
+        return;
+    }
+}
+
+void Application::restartShow(FrameSource& source, bool rereadScript, double tick) {
+    if (!source.reload) return;
+    std::string error;
+    if (source.reload(rereadScript, error)) {
+        loadMessage_.clear();
+        clock_.jumpTo(tick, systemMilliseconds());
+        return;
+    }
+    loadMessage_ = error;
+    std::fprintf(stderr, "demo: %s\n", error.c_str());
+    // The time the failed load took is not show time.
+    clock_.start(systemMilliseconds());
+}
+
+void Application::drawAuthorOverlay(double time) {
+    frameRate_.frame(steadyNow());
+    if (!overlayFont_ || (!showStatus_ && loadMessage_.empty())) return;
+    std::string text;
+    if (showStatus_)
+        text = statusLine(time, frameRate_.framesPerSecond()) + (paused_ ? "  paused" : "");
+    if (!loadMessage_.empty()) {
+        // About 0.6 of the point size per character of the bold loader font.
+        const size_t columns = size_t(options_.screenWidth) * 10 /
+                               size_t(std::max(1, overlayFont_->pointSize * 6)) - 2;
+        text += (text.empty() ? "" : "\n") + wrapped(loadMessage_, std::max<size_t>(columns, 20));
+    }
+    GraphicsDevice& target = device();
+    target.beginScene();
+    // A dark shadow keeps the text readable on any picture.
+    overlayFont_->drawText(9, 9, 0xff000000, text, 0);
+    overlayFont_->drawText(8, 8, loadMessage_.empty() ? 0xffffffff : 0xffff8080, text, 0);
+    target.endScene();
+}
