@@ -38,7 +38,11 @@ std::string statusLine(double tick, double framesPerSecond) {
 }
 
 void FrameRateMeter::frame(double seconds) {
-    if (windowStart_ < 0) windowStart_ = seconds;
+    // Frames are counted as the intervals after the one that opens the window.
+    if (windowStart_ < 0) {
+        windowStart_ = seconds;
+        return;
+    }
     ++frames_;
     const double span = seconds - windowStart_;
     if (span < 1.0) return;

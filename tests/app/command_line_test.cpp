@@ -73,6 +73,12 @@ TEST(CommandLine, OptionsStandAnywhereAndAreTakenOutFirst) {
     LaunchOptions check;
     ASSERT_TRUE(parse("--script s.txt --check", check, error)) << error;
     EXPECT_TRUE(check.check);
+    EXPECT_FALSE(check.author);
+
+    LaunchOptions author;
+    ASSERT_TRUE(parse("640 480 32 window 300 --author", author, error)) << error;
+    EXPECT_TRUE(author.author);
+    EXPECT_EQ(author.startTick, 300);
 
     LaunchOptions defaults;
     ASSERT_TRUE(parse("--help", defaults, error));
@@ -106,6 +112,11 @@ TEST(CommandLine, BadOptionsAreRefusedWithAReason) {
         {"--check=yes", "--check"},
         {"--check --capture show.mp4", "--check"},
         {"--bench --check", "--check"},
+        {"--author --headless", "--author"},
+        {"--author --capture frames", "--author"},
+        {"--author --bench", "--author"},
+        {"--author --check", "--author"},
+        {"--author=1", "--author"},
     };
     for (const auto& c : cases) {
         LaunchOptions o;
