@@ -143,6 +143,7 @@ int Application::run(FrameSource& source) {
             if (options_.author) steer(event, source);
             continue;
         }
+        if (options_.watch) reloadChangedFiles(source);
         if (!frameTick(source, status)) break;
     }
     if (fixedClock()) {

@@ -43,6 +43,8 @@ struct FrameSource {
     // again from its file when `rereadScript`; the clock then puts it at the tick wanted.
     // False with `error` when the load failed and the show before it plays on.
     std::function<bool(bool rereadScript, std::string& error)> reload;
+    // --watch: true when the script or a production file changed since the last call.
+    std::function<bool()> filesChanged;
     // An author's pause: the sound is held (true) or goes on (false).
     std::function<void(bool held)> holdSound;
     // The program's count of allocations so far, for a benchmark; none: not counted.
@@ -96,6 +98,8 @@ private:
     void steer(WindowEvent event, FrameSource& source);
     void restartShow(FrameSource& source, bool rereadScript, double tick);
     void drawAuthorOverlay(double time);
+    // --watch: at most once a second, a reload when files have changed.
+    void reloadChangedFiles(FrameSource& source);
 
     LaunchOptions options_;
     Window window_;
@@ -118,6 +122,7 @@ private:
     std::unique_ptr<LoaderFont> overlayFont_;
     FrameRateMeter frameRate_;
     std::string loadMessage_; // the last failed reload's error, shown until one succeeds
+    double lastWatch_ = 0; // steady seconds of the last look for changed files
     bool paused_ = false;
     bool showStatus_ = false;
 };

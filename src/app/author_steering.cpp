@@ -62,6 +62,13 @@ void Application::restartShow(FrameSource& source, bool rereadScript, double tic
     clock_.start(systemMilliseconds());
 }
 
+void Application::reloadChangedFiles(FrameSource& source) {
+    const double now = steadyNow();
+    if (!source.filesChanged || now - lastWatch_ < 1.0) return;
+    lastWatch_ = now;
+    if (source.filesChanged()) restartShow(source, true, clock_.frameTime());
+}
+
 void Application::drawAuthorOverlay(double time) {
     frameRate_.frame(steadyNow());
     if (!overlayFont_ || (!showStatus_ && loadMessage_.empty())) return;

@@ -48,6 +48,10 @@ bool checkCombination(LaunchOptions& options, std::string& error) {
                 "--capture, --bench or --check";
         return false;
     }
+    if (options.watch && !options.author) {
+        error = "--watch reloads an author's show; give --author with it";
+        return false;
+    }
     if (options.bench && !options.capturePath.empty()) {
         error = "--bench renders without writing frames; it does not go with --capture";
         return false;
@@ -107,9 +111,9 @@ bool parseCommandLine(int argc, char** argv, LaunchOptions& options, std::string
         } else if (name == "--check") {
             if (!noValue()) return false;
             options.check = true;
-        } else if (name == "--author") {
+        } else if (name == "--author" || name == "--watch") {
             if (!noValue()) return false;
-            options.author = true;
+            (name == "--author" ? options.author : options.watch) = true;
         } else if (name == "--mute") {
             if (!noValue()) return false;
             options.mute = true;
@@ -198,5 +202,7 @@ const char* usageText() {
            "  --data DIR     folder the production's files are read from\n"
            "  --author       steer the show: Space pauses, Left/Right seek 5 s (Shift 1 s),\n"
            "                 Page Up/Down 30 s, Home goes to the start, R reloads the script\n"
-           "                 and its files, T shows the tick, time and frames per second\n";
+           "                 and its files, T shows the tick, time and frames per second\n"
+           "  --watch        with --author: a change to the script or to a file of the\n"
+           "                 production folder reloads the show as R does\n";
 }

@@ -22,6 +22,7 @@ struct LaunchOptions {
     bool bench = false, benchJson = false;
     bool check = false; // load everything without a window or sound, report, and end
     bool author = false; // keys pause, seek and reload the show; a status line on T
+    bool watch = false;  // --author: a changed file reloads the show as R does
     std::string scriptFile, dataDir;
     DeviceChoice device = DeviceChoice::Auto;
     bool help = false;

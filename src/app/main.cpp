@@ -2,6 +2,7 @@
 // production and plays it.
 #include "app/allocation_counter.h"
 #include "app/application.h"
+#include "app/file_watch.h"
 #include "app/live_show.h"
 #include "backend/vertex_batch.h"
 #include "platform/null_device.h"
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -139,6 +141,12 @@ int main(int argc, char** argv) {
             return show.reload(rereadScript, loadError);
         };
         source.holdSound = [&](bool held) { audio.hold(held); };
+    }
+    // The production folder is the working directory by now.
+    std::unique_ptr<FileWatch> watch;
+    if (options.watch) {
+        watch = std::make_unique<FileWatch>(scriptPath, std::filesystem::current_path());
+        source.filesChanged = [&] { return watch->changed(); };
     }
     return app.run(source);
 }

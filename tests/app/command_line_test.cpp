@@ -78,7 +78,10 @@ TEST(CommandLine, OptionsStandAnywhereAndAreTakenOutFirst) {
     LaunchOptions author;
     ASSERT_TRUE(parse("640 480 32 window 300 --author", author, error)) << error;
     EXPECT_TRUE(author.author);
+    EXPECT_FALSE(author.watch);
     EXPECT_EQ(author.startTick, 300);
+    ASSERT_TRUE(parse("--watch window --author", author, error)) << error;
+    EXPECT_TRUE(author.watch);
 
     LaunchOptions defaults;
     ASSERT_TRUE(parse("--help", defaults, error));
@@ -117,6 +120,7 @@ TEST(CommandLine, BadOptionsAreRefusedWithAReason) {
         {"--author --bench", "--author"},
         {"--author --check", "--author"},
         {"--author=1", "--author"},
+        {"window --watch", "--author"},
     };
     for (const auto& c : cases) {
         LaunchOptions o;
