@@ -270,3 +270,30 @@ TEST_F(CpuDeviceTest, ASixteenBitFrameKeepsProbedAndRestoredPixels) {
 }
 
 } // namespace
+
+// A released texture is drawn with first by the draws queued before it, then unbound:
+// later draws read the opaque white of no texture.
+TEST_F(CpuDeviceTest, AReleasedTextureServesTheDrawsQueuedBeforeItThenIsGone) {
+    open(2);
+    device.setRenderState(RenderState::DepthTest, 0);
+    const TextureId texture =
+        device.createTexture(4, 4, 1, TextureUsage::Plain, PixelFormat::X8R8G8B8, MemoryPool::Managed);
+    ASSERT_NE(texture, 0u);
+    LockedRect rect;
+    ASSERT_TRUE(device.lockTexture(texture, 0, rect));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) std::memcpy(rect.bits + y * rect.pitch + x * 4, "\x00\x00\xFF\x00", 4);
+    device.unlockTexture(texture, 0);
+    device.clear(true, true, 0, 1.0f);
+    device.setTexture(0, texture);
+    const auto quad = [](float x0, float x1) {
+        return std::vector<TLVertex>{at(x0, 0, 0xFFFFFFFF), at(x1, 0, 0xFFFFFFFF), at(x1, 40, 0xFFFFFFFF),
+                                     at(x0, 0, 0xFFFFFFFF), at(x1, 40, 0xFFFFFFFF), at(x0, 40, 0xFFFFFFFF)};
+    };
+    draw(quad(0, 40));
+    device.releaseTexture(texture);
+    EXPECT_EQ(device.textureSurface(texture, 0), 0u);
+    draw(quad(50, 90));
+    EXPECT_EQ(pixel(10, 10), 0xFF0000u);
+    EXPECT_EQ(pixel(60, 10), 0xFFFFFFu);
+}

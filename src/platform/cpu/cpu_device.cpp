@@ -339,6 +339,30 @@ void CpuDevice::releaseVertexBuffer(BufferId buffer) {
     if (impl_->stream == buffer) impl_->stream = 0;
 }
 
+// Queued draws may still read or write what is released: they are drawn first. The
+// device's own copies of the surfaces go with them.
+void CpuDevice::releaseTexture(TextureId texture) {
+    Impl& d = *impl_;
+    const StoredTexture* stored = d.store.texture(texture);
+    if (!stored) return;
+    finish();
+    for (int level = 0; SurfaceId id = d.store.textureLevel(texture, level); ++level)
+        if (id <= d.extras.size()) d.extras[id - 1] = {};
+    for (TextureId& bound : d.boundTextures)
+        if (bound == texture) bound = 0;
+    d.store.releaseTexture(texture);
+}
+
+void CpuDevice::releaseSurface(SurfaceId surface) {
+    Impl& d = *impl_;
+    if (!d.store.surface(surface) || surface == d.backColour || surface == d.backDepth ||
+        surface == d.target || surface == d.targetDepth)
+        return;
+    finish();
+    if (surface <= d.extras.size()) d.extras[surface - 1] = {};
+    d.store.releaseSurface(surface);
+}
+
 void CpuDevice::setVertexFormat(VertexFormat format) {
     Impl& d = *impl_;
     if (d.recording) {

@@ -91,6 +91,8 @@ public:
     void* lockVertexBuffer(BufferId buffer, bool discard) override;
     void unlockVertexBuffer(BufferId) override {}
     void releaseVertexBuffer(BufferId buffer) override;
+    void releaseTexture(TextureId texture) override;
+    void releaseSurface(SurfaceId surface) override;
     void setVertexFormat(VertexFormat format) override;
     void setStreamSource(BufferId buffer, uint32_t stride) override;
     void drawPrimitive(Primitive type, uint32_t startVertex, uint32_t primitiveCount) override;
