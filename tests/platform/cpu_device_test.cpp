@@ -130,6 +130,62 @@ TEST_F(CpuDeviceTest, ARenderTargetIsSampledOnlyWhenItsDrawingIsDone) {
     }
 }
 
+TEST_F(CpuDeviceTest, ARenderTargetIsRedrawnOnlyWhenItsSamplingIsDone) {
+    open(2);
+    TextureId texture = device.createTexture(64, 64, 1, TextureUsage::RenderTarget,
+                                             PixelFormat::X8R8G8B8, MemoryPool::Default);
+    ASSERT_NE(texture, 0u);
+    const SurfaceId back = device.renderTarget(), backDepth = device.depthSurface();
+    device.setRenderState(RenderState::DepthTest, 0);
+    // The texture is drawn, then sampled upside down into one half of the frame many times
+    // over, then drawn again and sampled into the other half, with no wait between: the
+    // second drawing of the texture must not reach the first half's sampling.
+    const uint32_t colours[2] = {0xFFFF0000u, 0xFF0000FFu};
+    for (int half = 0; half < 2; ++half) {
+        ASSERT_TRUE(device.setRenderTarget(device.textureSurface(texture, 0), 0));
+        device.setTexture(0, 0);
+        device.setRenderState(RenderState::BlendEnable, 0);
+        device.clear(true, false, 0xFF000000u | colours[half], 1.0f);
+        ASSERT_TRUE(device.setRenderTarget(back, backDepth));
+        device.setTexture(0, texture);
+        const float x0 = float(half * kWidth / 2) - 0.5f, x1 = x0 + kWidth / 2;
+        auto corner = [](float x, float y, float u, float v) { return TLVertex{x, y, 0.5f, 1, ~0u, 0xFF000000, u, v}; };
+        const TLVertex a = corner(x0, -0.5f, 0, 1), b = corner(x1, -0.5f, 1, 1);
+        const TLVertex c = corner(x1, kHeight - 0.5f, 1, 0), d = corner(x0, kHeight - 0.5f, 0, 0);
+        for (int i = 0; i < 200; ++i) draw({a, b, c, a, c, d});
+    }
+    for (int y : {0, kHeight / 2, kHeight - 1}) {
+        EXPECT_EQ(pixel(1, y), colours[0] & 0xFFFFFF) << y;
+        EXPECT_EQ(pixel(kWidth - 2, y), colours[1] & 0xFFFFFF) << y;
+    }
+}
+
+TEST_F(CpuDeviceTest, APixelCopiedOutHoldsEveryDrawQueuedBeforeTheCopy) {
+    open(2);
+    additive();
+    device.clear(true, true, 0, 1.0f);
+    const SurfaceId probe = device.createImageSurface(1, 1, PixelFormat::X8R8G8B8);
+    // Rows far from the probed one keep work queued while it is read.
+    const uint32_t step = 0xFF010101;
+    for (int round = 1; round <= 3; ++round) {
+        for (int i = 0; i < 80; ++i)
+            draw({at(-0.5f, -0.5f, step), at(kWidth, -0.5f, step), at(-0.5f, kHeight, step),
+                  at(kWidth, -0.5f, step), at(kWidth, kHeight, step), at(-0.5f, kHeight, step)});
+        const PixelRect r{5, 40, 6, 41};
+        const PixelPoint origin{0, 0};
+        ASSERT_TRUE(device.copyRects(device.backBuffer(), &r, 1, probe, &origin));
+        LockedRect locked;
+        ASSERT_TRUE(device.lockSurface(probe, locked));
+        uint32_t v;
+        std::memcpy(&v, locked.bits, 4);
+        device.unlockSurface(probe);
+        const uint32_t expected = uint32_t(round * 80);
+        EXPECT_EQ(v & 0xFFFFFF, expected * 0x010101u) << round;
+    }
+    EXPECT_EQ(pixel(0, 0), 240 * 0x010101u);
+    EXPECT_EQ(pixel(kWidth - 1, kHeight - 1), 240 * 0x010101u);
+}
+
 TEST_F(CpuDeviceTest, ThreadCountDoesNotChangeAPixel) {
     // Depth-tested, fogged, textured and blended triangles at random: the frame must be
     // the same byte for byte whether one worker draws it or three.

@@ -110,6 +110,8 @@ void CpuDevice::clear(bool target, bool depth, uint32_t colour, float depthValue
         c.depthValue = uint32_t(std::lround(z * c.depth.depthMax));
     }
     if (!c.colour && !c.depth.values) return;
+    // Bands run apart: rows sampled by a draw before must not be cleared under it.
+    if (d.batch().reads(c.target.pixels)) d.flush();
     Batch& b = d.batch();
     b.clears.push_back(c);
     QueuedPrimitive& p = b.primitives.emplace_back();
@@ -176,12 +178,17 @@ void CpuDevice::drawPrimitive(Primitive type, uint32_t startVertex, uint32_t pri
                       stageReadsTexture(d, s);
         if (!readable[s]) continue;
         // Sampling what this batch draws: let the workers finish it first.
-        for (SurfaceId level : t->levels)
-            if (d.batch().writes(d.colourPlane(level, false).pixels)) d.flush();
+        for (SurfaceId level : t->levels) {
+            const uint32_t* pixels = d.colourPlane(level, false).pixels;
+            if (d.batch().writes(pixels)) d.flush();
+            if (!d.batch().reads(pixels)) d.batch().readTextures.push_back(pixels);
+        }
     }
 
     DrawCommand c;
     c.target = d.colourPlane(d.target, true);
+    // Drawing over what this batch samples: the sampling draws go first.
+    if (d.batch().reads(c.target.pixels)) d.flush();
     if (d.targetDepth) c.depth = d.depthPlane(d.targetDepth, c.target);
     c.depthTest = rs(d, RenderState::DepthTest) != 0;
     c.depthWrite = c.depthTest && rs(d, RenderState::DepthWrite) != 0;

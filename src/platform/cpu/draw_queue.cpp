@@ -13,6 +13,7 @@ void Batch::reset() {
     for (int i = 0; i < bandCount; ++i) bins[size_t(i)].clear();
     bandCount = 0;
     writtenTargets.clear();
+    readTextures.clear();
     pixelEstimate = 0;
 }
 
@@ -27,6 +28,10 @@ void Batch::bin(int top, int bottom) {
 
 bool Batch::writes(const void* pixels) const {
     return std::find(writtenTargets.begin(), writtenTargets.end(), pixels) != writtenTargets.end();
+}
+
+bool Batch::reads(const void* pixels) const {
+    return std::find(readTextures.begin(), readTextures.end(), pixels) != readTextures.end();
 }
 
 namespace {

@@ -39,6 +39,7 @@ struct Batch {
     std::vector<std::vector<uint32_t>> bins; // per band: indices into primitives
     int bandCount = 0;                        // bands with items are below this
     std::vector<const void*> writtenTargets;  // target pixel memory drawn into
+    std::vector<const void*> readTextures;    // texture pixel memory sampled
     uint64_t pixelEstimate = 0;               // covered area so far, for flushing early
 
     bool empty() const { return primitives.empty(); }
@@ -47,6 +48,7 @@ struct Batch {
     // Adds the primitive last pushed to the bins of rows [top, bottom).
     void bin(int top, int bottom);
     bool writes(const void* pixels) const;
+    bool reads(const void* pixels) const;
 };
 
 // Draws the band's items; called by one worker per band.

@@ -53,6 +53,48 @@ HWY_INLINE VU pointSample(const TextureSource& t, VF u, VF v) {
     return hn::BitCast(DU(), hn::GatherIndex(di, reinterpret_cast<const int32_t*>(t.texels), index));
 }
 
+// The four bilinear neighbours of each lane from plain row loads and lane shuffles, where
+// the lanes' top-left texels lie within two adjacent rows and fewer columns than a vector
+// holds, none at the texture's right or bottom edge (magnified or slightly turned layers).
+// xa, xb: left and right columns; ra, rb: upper and lower rows. False: gather instead.
+HWY_INLINE bool footprintSample(const TextureSource& t, VI xa, VI xb, VI ra, VI rb, VU& t00, VU& t01,
+                                VU& t10, VU& t11) {
+    const DI di;
+    const DU du;
+    const int n = int(hn::Lanes(du));
+    const VI one = hn::Set(di, 1);
+    if (!hn::AllTrue(di, hn::Eq(xb, hn::Add(xa, one))) || !hn::AllTrue(di, hn::Eq(rb, hn::Add(ra, one))))
+        return false;
+    // Coordinates run monotonically along a row but for wrapping: the ends give the
+    // window, and every lane is checked to be inside it.
+    const int left = std::min(hn::GetLane(xa), hn::GetLane(hn::Reverse(di, xa)));
+    const int top = std::min(hn::GetLane(ra), hn::GetLane(hn::Reverse(di, ra)));
+    const VI column = hn::Sub(xa, hn::Set(di, left)), row = hn::Sub(ra, hn::Set(di, top));
+    const VI zero = hn::Zero(di);
+    if (!hn::AllTrue(di, hn::And(hn::Not(hn::Lt(column, zero)), hn::Lt(column, hn::Set(di, n)))) ||
+        !hn::AllTrue(di, hn::And(hn::Not(hn::Lt(row, zero)), hn::Lt(row, hn::Set(di, 2)))))
+        return false;
+    const bool oneRow = hn::AllTrue(di, hn::Eq(row, zero));
+    const auto lanes = hn::IndicesFromVec(du, hn::BitCast(du, column));
+    // Columns left.. of a row, and left + 1..; lanes past the row's end read 0 and are unused.
+    auto fetch = [&](int row, int shift) {
+        const uint32_t* at = t.texels + size_t(row) * size_t(t.pitch) + left + shift;
+        return hn::TableLookupLanes(loadRow(at, 0, t.width - left - shift), lanes);
+    };
+    const VU a0 = fetch(top, 0), a1 = fetch(top, 1), b0 = fetch(top + 1, 0), b1 = fetch(top + 1, 1);
+    if (oneRow) {
+        t00 = a0, t01 = a1, t10 = b0, t11 = b1;
+        return true;
+    }
+    const VU c0 = fetch(top + 2, 0), c1 = fetch(top + 2, 1);
+    const auto upper = hn::RebindMask(du, hn::Eq(row, zero));
+    t00 = hn::IfThenElse(upper, a0, b0);
+    t01 = hn::IfThenElse(upper, a1, b1);
+    t10 = hn::IfThenElse(upper, b0, c0);
+    t11 = hn::IfThenElse(upper, b1, c1);
+    return true;
+}
+
 // Bilinear: weights from the fraction of (coordinate * size - 0.5), in 1/256 steps.
 HWY_INLINE VU linearSample(const TextureSource& t, VF u, VF v) {
     const DF df;
@@ -65,9 +107,12 @@ HWY_INLINE VU linearSample(const TextureSource& t, VF u, VF v) {
     const VU wy = hn::BitCast(du, hn::NearestInt(hn::Mul(hn::Sub(fy, y0), hn::Set(df, 256.0f))));
     const VF one = hn::Set(df, 1.0f);
     const VI xa = address(x0, t.clampU, float(t.width)), xb = address(hn::Add(x0, one), t.clampU, float(t.width));
+    const VI ra = address(y0, t.clampV, float(t.height)), rb = address(hn::Add(y0, one), t.clampV, float(t.height));
+    VU f00, f01, f10, f11;
+    if (footprintSample(t, xa, xb, ra, rb, f00, f01, f10, f11))
+        return lerpColours(lerpColours(f00, f01, wx), lerpColours(f10, f11, wx), wy);
     const VI pitch = hn::Set(di, t.pitch);
-    const VI ya = hn::Mul(address(y0, t.clampV, float(t.height)), pitch);
-    const VI yb = hn::Mul(address(hn::Add(y0, one), t.clampV, float(t.height)), pitch);
+    const VI ya = hn::Mul(ra, pitch), yb = hn::Mul(rb, pitch);
     const int32_t* base = reinterpret_cast<const int32_t*>(t.texels);
     const VU t00 = hn::BitCast(du, hn::GatherIndex(di, base, hn::Add(ya, xa)));
     const VU t01 = hn::BitCast(du, hn::GatherIndex(di, base, hn::Add(ya, xb)));
