@@ -145,38 +145,45 @@ def bmp_info(width, height, bits, palette=b""):
                        len(palette) // 4, 0) + palette
 
 
+IMAGE_TARGETS = ("image_decoders", "texture_file")
+
+
 def images():
-    t = "image_decoders"
-    put(t, "rgba.png", png(2, 2, 8, 6, [b"\xff\0\0\xff\0\xff\0\x80", b"\0\0\xff\xff\xff\xff\xff\0"]))
-    put(t, "grey4.png", png(3, 2, 4, 0, [b"\x12\x30", b"\xab\xc0"]))
-    put(t, "palette.png", png(2, 2, 8, 3, [b"\0\1", b"\1\0"],
+    """The same tiny images seed the decoders and the texture loader."""
+    def put_image(name, data):
+        for target in IMAGE_TARGETS:
+            put(target, name, data)
+
+    put_image("rgba.png", png(2, 2, 8, 6, [b"\xff\0\0\xff\0\xff\0\x80", b"\0\0\xff\xff\xff\xff\xff\0"]))
+    put_image("grey4.png", png(3, 2, 4, 0, [b"\x12\x30", b"\xab\xc0"]))
+    put_image("palette.png", png(2, 2, 8, 3, [b"\0\1", b"\1\0"],
                               extra=png_chunk(b"PLTE", b"\xff\0\0\0\0\xff") + png_chunk(b"tRNS", b"\x80")))
     # Adam7 over 3x3: passes 1, 4, 5, 6 (two rows) and 7 hold 1, 1, 2, 1 + 1 and 3 pixels.
-    put(t, "interlaced16.png", png(3, 3, 16, 2, [b"\0\1" * 3 * n for n in (1, 1, 2, 1, 1, 3)],
+    put_image("interlaced16.png", png(3, 3, 16, 2, [b"\0\1" * 3 * n for n in (1, 1, 2, 1, 1, 3)],
                                    interlace=1))
-    put(t, "dxt1.dds", dds(4, 4, 0x4, b"DXT1", pixels=b"\x00\xf8\x1f\x00\x00\x55\xaa\xff"))
-    put(t, "dxt5.dds", dds(4, 4, 0x4, b"DXT5", pixels=b"\xff\x00" + b"\x49" * 6 + b"\x00\xf8\x1f\x00\x1b\x1b\x1b\x1b"))
-    put(t, "argb32.dds", dds(2, 1, 0x41, bits=32, masks=(0xff0000, 0xff00, 0xff, 0xff000000),
+    put_image("dxt1.dds", dds(4, 4, 0x4, b"DXT1", pixels=b"\x00\xf8\x1f\x00\x00\x55\xaa\xff"))
+    put_image("dxt5.dds", dds(4, 4, 0x4, b"DXT5", pixels=b"\xff\x00" + b"\x49" * 6 + b"\x00\xf8\x1f\x00\x1b\x1b\x1b\x1b"))
+    put_image("argb32.dds", dds(2, 1, 0x41, bits=32, masks=(0xff0000, 0xff00, 0xff, 0xff000000),
                              pixels=b"\x10\x20\x30\x40\x50\x60\x70\x80"))
-    put(t, "rgb565.dds", dds(2, 2, 0x40, bits=16, masks=(0xf800, 0x7e0, 0x1f, 0), pixels=b"\x1f\xf8" * 4))
-    put(t, "rgb24.dds", dds(1, 2, 0x40, bits=24, masks=(0xff0000, 0xff00, 0xff, 0), pixels=b"\1\2\3\4\5\6"))
-    put(t, "lum.dds", dds(2, 2, 0x20000, bits=8, masks=(0xff, 0, 0, 0), pixels=b"\0\x40\x80\xff"))
+    put_image("rgb565.dds", dds(2, 2, 0x40, bits=16, masks=(0xf800, 0x7e0, 0x1f, 0), pixels=b"\x1f\xf8" * 4))
+    put_image("rgb24.dds", dds(1, 2, 0x40, bits=24, masks=(0xff0000, 0xff00, 0xff, 0), pixels=b"\1\2\3\4\5\6"))
+    put_image("lum.dds", dds(2, 2, 0x20000, bits=8, masks=(0xff, 0, 0, 0), pixels=b"\0\x40\x80\xff"))
     info = bmp_info(2, 2, 24)
     pixels = b"\0\0\xff\0\xff\0\0\0" + b"\xff\0\0\xff\xff\xff\0\0"
-    put(t, "rgb24.bmp", b"BM" + struct.pack("<IHHI", 14 + len(info) + len(pixels), 0, 0, 14 + len(info)) + info + pixels)
+    put_image("rgb24.bmp", b"BM" + struct.pack("<IHHI", 14 + len(info) + len(pixels), 0, 0, 14 + len(info)) + info + pixels)
     pal = bmp_info(3, 1, 8, b"\0\0\0\0\xff\xff\xff\0")
-    put(t, "palette.dib", pal + b"\0\1\0\0")
-    put(t, "colour.ppm", b"P6\n2 1\n255\n" + b"\xff\0\0\0\xff\0")
-    put(t, "grey.pgm", b"P5 # grey\n2 2 15\n" + b"\0\5\x0a\x0f")
-    put(t, "rgb.tga", struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, 2, 1, 24, 0x20) + b"\0\0\xff\0\xff\0")
-    put(t, "rle.tga", struct.pack("<BBBHHBHHHHBB", 0, 0, 10, 0, 0, 0, 0, 0, 3, 1, 32, 8) +
+    put_image("palette.dib", pal + b"\0\1\0\0")
+    put_image("colour.ppm", b"P6\n2 1\n255\n" + b"\xff\0\0\0\xff\0")
+    put_image("grey.pgm", b"P5 # grey\n2 2 15\n" + b"\0\5\x0a\x0f")
+    put_image("rgb.tga", struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, 2, 1, 24, 0x20) + b"\0\0\xff\0\xff\0")
+    put_image("rle.tga", struct.pack("<BBBHHBHHHHBB", 0, 0, 10, 0, 0, 0, 0, 0, 3, 1, 32, 8) +
         b"\x82\x10\x20\x30\x40")
     # JPEGs come from the program's own writer: SEED_JPEG_FOLDER names a folder of them.
     jpeg = os.environ.get("SEED_JPEG_FOLDER")
     if jpeg:
         for name in os.listdir(jpeg):
             with open(os.path.join(jpeg, name), "rb") as f:
-                put(t, name, f.read())
+                put_image(name, f.read())
 
 
 # ---- texts the script reads ----

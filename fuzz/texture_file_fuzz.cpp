@@ -2,7 +2,7 @@
 // recording device, once with the image's own size and full chain, once asking for a
 // colour-keyed 16-bit texture on a device that wants small square power-of-two textures.
 //
-// Seeds: the same tiny images as the decoders' (fuzz/corpus/image_decoders/).
+// Seeds (fuzz/corpus/texture_file/): the same tiny images as the decoders'.
 #include "fuzz_files.h"
 
 #include "platform/recording_device.h"
