@@ -52,8 +52,8 @@ void renderOneScene(benchmark::State& state, int sceneIndex, double time) {
     if (blank == nullptr) return;
     Scene& scene = *blank->demo.scenes.at(sceneIndex);
     const Demo& d = blank->demo;
-    const FrameTarget target{blank->device, blank->triangles, blank->lines, d.screenWidth,
-                             d.screenHeight, d.probeSurface};
+    const FrameTarget target{blank->device, blank->triangles, blank->lines,
+                             d.screenWidth, d.screenHeight,   d.probeSurface};
     blank->device.resetCounts();
     FrameTally tally;
     for (auto _ : state) {
@@ -122,8 +122,8 @@ struct Section {
 
 // The sections of the built-in script, in ticks.
 constexpr Section kSections[] = {
-    {"intro", 0, 640},      {"tunnel", 640, 1600},   {"knot", 1600, 2560},
-    {"city", 2560, 3520},   {"crystal", 3520, 4480}, {"planets", 4480, 5440},
+    {"intro", 0, 640},       {"tunnel", 640, 1600},   {"knot", 1600, 2560},
+    {"city", 2560, 3520},    {"crystal", 3520, 4480}, {"planets", 4480, 5440},
     {"terrain", 5440, 6400}, {"outro", 6400, 7200},
 };
 

@@ -92,7 +92,8 @@ struct BenchDevice {
     }
 };
 
-std::unique_ptr<BenchDevice> openOrSkip(benchmark::State& state, const std::string& kind, int w, int h) {
+std::unique_ptr<BenchDevice> openOrSkip(benchmark::State& state, const std::string& kind, int w,
+                                        int h) {
     auto d = std::make_unique<BenchDevice>();
     std::string error;
     if (!d->open(kind, w, h, error)) {
@@ -159,8 +160,8 @@ void layers(benchmark::State& state, std::string kind, BlendMode blend, int w, i
     const uint64_t allocations = threadAllocations().calls;
     for (auto _ : state) work();
     reportCpu(state, start, kLayers, "cpu_ms_per_layer", allocations);
-    state.counters["layer"] = benchmark::Counter(kLayers, benchmark::Counter::kIsIterationInvariantRate |
-                                                              benchmark::Counter::kInvert);
+    state.counters["layer"] = benchmark::Counter(
+        kLayers, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // 2000 Gouraud, depth-tested, fogged triangles of about 150 pixels each, in draws of 200,
@@ -192,7 +193,8 @@ void triangles(benchmark::State& state, std::string kind) {
     const uint64_t allocations = threadAllocations().calls;
     for (auto _ : state) work();
     reportCpu(state, start, 1, "cpu_ms", allocations);
-    state.counters["triangles"] = benchmark::Counter(2000, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["triangles"] =
+        benchmark::Counter(2000, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // A 512x512 target: cleared, 500 triangles and an additive layer drawn into it, then shown

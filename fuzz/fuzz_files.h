@@ -34,10 +34,8 @@ inline void anchorArguments(int* argc, char*** argv, const std::filesystem::path
         }
         args.push_back(arg);
     }
-    if (!prefixGiven)
-        args.push_back("-artifact_prefix=" + start.string() + "/");
-    for (std::string& arg : args)
-        pointers.push_back(arg.data());
+    if (!prefixGiven) args.push_back("-artifact_prefix=" + start.string() + "/");
+    for (std::string& arg : args) pointers.push_back(arg.data());
     pointers.push_back(nullptr);
     *argc = static_cast<int>(args.size());
     *argv = pointers.data();
@@ -78,8 +76,7 @@ inline void require(bool holds, const char* what) {
 
 // With FUZZ_VERBOSE set, shows why an input was refused (to check the seeds).
 inline void show(const std::string& error) {
-    if (std::getenv("FUZZ_VERBOSE"))
-        std::fprintf(stderr, "refused: %s\n", error.c_str());
+    if (std::getenv("FUZZ_VERBOSE")) std::fprintf(stderr, "refused: %s\n", error.c_str());
 }
 
 // One line naming the file.

@@ -34,7 +34,8 @@ void run(Decoder decode, const uint8_t* data, size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    for (Decoder decode : {decodePng, decodeJpeg, decodeDds, decodeStbImage, decodeBareDib, decodeImage})
+    for (Decoder decode :
+         {decodePng, decodeJpeg, decodeDds, decodeStbImage, decodeBareDib, decodeImage})
         run(decode, data, size);
     return 0;
 }

@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     keyMap.fileText.assign(reinterpret_cast<const char*>(data), size);
     std::string error;
     if (parseKeyMap(keyMap, error))
-        fuzzfiles::require(keyMap.textureWidth > 0 && keyMap.textureHeight > 0, "texture size not positive");
+        fuzzfiles::require(keyMap.textureWidth > 0 && keyMap.textureHeight > 0,
+                           "texture size not positive");
     else
         fuzzfiles::require(!error.empty(), "failed without a reason");
     return 0;

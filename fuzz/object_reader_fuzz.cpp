@@ -32,8 +32,7 @@ namespace {
 void render(RecordingDevice& device, TextureList& textures, std::unique_ptr<SceneObject> object) {
     VertexBatch triangles, lines;
     triangles.capacity = lines.capacity = 300;
-    if (!triangles.create(device) || !lines.create(device))
-        return;
+    if (!triangles.create(device) || !lines.create(device)) return;
     Scene scene;
     scene.textures = &textures;
     scene.zoom = 3.2;
@@ -82,12 +81,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             object.computeExtent();
             render(device, textures, std::move(owned));
         } else {
-            fuzzfiles::require(fuzzfiles::isOneLineNaming(error, path), "error is not one line naming the file");
+            fuzzfiles::require(fuzzfiles::isOneLineNaming(error, path),
+                               "error is not one line naming the file");
         }
     }
     SceneObject bits;
     error.clear();
     if (!readSurfaceBits(bits, path, error))
-        fuzzfiles::require(fuzzfiles::isOneLineNaming(error, path), "error is not one line naming the file");
+        fuzzfiles::require(fuzzfiles::isOneLineNaming(error, path),
+                           "error is not one line naming the file");
     return 0;
 }

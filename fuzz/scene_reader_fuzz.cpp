@@ -27,8 +27,7 @@ void writeObject(const std::string& name, int flags, std::optional<int> tran, bo
     file.polygons.push_back({0, 3});
     file.surfaces[0].flags = flags;
     file.surfaces[0].tran = tran;
-    if (mapped)
-        file.surfaces[0].texture = lwtest::TextureMap{};
+    if (mapped) file.surfaces[0].texture = lwtest::TextureMap{};
     const lwtest::Bytes bytes = lwtest::form(file.body());
     fuzzfiles::write(name, bytes.data(), bytes.size());
 }
@@ -68,14 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         textures.device = &device;
         scene.textures = &textures;
         std::string error;
-        const bool ok = keysOnly ? readSceneKeys(scene, path, error) : readScene(scene, path, error);
+        const bool ok =
+            keysOnly ? readSceneKeys(scene, path, error) : readScene(scene, path, error);
         check(ok, error);
-        if (!ok || keysOnly)
-            continue;
+        if (!ok || keysOnly) continue;
         VertexBatch triangles, lines;
         triangles.capacity = lines.capacity = 300;
-        if (!triangles.create(device) || !lines.create(device))
-            continue;
+        if (!triangles.create(device) || !lines.create(device)) continue;
         for (double time : {0.0, 7.5, 45.0}) {
             device.beginScene();
             renderScene(scene, {device, triangles, lines, 16, 16, probe}, time);

@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         request.path = path;
         TextureFileResult result = createTextureFromFile(request);
         if (!result)
-            fuzzfiles::require(fuzzfiles::isOneLineNaming(result.error, path), "error is not one line naming the file");
+            fuzzfiles::require(fuzzfiles::isOneLineNaming(result.error, path),
+                               "error is not one line naming the file");
     }
     {
         RecordingDevice device(8, 8);
@@ -38,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         request.colourKey = 0xFF000000;
         TextureFileResult result = createTextureFromFile(request);
         if (!result)
-            fuzzfiles::require(fuzzfiles::isOneLineNaming(result.error, path), "error is not one line naming the file");
+            fuzzfiles::require(fuzzfiles::isOneLineNaming(result.error, path),
+                               "error is not one line naming the file");
     }
     return 0;
 }

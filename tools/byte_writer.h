@@ -27,7 +27,9 @@ public:
         std::memcpy(&bits, &f, 4);
         u32(bits);
     }
-    void id(const char* fourCharacters) { bytes.insert(bytes.end(), fourCharacters, fourCharacters + 4); }
+    void id(const char* fourCharacters) {
+        bytes.insert(bytes.end(), fourCharacters, fourCharacters + 4);
+    }
     // A NUL-terminated string padded with one more NUL to an even length.
     void string(const std::string& s) {
         bytes.insert(bytes.end(), s.begin(), s.end());

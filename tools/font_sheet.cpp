@@ -46,7 +46,8 @@ bool openFont(const std::string& path, int pixelHeight, Font& font, std::string&
 bool loadGlyph(FT_Face face, unsigned char c, const std::string& path, std::string& error) {
     if (FT_Load_Char(face, c, FT_LOAD_RENDER) != 0 ||
         (face->glyph->bitmap.width > 0 && face->glyph->bitmap.pixel_mode != FT_PIXEL_MODE_GRAY)) {
-        error = path + ": cannot render the character '" + std::string(1, static_cast<char>(c)) + "'";
+        error =
+            path + ": cannot render the character '" + std::string(1, static_cast<char>(c)) + "'";
         return false;
     }
     return true;
@@ -90,13 +91,14 @@ bool makeFontSheet(const std::string& fontPath, int pixelHeight, int sheetSize, 
             for (unsigned col = 0; col < bm.width; ++col) {
                 int px = x + g->bitmap_left + static_cast<int>(col);
                 int py = y + ascender - g->bitmap_top + static_cast<int>(row);
-                if (px < x || px >= x + advance || py < y || py >= y + cell) continue; // stay in the cell
+                if (px < x || px >= x + advance || py < y || py >= y + cell)
+                    continue; // stay in the cell
                 uint8_t v = bm.buffer[row * static_cast<unsigned>(bm.pitch) + col];
                 uint8_t& dst = coverage[size_t(py) * sheetSize + px];
                 dst = std::max(dst, v);
             }
-        lines += std::string(1, static_cast<char>(c)) + " " + std::to_string(x) + " " + std::to_string(y) +
-                 " " + std::to_string(advance) + "\n";
+        lines += std::string(1, static_cast<char>(c)) + " " + std::to_string(x) + " " +
+                 std::to_string(y) + " " + std::to_string(advance) + "\n";
         x += advance + gap;
     }
 
@@ -112,13 +114,13 @@ bool makeFontSheet(const std::string& fontPath, int pixelHeight, int sheetSize, 
             sheet.alpha.at(px, py) = argb(255, a, a, a);
         }
     }
-    sheet.keyMap = "width " + std::to_string(sheetSize) + " height " + std::to_string(sheetSize) + " cell " +
-                   std::to_string(cell) + "\n" + lines;
+    sheet.keyMap = "width " + std::to_string(sheetSize) + " height " + std::to_string(sheetSize) +
+                   " cell " + std::to_string(cell) + "\n" + lines;
     return true;
 }
 
-bool renderTextMask(const std::string& fontPath, int pixelHeight, const std::string& text, int margin,
-                    TextMask& mask, std::string& error) {
+bool renderTextMask(const std::string& fontPath, int pixelHeight, const std::string& text,
+                    int margin, TextMask& mask, std::string& error) {
     Font font;
     if (!openFont(fontPath, pixelHeight, font, error)) return false;
     FT_Face face = font.face.get();

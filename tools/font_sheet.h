@@ -11,9 +11,9 @@
 namespace gen {
 
 struct FontSheet {
-    Image glyphs;         // white-to-ice glyphs, alpha = coverage
-    Image alpha;          // the coverage as an opaque grey picture (for loadalpha)
-    std::string keyMap;   // "width W height H cell C", then "<char> x y width" per glyph, LF ends
+    Image glyphs;       // white-to-ice glyphs, alpha = coverage
+    Image alpha;        // the coverage as an opaque grey picture (for loadalpha)
+    std::string keyMap; // "width W height H cell C", then "<char> x y width" per glyph, LF ends
 };
 
 // Lays out the printable ASCII characters (32..126) in cells of the font's line height,
@@ -26,7 +26,7 @@ struct TextMask {
     int width = 0, height = 0;
     std::vector<uint8_t> coverage;
 };
-bool renderTextMask(const std::string& fontPath, int pixelHeight, const std::string& text, int margin,
-                    TextMask& mask, std::string& error);
+bool renderTextMask(const std::string& fontPath, int pixelHeight, const std::string& text,
+                    int margin, TextMask& mask, std::string& error);
 
 } // namespace gen

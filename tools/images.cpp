@@ -74,18 +74,21 @@ Image makeLensGlow(int size) {
             double core = std::exp(-r * r * 60);
             double glow = std::exp(-r * r * 7) * 0.55;
             double halo = std::exp(-std::pow((r - 0.62) * 18, 2)) * 0.18;
-            double rays = std::pow(std::abs(std::cos(angle * 3)), 60) * std::exp(-r * 3.5) * 0.8 +
-                          std::pow(std::abs(std::cos(angle * 4 + 0.4)), 90) * std::exp(-r * 5) * 0.4;
+            double rays =
+                std::pow(std::abs(std::cos(angle * 3)), 60) * std::exp(-r * 3.5) * 0.8 +
+                std::pow(std::abs(std::cos(angle * 4 + 0.4)), 90) * std::exp(-r * 5) * 0.4;
             double fade = clamp01((1 - r) * 4); // black at the square's edge: no visible border
             double i = (core + glow + rays) * fade + halo * fade;
-            img.at(x, y) = argb(255, 255 * i * 1.0, 255 * i * 0.92, 255 * i * 0.78 + halo * 120 * fade);
+            img.at(x, y) =
+                argb(255, 255 * i * 1.0, 255 * i * 0.92, 255 * i * 0.78 + halo * 120 * fade);
         }
     return img;
 }
 
 Image makeRingStripes(int size) {
     Image img(size, size);
-    const std::vector<Rgb> colours{{20, 40, 120}, {40, 200, 255}, {250, 250, 255}, {255, 80, 200}, {20, 40, 120}};
+    const std::vector<Rgb> colours{
+        {20, 40, 120}, {40, 200, 255}, {250, 250, 255}, {255, 80, 200}, {20, 40, 120}};
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             double u = double(x) / size, v = double(y) / size;
@@ -113,8 +116,9 @@ Image makeChecker(int size, int cells) {
 
 Image makePlanetBands(int width, int height) {
     Image img(width, height);
-    const std::vector<Rgb> colours{{90, 50, 30},   {200, 140, 80}, {240, 210, 160}, {170, 90, 50},
-                                   {230, 190, 130}, {120, 70, 40}, {250, 230, 190}, {150, 100, 60}};
+    const std::vector<Rgb> colours{{90, 50, 30},    {200, 140, 80},  {240, 210, 160},
+                                   {170, 90, 50},   {230, 190, 130}, {120, 70, 40},
+                                   {250, 230, 190}, {150, 100, 60}};
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             double u = double(x) / width, v = double(y) / height;
@@ -133,9 +137,12 @@ Image makePlanetBands(int width, int height) {
 Image makeMoonSurface(int width, int height) {
     Image img(width, height);
     Random random(71);
-    struct Crater { double u, v, r; };
+    struct Crater {
+        double u, v, r;
+    };
     std::vector<Crater> craters;
-    for (int i = 0; i < 40; ++i) craters.push_back({random.unit(), random.range(0.15, 0.85), random.range(0.01, 0.06)});
+    for (int i = 0; i < 40; ++i)
+        craters.push_back({random.unit(), random.range(0.15, 0.85), random.range(0.01, 0.06)});
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             double u = double(x) / width, v = double(y) / height;
@@ -143,8 +150,10 @@ Image makeMoonSurface(int width, int height) {
             for (const Crater& c : craters) {
                 double du = std::min(std::abs(u - c.u), 1 - std::abs(u - c.u)) * 2, dv = v - c.v;
                 double d = std::sqrt(du * du + dv * dv) / c.r;
-                if (d < 1) g *= 0.65 + 0.25 * d;
-                else if (d < 1.25) g *= 1.25;
+                if (d < 1)
+                    g *= 0.65 + 0.25 * d;
+                else if (d < 1.25)
+                    g *= 1.25;
             }
             img.at(x, y) = opaque({g, g * 0.97, g * 0.92});
         }
@@ -165,11 +174,13 @@ Image makeStarField(int width, int height) {
         int x = random.below(width), y = random.below(height);
         double b = std::pow(random.unit(), 3) * 255 + 60;
         double tint = random.unit();
-        Rgb c = tint < 0.15 ? Rgb{b * 0.7, b * 0.8, b} : (tint > 0.9 ? Rgb{b, b * 0.85, b * 0.6} : Rgb{b, b, b});
+        Rgb c = tint < 0.15 ? Rgb{b * 0.7, b * 0.8, b}
+                            : (tint > 0.9 ? Rgb{b, b * 0.85, b * 0.6} : Rgb{b, b, b});
         img.at(x, y) = opaque(c);
         if (b > 250) // the brightest get a small cross
             for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}})
-                img.at((x + dx + width) % width, std::clamp(y + dy, 0, height - 1)) = opaque({c.r * .5, c.g * .5, c.b * .5});
+                img.at((x + dx + width) % width, std::clamp(y + dy, 0, height - 1)) =
+                    opaque({c.r * .5, c.g * .5, c.b * .5});
     }
     return img;
 }
@@ -198,7 +209,8 @@ Image makeWindows(int size) {
     for (int cy = 0; cy < 16; ++cy)
         for (int cx = 0; cx < 16; ++cx) {
             double lit = random.unit();
-            Rgb c = lit < 0.55 ? Rgb{25, 30, 55} : (lit < 0.85 ? Rgb{255, 210, 120} : Rgb{120, 230, 255});
+            Rgb c = lit < 0.55 ? Rgb{25, 30, 55}
+                               : (lit < 0.85 ? Rgb{255, 210, 120} : Rgb{120, 230, 255});
             for (int y = cy * cell + 3; y < (cy + 1) * cell - 3; ++y)
                 for (int x = cx * cell + 2; x < (cx + 1) * cell - 2; ++x) img.at(x, y) = opaque(c);
         }
@@ -230,16 +242,20 @@ Image makeWaterNoise(int size) {
 Image makeDuskSky(int width, int height) {
     // Elevation in degrees against colour: the ground haze, the glowing horizon, rose,
     // violet, then night blue overhead.
-    struct Stop { double elevation; Rgb colour; };
-    const Stop stops[] = {{-90, {50, 32, 62}},    {-3, {62, 38, 70}},     {0, {255, 176, 92}},
-                          {4, {250, 128, 84}},    {12, {200, 84, 104}},   {26, {112, 56, 128}},
-                          {48, {40, 34, 104}},    {90, {14, 16, 60}}};
+    struct Stop {
+        double elevation;
+        Rgb colour;
+    };
+    const Stop stops[] = {{-90, {50, 32, 62}}, {-3, {62, 38, 70}},   {0, {255, 176, 92}},
+                          {4, {250, 128, 84}}, {12, {200, 84, 104}}, {26, {112, 56, 128}},
+                          {48, {40, 34, 104}}, {90, {14, 16, 60}}};
     Image img(width, height);
     for (int y = 0; y < height; ++y) {
         double elevation = 90 - 180.0 * (y + 0.5) / height;
         size_t k = 0;
         while (k + 2 < std::size(stops) && elevation > stops[k + 1].elevation) ++k;
-        double t = clamp01((elevation - stops[k].elevation) / (stops[k + 1].elevation - stops[k].elevation));
+        double t = clamp01((elevation - stops[k].elevation) /
+                           (stops[k + 1].elevation - stops[k].elevation));
         Rgb base = lerp(stops[k].colour, stops[k + 1].colour, smooth(t));
         for (int x = 0; x < width; ++x) {
             double u = double(x) / width;
@@ -283,7 +299,8 @@ Image makeOverlayFrame(int size) {
         double angle = 2 * kPi * a / 2000;
         if (std::fmod(angle + kPi / 8, kPi / 2) < 0.25) continue;
         for (double r : {size * 0.18, size * 0.18 + 1})
-            plot(c + int(std::lround(r * std::cos(angle))), c + int(std::lround(r * std::sin(angle))), line);
+            plot(c + int(std::lround(r * std::cos(angle))),
+                 c + int(std::lround(r * std::sin(angle))), line);
     }
     for (int i = -size / 3; i <= size / 3; i += size / 32)
         for (int t = 0; t < (i % (size / 8) == 0 ? 12 : 6); ++t) {
@@ -294,7 +311,8 @@ Image makeOverlayFrame(int size) {
 }
 
 bool saveImage(const Image& image, const std::string& path, std::string& error) {
-    if (endsWith(path, ".png")) return writePng(path, image.width, image.height, image.pixels.data(), error);
+    if (endsWith(path, ".png"))
+        return writePng(path, image.width, image.height, image.pixels.data(), error);
     return writeJpeg(path, image.width, image.height, image.pixels.data(), 90, error);
 }
 

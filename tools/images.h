@@ -13,7 +13,8 @@ struct Image {
     std::vector<uint32_t> pixels;
 
     Image() = default;
-    Image(int w, int h, uint32_t fill = 0xFF000000u) : width(w), height(h), pixels(size_t(w) * h, fill) {}
+    Image(int w, int h, uint32_t fill = 0xFF000000u)
+        : width(w), height(h), pixels(size_t(w) * h, fill) {}
     uint32_t& at(int x, int y) { return pixels[size_t(y) * width + x]; }
     uint32_t at(int x, int y) const { return pixels[size_t(y) * width + x]; }
 };

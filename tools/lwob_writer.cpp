@@ -172,7 +172,8 @@ bool encodeObject(const Mesh& mesh, const Surface& surface, std::vector<uint8_t>
     }
     for (const Face& f : mesh.faces) {
         if (f.count != 2 && f.count != 3) {
-            error = "surface " + surface.name + ": a polygon has " + std::to_string(f.count) + " points";
+            error = "surface " + surface.name + ": a polygon has " + std::to_string(f.count) +
+                    " points";
             return false;
         }
         for (int k = 0; k < f.count; ++k)

@@ -41,9 +41,9 @@ enum class MapAxis { X = 1, Y = 2, Z = 4 };
 
 struct ImageMap {
     MapType type = MapType::None;
-    std::string image;     // path relative to the production folder, with backslashes
+    std::string image; // path relative to the production folder, with backslashes
     MapAxis axis = MapAxis::Z;
-    V3 size{1, 1, 1};      // metres
+    V3 size{1, 1, 1}; // metres
     V3 centre{0, 0, 0};
 };
 
@@ -57,12 +57,12 @@ enum SurfaceFlag : uint16_t {
 };
 
 struct Surface {
-    std::string name;          // no blanks: the player takes it as the object's name
+    std::string name; // no blanks: the player takes it as the object's name
     uint8_t red = 200, green = 200, blue = 200;
     uint16_t flags = 0;
-    double luminosity = 0;     // 0..1
-    double diffuse = 1.0;      // 0..1
-    double transparency = 0;   // 0..1; above 0 writes TRAN
+    double luminosity = 0;   // 0..1
+    double diffuse = 1.0;    // 0..1
+    double transparency = 0; // 0..1; above 0 writes TRAN
     ImageMap map;
 };
 

@@ -60,9 +60,11 @@ std::string rgb(int r, int g, int b) {
 
 bool encodeScene(const SceneFile& scene, std::string& text, std::string& error) {
     for (const ObjectItem& o : scene.objects)
-        if (!checkWord(o.path, "object path", error) || !checkKeys(o.keys, o.path, error)) return false;
+        if (!checkWord(o.path, "object path", error) || !checkKeys(o.keys, o.path, error))
+            return false;
     for (const LightItem& l : scene.lights)
-        if (!checkWord(l.name, "light name", error) || !checkKeys(l.keys, l.name, error)) return false;
+        if (!checkWord(l.name, "light name", error) || !checkKeys(l.keys, l.name, error))
+            return false;
     if (!checkKeys(scene.cameraKeys, "camera", error)) return false;
 
     std::string out;

@@ -21,9 +21,9 @@ struct Key {
 };
 
 struct ObjectItem {
-    std::string path;          // relative to the production folder, with backslashes
-    std::vector<Key> keys;     // the first key is at frame 0
-    int endBehavior = 1;       // 0 reset, 1 stop, 2 repeat
+    std::string path;      // relative to the production folder, with backslashes
+    std::vector<Key> keys; // the first key is at frame 0
+    int endBehavior = 1;   // 0 reset, 1 stop, 2 repeat
 };
 
 struct LightItem {

@@ -23,9 +23,12 @@ int main(int argc, char** argv) {
     std::string folder, font = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
     bool music = true;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--no-music") == 0) music = false;
-        else if (std::strcmp(argv[i], "--font") == 0 && i + 1 < argc) font = argv[++i];
-        else if (folder.empty() && argv[i][0] != '-') folder = argv[i];
+        if (std::strcmp(argv[i], "--no-music") == 0)
+            music = false;
+        else if (std::strcmp(argv[i], "--font") == 0 && i + 1 < argc)
+            font = argv[++i];
+        else if (folder.empty() && argv[i][0] != '-')
+            folder = argv[i];
         else {
             std::fprintf(stderr, "make_production: unknown argument %s\n", argv[i]);
             return 2;
@@ -48,8 +51,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "make_production: %s\n", out.error().c_str());
         return 1;
     }
-    std::printf("make_production: %zu files in %s (pictures and scenes %.1f s, music synthesis %.1f s, "
-                "encoding %.1f s)\n",
-                out.filesWritten(), folder.c_str(), assets, synthesis, encoding);
+    std::printf(
+        "make_production: %zu files in %s (pictures and scenes %.1f s, music synthesis %.1f s, "
+        "encoding %.1f s)\n",
+        out.filesWritten(), folder.c_str(), assets, synthesis, encoding);
     return 0;
 }

@@ -105,7 +105,10 @@ Mesh makeBox(V3 centre, V3 size, bool withBottom) {
         m.addPoint({centre.x + ((i & 1) ? h.x : -h.x), centre.y + ((i & 2) ? h.y : -h.y),
                     centre.z + ((i & 4) ? h.z : -h.z)});
     // Faces as corner bit patterns, with their outward direction.
-    struct Side { int a, b, c, d; V3 out; };
+    struct Side {
+        int a, b, c, d;
+        V3 out;
+    };
     const Side sides[] = {
         {2, 3, 7, 6, {0, 1, 0}},  {0, 1, 5, 4, {0, -1, 0}}, {1, 3, 7, 5, {1, 0, 0}},
         {0, 2, 6, 4, {-1, 0, 0}}, {4, 5, 7, 6, {0, 0, 1}},  {0, 1, 3, 2, {0, 0, -1}},
@@ -166,7 +169,8 @@ Mesh makeAnnulus(double inner, double outer, int segments) {
         m.addPoint({outer * std::cos(a), outer * std::sin(a), 0});
     }
     for (int i = 0; i < segments; ++i) {
-        int a = 2 * i, b = 2 * i + 1, c = 2 * ((i + 1) % segments) + 1, d = 2 * ((i + 1) % segments);
+        int a = 2 * i, b = 2 * i + 1, c = 2 * ((i + 1) % segments) + 1,
+            d = 2 * ((i + 1) % segments);
         m.addDoubleSided(a, b, c);
         m.addDoubleSided(a, c, d);
     }

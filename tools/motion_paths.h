@@ -18,10 +18,10 @@ std::vector<Key> still(V3 position, double heading = 0, double pitch = 0, double
 std::vector<Key> spin(V3 position, V3 startAngles, V3 turns, int lastFrame, V3 scale = {1, 1, 1});
 
 struct PathSpec {
-    std::function<V3(double)> position;   // t in [0, 1]
-    std::function<V3(double)> target;     // where the item looks; null: along the path
-    std::function<double(double)> bank;   // null: no bank
-    int keyCount = 32;                    // keys at t = k / keyCount, k = 0 .. keyCount
+    std::function<V3(double)> position; // t in [0, 1]
+    std::function<V3(double)> target;   // where the item looks; null: along the path
+    std::function<double(double)> bank; // null: no bank
+    int keyCount = 32;                  // keys at t = k / keyCount, k = 0 .. keyCount
     int lastFrame = 960;
 };
 

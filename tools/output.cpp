@@ -17,7 +17,8 @@ bool Output::bytes(const std::string& productionPath, const std::vector<uint8_t>
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    file.write(reinterpret_cast<const char*>(data.data()),
+               static_cast<std::streamsize>(data.size()));
     if (!file) {
         error_ = path + ": cannot write the file";
         return false;

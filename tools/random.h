@@ -27,9 +27,9 @@ private:
 
 // A stateless hash of integer coordinates to [0, 1), for noise textures and height fields.
 inline double hashUnit(int x, int y, uint32_t seed) {
-    uint64_t h = static_cast<uint64_t>(static_cast<uint32_t>(x)) * 0x8DA6B343ull
-                 ^ static_cast<uint64_t>(static_cast<uint32_t>(y)) * 0xD8163841ull
-                 ^ static_cast<uint64_t>(seed) * 0xCB1AB31Full;
+    uint64_t h = static_cast<uint64_t>(static_cast<uint32_t>(x)) * 0x8DA6B343ull ^
+                 static_cast<uint64_t>(static_cast<uint32_t>(y)) * 0xD8163841ull ^
+                 static_cast<uint64_t>(seed) * 0xCB1AB31Full;
     Random r(h);
     return r.unit();
 }

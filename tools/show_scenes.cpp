@@ -31,8 +31,8 @@ ObjectItem item(const std::string& path, std::vector<Key> keys, int endBehavior 
     return {path, std::move(keys), endBehavior};
 }
 
-LightItem light(const std::string& name, std::vector<Key> keys, int r, int g, int b, double intensity,
-                double range = 0, double flare = 0) {
+LightItem light(const std::string& name, std::vector<Key> keys, int r, int g, int b,
+                double intensity, double range = 0, double flare = 0) {
     LightItem l;
     l.name = name;
     l.keys = std::move(keys);
@@ -61,13 +61,17 @@ V3 onCircle(double radius, double angle, double height) {
 // --- black: a near-empty room of slow dust behind the titles -------------------------------
 
 bool blackScene(Output& out) {
-    if (!out.object("objects\\dust.lwo", makeDust(400, {14, 9, 30}, 0.05, 3), plain("Dust", 150, 170, 255)) ||
-        !out.object("objects\\motes.lwo", makeDust(500, {8, 6, 7}, 0.07, 5), plain("Motes", 190, 200, 255)))
+    if (!out.object("objects\\dust.lwo", makeDust(400, {14, 9, 30}, 0.05, 3),
+                    plain("Dust", 150, 170, 255)) ||
+        !out.object("objects\\motes.lwo", makeDust(500, {8, 6, 7}, 0.07, 5),
+                    plain("Motes", 190, 200, 255)))
         return false;
     SceneFile s;
     s.lastFrame = kBlackFrames;
-    s.objects.push_back(item("objects\\dust.lwo", spin({0, 0, 24}, {0, 0, 0}, {90, 0, 30}, kBlackFrames)));
-    s.objects.push_back(item("objects\\motes.lwo", spin({0, 0, 18}, {0, 0, 0}, {-45, 0, -20}, kBlackFrames)));
+    s.objects.push_back(
+        item("objects\\dust.lwo", spin({0, 0, 24}, {0, 0, 0}, {90, 0, 30}, kBlackFrames)));
+    s.objects.push_back(
+        item("objects\\motes.lwo", spin({0, 0, 18}, {0, 0, 0}, {-45, 0, -20}, kBlackFrames)));
     s.ambientIntensity = 0.6;
     s.lights.push_back(light("Glimmer", still({0, 4, 10}), 120, 140, 255, 0.5, 30));
     // A warm glow drifting in out of the fog from the first frame, behind the titles.
@@ -108,8 +112,8 @@ bool tunnelScene(Output& out) {
         V3 p = trackPoint(t), d = trackPoint(t + 0.002) - trackPoint(t - 0.002);
         bool even = i % 2 == 0;
         s.objects.push_back(item(even ? "objects\\ring.lwo" : "objects\\ringglow.lwo",
-                                 spin(p, {headingOf(d), pitchOf(d), i * 7.5}, {0, 0, even ? 360.0 : -720.0},
-                                      kSectionFrames)));
+                                 spin(p, {headingOf(d), pitchOf(d), i * 7.5},
+                                      {0, 0, even ? 360.0 : -720.0}, kSectionFrames)));
     }
     PathSpec camera;
     camera.position = [](double t) {
@@ -152,7 +156,8 @@ bool knotScene(Output& out) {
     Mesh allDust = makeDust(400, {14, 9, 30}, 0.05, 3), dust;
     for (const Face& f : allDust.faces) {
         V3 p = allDust.points[f.index[0]];
-        double axis = std::hypot(p.x * kDustScale.x, p.z * kDustScale.z), height = std::abs(p.y * kDustScale.y);
+        double axis = std::hypot(p.x * kDustScale.x, p.z * kDustScale.z),
+               height = std::abs(p.y * kDustScale.y);
         if (axis > 6.5 && axis < 14.5 && height < 6) continue;
         int corner[3];
         for (int k = 0; k < 3; ++k) corner[k] = dust.addPoint(allDust.points[f.index[k]]);
@@ -165,11 +170,18 @@ bool knotScene(Output& out) {
 
     SceneFile s;
     s.lastFrame = kSectionFrames;
-    s.objects.push_back(item("objects\\knot.lwo", spin({0, 0, 0}, {0, 20, 0}, {360, 0, 360}, kSectionFrames)));
-    s.objects.push_back(item("objects\\knotfloor.lwo", spin({0, -4.5, 0}, {0, 0, 0}, {90, 0, 0}, kSectionFrames)));
-    s.objects.push_back(item("objects\\knotdust.lwo", spin({0, 0, 0}, {0, 0, 0}, {-60, 0, 0}, kSectionFrames, kDustScale)));
+    s.objects.push_back(
+        item("objects\\knot.lwo", spin({0, 0, 0}, {0, 20, 0}, {360, 0, 360}, kSectionFrames)));
+    s.objects.push_back(
+        item("objects\\knotfloor.lwo", spin({0, -4.5, 0}, {0, 0, 0}, {90, 0, 0}, kSectionFrames)));
+    s.objects.push_back(item("objects\\knotdust.lwo",
+                             spin({0, 0, 0}, {0, 0, 0}, {-60, 0, 0}, kSectionFrames, kDustScale)));
 
-    struct Orbit { const char* name; int r, g, b; double turns, tilt, phase; };
+    struct Orbit {
+        const char* name;
+        int r, g, b;
+        double turns, tilt, phase;
+    };
     const Orbit orbits[] = {{"Amber", 255, 150, 60, 1, 25, 0},
                             {"Cyan", 60, 200, 255, 2, -40, 2.1},
                             {"Rose", 255, 70, 200, -1, 70, 4.2}};
@@ -184,7 +196,9 @@ bool knotScene(Output& out) {
         s.lights.push_back(light(o.name, followPath(path), o.r, o.g, o.b, 1.0, 45, 0.22));
     }
     PathSpec camera;
-    camera.position = [](double t) { return onCircle(10.5, 2 * kPi * t - kPi / 2, 1.5 + 1.5 * std::sin(4 * kPi * t)); };
+    camera.position = [](double t) {
+        return onCircle(10.5, 2 * kPi * t - kPi / 2, 1.5 + 1.5 * std::sin(4 * kPi * t));
+    };
     camera.target = [](double) { return V3{0, -0.3, 0}; };
     camera.keyCount = 32;
     s.cameraKeys = followPath(camera);
@@ -235,7 +249,8 @@ SceneFile cityScene(std::vector<Key> camera) {
     s.objects.push_back(item("objects\\cityblocks.lwo", still({0, 0, 0})));
     s.objects.push_back(item("objects\\cityedges.lwo", still({0, 0, 0})));
     s.objects.push_back(item("objects\\citygrid.lwo", still({0, 0, 0})));
-    s.objects.push_back(item("objects\\cityspire.lwo", spin({0, 0, 0}, {0, 0, 0}, {360, 0, 0}, kSectionFrames)));
+    s.objects.push_back(
+        item("objects\\cityspire.lwo", spin({0, 0, 0}, {0, 0, 0}, {360, 0, 0}, kSectionFrames)));
     s.ambientIntensity = 1.0; // the outlines take their light from the ambient alone
     s.lights.push_back(light("Moon", still({-60, 120, -40}), 160, 170, 255, 0.9));
     s.lights.push_back(light("Beacon", still({0, 31, 0}), 255, 80, 40, 1.0, 60, 0.45));
@@ -277,10 +292,11 @@ bool crystalScene(Output& out) {
     Surface b = plain("CrystalB", 200, 90, 255);
     b.flags = kOutline;
     b.transparency = 0.6;
-    Surface c = withMap(plain("CrystalC", 255, 255, 255), MapType::Cubic, MapAxis::Z, "images\\crystal.jpg", {2, 2, 2});
+    Surface c = withMap(plain("CrystalC", 255, 255, 255), MapType::Cubic, MapAxis::Z,
+                        "images\\crystal.jpg", {2, 2, 2});
     c.transparency = 0.4;
-    Surface core = withMap(plain("CrystalCore", 255, 200, 255), MapType::Cubic, MapAxis::Z, "images\\crystal.jpg",
-                           {3, 3, 3});
+    Surface core = withMap(plain("CrystalCore", 255, 200, 255), MapType::Cubic, MapAxis::Z,
+                           "images\\crystal.jpg", {3, 3, 3});
     core.flags = kOutline;
     core.transparency = 0.5;
     Surface floor = withMap(plain("CrystalFloor", 255, 255, 255), MapType::Planar, MapAxis::Y,
@@ -295,17 +311,21 @@ bool crystalScene(Output& out) {
     SceneFile s;
     s.lastFrame = kSectionFrames;
     s.objects.push_back(item("objects\\crystalfloor.lwo", still({0, -3.2, 0})));
-    s.objects.push_back(item("objects\\crystalcore.lwo", spin({0, 1, 0}, {0, 0, 0}, {-360, 0, 0}, kSectionFrames)));
+    s.objects.push_back(
+        item("objects\\crystalcore.lwo", spin({0, 1, 0}, {0, 0, 0}, {-360, 0, 0}, kSectionFrames)));
     Random random(777);
-    const char* kinds[] = {"objects\\crystala.lwo", "objects\\crystalb.lwo", "objects\\crystalc.lwo"};
+    const char* kinds[] = {"objects\\crystala.lwo", "objects\\crystalb.lwo",
+                           "objects\\crystalc.lwo"};
     for (int i = 0; i < 36; ++i) {
         double angle = 2 * kPi * i / 36 + random.range(-0.08, 0.08);
         const double rings[4] = {4.5, 7.5, 9.5, 18.5}; // clear of the camera's orbit at 13.5
         double radius = rings[i % 4] + random.range(0, 1.5);
         V3 p = onCircle(radius, angle, random.range(-1.5, 3.5));
         double turns = (random.unit() < 0.5 ? -1 : 1) * (random.unit() < 0.5 ? 360 : 720);
-        s.objects.push_back(item(kinds[i % 3], spin(p, {random.range(0, 360), random.range(-25, 25), random.range(-25, 25)},
-                                                    {turns, 0, 0}, kSectionFrames)));
+        s.objects.push_back(
+            item(kinds[i % 3],
+                 spin(p, {random.range(0, 360), random.range(-25, 25), random.range(-25, 25)},
+                      {turns, 0, 0}, kSectionFrames)));
     }
     // An outer ring of tall outline crystals, deep in the fog: with transparent objects
     // hidden in fog they fade out and the farthest vanish; with that off they glow out of it.
@@ -314,8 +334,9 @@ bool crystalScene(Output& out) {
         V3 p = onCircle(random.range(27, 40), angle, random.range(0.5, 4));
         double size = random.range(1.8, 2.8);
         double turns = i % 2 == 0 ? 180 : -180;
-        s.objects.push_back(item("objects\\crystalb.lwo", spin(p, {random.range(0, 360), 0, random.range(-10, 10)},
-                                                                 {turns, 0, 0}, kSectionFrames, {size, size * 1.5, size})));
+        s.objects.push_back(item("objects\\crystalb.lwo",
+                                 spin(p, {random.range(0, 360), 0, random.range(-10, 10)},
+                                      {turns, 0, 0}, kSectionFrames, {size, size * 1.5, size})));
     }
     PathSpec rim;
     rim.position = [](double t) { return onCircle(12, -4 * kPi * t, 4); };
@@ -323,7 +344,9 @@ bool crystalScene(Output& out) {
     s.lights.push_back(light("Core", still({0, 9, 0}), 255, 255, 255, 1.0, 60));
     s.lights.push_back(light("Rim", followPath(rim), 80, 255, 200, 1.0, 40));
     PathSpec camera;
-    camera.position = [](double t) { return onCircle(13.5, 2 * kPi * t, 2.2 + 1.8 * std::sin(4 * kPi * t)); };
+    camera.position = [](double t) {
+        return onCircle(13.5, 2 * kPi * t, 2.2 + 1.8 * std::sin(4 * kPi * t));
+    };
     camera.target = [](double t) { return onCircle(2, 2 * kPi * t + 2, 0.8); };
     camera.keyCount = 32;
     s.cameraKeys = followPath(camera);
@@ -340,11 +363,11 @@ bool planetScene(Output& out) {
     planet.flags = kSmoothing;
     Surface rings = withMap(plain("PlanetRings", 255, 255, 255), MapType::Planar, MapAxis::Z,
                             "images\\ringband.png", {27, 27, 27});
-    Surface moon = withMap(plain("Moon", 255, 255, 255), MapType::Spherical, MapAxis::Y, "images\\moon.jpg",
-                           {2.4, 2.4, 2.4});
+    Surface moon = withMap(plain("Moon", 255, 255, 255), MapType::Spherical, MapAxis::Y,
+                           "images\\moon.jpg", {2.4, 2.4, 2.4});
     moon.flags = kSmoothing;
-    Surface sky = withMap(plain("Sky", 255, 255, 255), MapType::Spherical, MapAxis::Y, "images\\stars.jpg",
-                          {160, 160, 160});
+    Surface sky = withMap(plain("Sky", 255, 255, 255), MapType::Spherical, MapAxis::Y,
+                          "images\\stars.jpg", {160, 160, 160});
     if (!out.object("objects\\planet.lwo", makeSphere(6, 40, 20), planet) ||
         !out.object("objects\\planetrings.lwo", makeAnnulus(8, 13.5, 72), rings) ||
         !out.object("objects\\moon.lwo", makeSphere(1.2, 20, 10), moon) ||
@@ -353,15 +376,18 @@ bool planetScene(Output& out) {
 
     SceneFile s;
     s.lastFrame = kSectionFrames;
-    s.objects.push_back(item("objects\\sky.lwo", spin({0, 0, 0}, {0, 0, 0}, {20, 0, 0}, kSectionFrames)));
-    s.objects.push_back(item("objects\\planet.lwo", spin({0, 0, 0}, {0, 0, 0}, {360, 0, 0}, kSectionFrames)));
+    s.objects.push_back(
+        item("objects\\sky.lwo", spin({0, 0, 0}, {0, 0, 0}, {20, 0, 0}, kSectionFrames)));
+    s.objects.push_back(
+        item("objects\\planet.lwo", spin({0, 0, 0}, {0, 0, 0}, {360, 0, 0}, kSectionFrames)));
     s.objects.push_back(item("objects\\planetrings.lwo", still({0, 0, 0}, 20, 62, 0)));
     for (int m = 0; m < 2; ++m) {
         PathSpec orbit;
         double radius = m == 0 ? 17 : 24, turns = m == 0 ? 2 : 1, phase = m == 0 ? 0.5 : 3.5;
         orbit.position = [=](double t) {
             double a = 2 * kPi * t * turns + phase;
-            return V3{radius * std::cos(a), 2.5 * std::sin(a) * (m == 0 ? 1 : -1), radius * std::sin(a)};
+            return V3{radius * std::cos(a), 2.5 * std::sin(a) * (m == 0 ? 1 : -1),
+                      radius * std::sin(a)};
         };
         orbit.keyCount = 48;
         std::vector<Key> keys = followPath(orbit);
@@ -402,7 +428,13 @@ double terrainHeight(double x, double z) {
 
 bool terrainScene(Output& out) {
     const int cells = 72;
-    struct Band { const char* path; Surface surface; double share; Mesh mesh; std::vector<int> pointAt; };
+    struct Band {
+        const char* path;
+        Surface surface;
+        double share;
+        Mesh mesh;
+        std::vector<int> pointAt;
+    };
     std::vector<Band> bands = {
         {"objects\\terrainlow.lwo", plain("TerrainLow", 40, 95, 45), 0.45, {}, {}},
         {"objects\\terrainmid.lwo", plain("TerrainMid", 115, 90, 50), 0.30, {}, {}},
@@ -412,10 +444,14 @@ bool terrainScene(Output& out) {
     std::vector<V3> grid;
     for (int j = 0; j <= cells; ++j)
         for (int i = 0; i <= cells; ++i) {
-            double x = -kTerrainSize / 2 + kTerrainSize * i / cells, z = -kTerrainSize / 2 + kTerrainSize * j / cells;
+            double x = -kTerrainSize / 2 + kTerrainSize * i / cells,
+                   z = -kTerrainSize / 2 + kTerrainSize * j / cells;
             grid.push_back({x, terrainHeight(x, z), z});
         }
-    struct Tri { int a, b, c; double mean; };
+    struct Tri {
+        int a, b, c;
+        double mean;
+    };
     std::vector<Tri> tris;
     for (int j = 0; j < cells; ++j)
         for (int i = 0; i < cells; ++i) {
@@ -449,13 +485,13 @@ bool terrainScene(Output& out) {
         }
         band.mesh.addTriangleFacing(corner[0], corner[1], corner[2], {0, 1, 0});
     }
-    Surface water = withMap(plain("Water", 255, 255, 255), MapType::Planar, MapAxis::Y, "images\\water.jpg",
-                            {24, 24, 24});
+    Surface water = withMap(plain("Water", 255, 255, 255), MapType::Planar, MapAxis::Y,
+                            "images\\water.jpg", {24, 24, 24});
     // The sky: a dome that travels with the camera, so its horizon stays at eye level. It
     // stands inside the fog distance (farther polygons are dropped) and hides the ground
     // beyond it. The map's axis Z projection measures latitude from the dome's y axis.
-    Surface sky = withMap(plain("DuskSky", 255, 255, 255), MapType::Spherical, MapAxis::Z, "images\\dusk.jpg",
-                          {2 * kSkyRadius, 2 * kSkyRadius, 2 * kSkyRadius});
+    Surface sky = withMap(plain("DuskSky", 255, 255, 255), MapType::Spherical, MapAxis::Z,
+                          "images\\dusk.jpg", {2 * kSkyRadius, 2 * kSkyRadius, 2 * kSkyRadius});
     sky.flags = kSmoothing; // lit per point: the low sun would show every facet of a flat dome
     if (!out.object("objects\\water.lwo", makeGroundGrid(kTerrainSize, 18, 0), water) ||
         !out.object("objects\\dusksky.lwo", makeSphere(kSkyRadius, 36, 18, true), sky))
@@ -507,8 +543,8 @@ bool terrainScene(Output& out) {
 } // namespace
 
 bool writeScenes(Output& out) {
-    return blackScene(out) && tunnelScene(out) && knotScene(out) && cityScenes(out) && crystalScene(out) &&
-           planetScene(out) && terrainScene(out);
+    return blackScene(out) && tunnelScene(out) && knotScene(out) && cityScenes(out) &&
+           crystalScene(out) && planetScene(out) && terrainScene(out);
 }
 
 } // namespace gen

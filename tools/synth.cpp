@@ -122,7 +122,9 @@ void panGains(double pan, double& left, double& right) {
     right = std::sin(a) * std::sqrt(2.0);
 }
 
-size_t endOf(const Stereo& out, size_t start, size_t length) { return std::min(out.frames(), start + length); }
+size_t endOf(const Stereo& out, size_t start, size_t length) {
+    return std::min(out.frames(), start + length);
+}
 
 } // namespace
 
@@ -201,7 +203,8 @@ void addCrash(Bus bus, size_t start, double gain) {
     }
 }
 
-void addBass(Stereo& out, size_t start, size_t length, double note, double gain, double brightness) {
+void addBass(Stereo& out, size_t start, size_t length, double note, double gain,
+             double brightness) {
     Saw saw;
     Filter lp;
     double f = midiFrequency(note);
@@ -221,7 +224,8 @@ void addBass(Stereo& out, size_t start, size_t length, double note, double gain,
     }
 }
 
-void addPadTone(Bus bus, size_t start, size_t length, double note, double gain, double brightness, Send send) {
+void addPadTone(Bus bus, size_t start, size_t length, double note, double gain, double brightness,
+                Send send) {
     Saw saws[3];
     Filter lpLeft, lpRight;
     const double detune[3] = {-0.09, 0.0, 0.085};
@@ -239,7 +243,8 @@ void addPadTone(Bus bus, size_t start, size_t length, double note, double gain, 
             lpLeft.setCutoff(brightness * wobble, 0.8);
             lpRight.setCutoff(brightness / wobble, 0.8);
         }
-        double a = saws[0].next(frequency[0]), b = saws[1].next(frequency[1]), c = saws[2].next(frequency[2]);
+        double a = saws[0].next(frequency[0]), b = saws[1].next(frequency[1]),
+               c = saws[2].next(frequency[2]);
         double env = std::min(1.0, static_cast<double>(n) / attack);
         if (n > length) env *= std::max(0.0, 1.0 - static_cast<double>(n - length) / release);
         double l = lpLeft.low(a + 0.6 * b) * env * gain, r = lpRight.low(c + 0.6 * b) * env * gain;
@@ -268,7 +273,8 @@ void addBell(Bus bus, size_t start, double note, double gain, double pan, Send s
     }
 }
 
-void addLead(Bus bus, size_t start, size_t length, double note, double gain, double brightness, Send send) {
+void addLead(Bus bus, size_t start, size_t length, double note, double gain, double brightness,
+             Send send) {
     Saw saw, saw2;
     saw2.setPhase(0.5);
     Filter lp;
@@ -278,9 +284,12 @@ void addLead(Bus bus, size_t start, size_t length, double note, double gain, dou
     for (size_t i = start; i < end; ++i) {
         size_t n = i - start;
         double t = n * kDt;
-        double vibrato = t > 0.18 ? 0.22 * fastSin(2 * kPi * 5.5 * (t - 0.18)) * std::min(1.0, (t - 0.18) / 0.3) : 0;
+        double vibrato =
+            t > 0.18 ? 0.22 * fastSin(2 * kPi * 5.5 * (t - 0.18)) * std::min(1.0, (t - 0.18) / 0.3)
+                     : 0;
         double freq = f * (1 + vibrato * (kLn2 / 12)); // 2^(v/12) for small v
-        if (n % 16 == 0) lp.setCutoff(f * 1.5 + brightness * (0.45 + 0.55 * std::exp(-t / 0.25)), 1.4);
+        if (n % 16 == 0)
+            lp.setCutoff(f * 1.5 + brightness * (0.45 + 0.55 * std::exp(-t / 0.25)), 1.4);
         double raw = saw.next(freq) + 0.6 * saw2.next(freq * 1.004);
         double env = std::min(1.0, t / 0.008);
         env *= 0.72 + 0.28 * std::exp(-t / 0.2);
@@ -308,7 +317,8 @@ void addRiser(Bus bus, size_t start, size_t length, double gain) {
     }
 }
 
-void applyEcho(const std::vector<float>& send, Stereo& out, size_t delay, double feedback, double level) {
+void applyEcho(const std::vector<float>& send, Stereo& out, size_t delay, double feedback,
+               double level) {
     std::vector<double> left(delay, 0.0), right(delay, 0.0);
     Filter tone;
     tone.setCutoff(3500, 0.7);
@@ -353,7 +363,8 @@ void applyRoom(const std::vector<float>& send, Stereo& out, double level) {
     AllPass allPasses[2][2];
     for (int c = 0; c < 2; ++c) {
         for (int k = 0; k < 4; ++k) combs[c][k].buffer.assign(combLengths[k] + c * spread, 0.0);
-        for (int k = 0; k < 2; ++k) allPasses[c][k].buffer.assign(allPassLengths[k] + c * spread, 0.0);
+        for (int k = 0; k < 2; ++k)
+            allPasses[c][k].buffer.assign(allPassLengths[k] + c * spread, 0.0);
     }
     for (size_t i = 0; i < out.frames(); ++i) {
         double in = send[i] * 0.2;

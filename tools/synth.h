@@ -36,14 +36,17 @@ void addHat(Stereo& out, size_t start, double gain, bool open, double pan);
 void addCrash(Bus bus, size_t start, double gain);
 void addBass(Stereo& out, size_t start, size_t length, double note, double gain, double brightness);
 // One chord tone of the pad: detuned saws spread left and right, slow attack and release.
-void addPadTone(Bus bus, size_t start, size_t length, double note, double gain, double brightness, Send send);
+void addPadTone(Bus bus, size_t start, size_t length, double note, double gain, double brightness,
+                Send send);
 void addBell(Bus bus, size_t start, double note, double gain, double pan, Send send);
-void addLead(Bus bus, size_t start, size_t length, double note, double gain, double brightness, Send send);
+void addLead(Bus bus, size_t start, size_t length, double note, double gain, double brightness,
+             Send send);
 // A noise sweep rising over `length` samples, ending where the next section starts.
 void addRiser(Bus bus, size_t start, size_t length, double gain);
 
 // A ping-pong echo of `delay` samples with feedback, added to `out`.
-void applyEcho(const std::vector<float>& send, Stereo& out, size_t delay, double feedback, double level);
+void applyEcho(const std::vector<float>& send, Stereo& out, size_t delay, double feedback,
+               double level);
 // A small stereo room (parallel combs into all-passes), added to `out`.
 void applyRoom(const std::vector<float>& send, Stereo& out, double level);
 

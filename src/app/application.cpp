@@ -71,8 +71,8 @@ bool Application::start(std::string& error) {
     if (options_.author) {
         // The loader's font, for the status line and load errors; without it they are
         // printed only.
-        overlayFont_ = std::make_unique<LoaderFont>("Arial", options_.screenHeight / 40,
-                                                    LoaderFont::kBold);
+        overlayFont_ =
+            std::make_unique<LoaderFont>("Arial", options_.screenHeight / 40, LoaderFont::kBold);
         overlayFont_->createTexture(drawing_.device());
         overlayFont_->createDrawState();
     }
@@ -184,8 +184,10 @@ bool Application::beginOutputs(FrameSource& source, int& status) {
         const std::string soundPath =
             (std::filesystem::path(options_.capturePath) / "audio.wav").string();
         if (endTick_ < 0)
-            std::fprintf(stderr, "demo: no audio.wav: the capture has no end tick (give --to TICK)\n");
-        else if (!writeSoundTrack(soundPath, source.renderSound, options_.startTick, soundFrames, error)) {
+            std::fprintf(stderr,
+                         "demo: no audio.wav: the capture has no end tick (give --to TICK)\n");
+        else if (!writeSoundTrack(soundPath, source.renderSound, options_.startTick, soundFrames,
+                                  error)) {
             std::fprintf(stderr, "demo: %s\n", error.c_str());
             return false;
         }
@@ -253,8 +255,10 @@ bool Application::frameTick(FrameSource& source, int& status) {
         return false;
     }
     if (options_.author) drawAuthorOverlay(time);
-    if (fixedClock()) clock_.advanceFrame(options_.fps);
-    else if (!paused_) clock_.advance(systemMilliseconds());
+    if (fixedClock())
+        clock_.advanceFrame(options_.fps);
+    else if (!paused_)
+        clock_.advance(systemMilliseconds());
     if (!writeFrame(time, status)) return false;
     device().present();
     if (paused_) std::this_thread::sleep_for(std::chrono::milliseconds(10)); // same frame again
@@ -274,8 +278,10 @@ bool Application::writeFrame(double time, int& status) {
     std::string error;
     bool written = true;
     GraphicsDevice& device = drawing_.device();
-    if (options_.captureVideo) written = video_.write(device, error);
-    else if (!options_.capturePath.empty()) written = capture_.write(device, time, error);
+    if (options_.captureVideo)
+        written = video_.write(device, error);
+    else if (!options_.capturePath.empty())
+        written = capture_.write(device, time, error);
     if (written) return true;
     std::fprintf(stderr, "demo: %s\n", error.c_str());
     status = 1;

@@ -113,8 +113,8 @@ private:
     BenchRecorder bench_;
     double loadSeconds_ = 0;
     ProgressReporter progress_{stderr, ProgressReporter::standardErrorIsTerminal()};
-    int64_t endTick_ = -1;     // fixed-clock runs: the first tick not played; -1 none
-    int64_t totalFrames_ = 0;  // fixed-clock runs: frames from the start to endTick_
+    int64_t endTick_ = -1;    // fixed-clock runs: the first tick not played; -1 none
+    int64_t totalFrames_ = 0; // fixed-clock runs: frames from the start to endTick_
     int64_t framesDone_ = 0;
     int stopStatus_ = -1;
     bool started_ = false;
@@ -122,7 +122,7 @@ private:
     std::unique_ptr<LoaderFont> overlayFont_;
     FrameRateMeter frameRate_;
     std::string loadMessage_; // the last failed reload's error, shown until one succeeds
-    double lastWatch_ = 0; // steady seconds of the last look for changed files
+    double lastWatch_ = 0;    // steady seconds of the last look for changed files
     bool paused_ = false;
     bool showStatus_ = false;
 };

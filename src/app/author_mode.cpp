@@ -28,7 +28,8 @@ int32_t seekTarget(double now, int32_t ticks, int32_t exitTick) {
 }
 
 std::string statusLine(double tick, double framesPerSecond) {
-    const int64_t tenths = static_cast<int64_t>(std::floor(tick < 0 ? 0 : tick / 2)); // 1 tick = 0.05 s
+    const int64_t tenths =
+        static_cast<int64_t>(std::floor(tick < 0 ? 0 : tick / 2)); // 1 tick = 0.05 s
     char text[96];
     std::snprintf(text, sizeof text, "tick %lld  %lld:%02lld.%lld  %.0f fps",
                   static_cast<long long>(std::floor(tick)), static_cast<long long>(tenths / 600),

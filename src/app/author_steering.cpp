@@ -77,8 +77,9 @@ void Application::drawAuthorOverlay(double time) {
         text = statusLine(time, frameRate_.framesPerSecond()) + (paused_ ? "  paused" : "");
     if (!loadMessage_.empty()) {
         // About 0.6 of the point size per character of the bold loader font.
-        const size_t columns = size_t(options_.screenWidth) * 10 /
-                               size_t(std::max(1, overlayFont_->pointSize * 6)) - 2;
+        const size_t columns =
+            size_t(options_.screenWidth) * 10 / size_t(std::max(1, overlayFont_->pointSize * 6)) -
+            2;
         text += (text.empty() ? "" : "\n") + wrapped(loadMessage_, std::max<size_t>(columns, 20));
     }
     GraphicsDevice& target = device();

@@ -110,8 +110,10 @@ std::string jsonString(const std::string& text) {
         case '\b': out += "\\b"; break;
         case '\f': out += "\\f"; break;
         default:
-            if (static_cast<unsigned char>(c) < 0x20) out += format("\\u%04x", unsigned(c));
-            else out += c;
+            if (static_cast<unsigned char>(c) < 0x20)
+                out += format("\\u%04x", unsigned(c));
+            else
+                out += c;
         }
     }
     return out + "\"";
@@ -140,8 +142,8 @@ BenchSummary summarizeBench(const BenchRun& run) {
     frameTimes(run, s);
     splitOwnWork(s);
     if (s.frames > 1)
-        s.allocationsPerFrame = static_cast<double>(s.allocations - s.allocationsFirstFrame) /
-                                (s.frames - 1);
+        s.allocationsPerFrame =
+            static_cast<double>(s.allocations - s.allocationsFirstFrame) / (s.frames - 1);
     s.ownAllocationsPerFrame = static_cast<double>(s.ownAllocations) / s.frames;
     return s;
 }
@@ -203,8 +205,8 @@ std::string formatBenchJson(const BenchSummary& s) {
     std::string out = "{";
     out += "\"device\":" + jsonString(s.device);
     out += ",\"renderer\":" + jsonString(s.renderer);
-    out += format(",\"width\":%d,\"height\":%d,\"fps\":%d,\"from_tick\":%d,\"to_tick\":%d",
-                  s.width, s.height, s.fps, int(s.fromTick), int(s.toTick));
+    out += format(",\"width\":%d,\"height\":%d,\"fps\":%d,\"from_tick\":%d,\"to_tick\":%d", s.width,
+                  s.height, s.fps, int(s.fromTick), int(s.toTick));
     out += format(",\"frames\":%d", s.frames);
     out += ",\"seconds\":" + jsonNumber(s.seconds);
     out += ",\"mean_fps\":" + jsonNumber(s.meanFps);
@@ -280,8 +282,8 @@ void BenchRecorder::frameStarted() {
 }
 
 void BenchRecorder::frameEnded() {
-    const auto wall = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() -
-                                                                           frameStart_);
+    const auto wall =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - frameStart_);
     BenchFrame frame{wall.count(), 0, -1};
     if (device_) {
         frame.waitNs = device_->waitNanoseconds() - waitAtStart_;

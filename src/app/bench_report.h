@@ -18,13 +18,13 @@
 #include <vector>
 
 struct BenchFrame {
-    int64_t wallNs = 0;         // the whole frame
-    int64_t waitNs = 0;         // of which waiting on the device (present and finish)
-    int64_t submissionNs = -1;  // and inside the other device calls; -1 when not timed
+    int64_t wallNs = 0;        // the whole frame
+    int64_t waitNs = 0;        // of which waiting on the device (present and finish)
+    int64_t submissionNs = -1; // and inside the other device calls; -1 when not timed
 };
 
 struct BenchRun {
-    std::vector<BenchFrame> frames;     // reserved before the loop: recording allocates nothing
+    std::vector<BenchFrame> frames; // reserved before the loop: recording allocates nothing
     double loadSeconds = 0;
     ZoneSamples samples;                // CPU samples per zone over the frames
     int64_t mainThreadCpuNs = 0;        // CLOCK_THREAD_CPUTIME_ID over the frames
@@ -43,11 +43,11 @@ struct BenchRun {
 
 struct BenchSummary {
     int frames = 0;
-    double seconds = 0;        // the frames' wall time in all
-    double meanFps = 0;        // frames / seconds
+    double seconds = 0; // the frames' wall time in all
+    double meanFps = 0; // frames / seconds
     double meanFrameMs = 0;
-    double medianFrameMs = 0;  // the middle frame time (mean of the two middle ones)
-    double p95FrameMs = 0;     // nearest rank
+    double medianFrameMs = 0; // the middle frame time (mean of the two middle ones)
+    double p95FrameMs = 0;    // nearest rank
     double p99FrameMs = 0;
 
     // Mean per frame. Own work is the frame's wall time minus its waiting on the device.
@@ -56,7 +56,7 @@ struct BenchSummary {
     // otherwise all four zones share the own work by their samples.
     double ownWorkMs = 0;
     bool submissionTimed = false;
-    bool splitKnown = false;   // false without any sample in the zones split by samples
+    bool splitKnown = false; // false without any sample in the zones split by samples
     double scriptMs = 0;
     double transformLightingMs = 0;
     double clippingMs = 0;
@@ -67,12 +67,12 @@ struct BenchSummary {
     ZoneSamples samples;
 
     bool allocationsKnown = false;
-    uint64_t allocations = 0;            // over all the frames
+    uint64_t allocations = 0; // over all the frames
     uint64_t allocationsFirstFrame = 0;
-    double allocationsPerFrame = 0;      // over the frames after the first; 0 for one frame
+    double allocationsPerFrame = 0; // over the frames after the first; 0 for one frame
     bool ownAllocationsKnown = false;
-    uint64_t ownAllocations = 0;         // over all the frames, outside device calls
-    double ownAllocationsPerFrame = 0;   // over all the frames
+    uint64_t ownAllocations = 0;       // over all the frames, outside device calls
+    double ownAllocationsPerFrame = 0; // over all the frames
 
     double loadSeconds = 0;
     int width = 0, height = 0, fps = 0;

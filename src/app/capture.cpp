@@ -25,8 +25,16 @@ uint32_t toArgb(PixelFormat format, const uint8_t* p) {
     uint16_t v16 = 0;
     if (bytesPerPixel(format) == 2) std::memcpy(&v16, p, 2);
     switch (format) {
-    case PixelFormat::A8R8G8B8: { uint32_t v; std::memcpy(&v, p, 4); return v; }
-    case PixelFormat::X8R8G8B8: { uint32_t v; std::memcpy(&v, p, 4); return v | 0xFF000000u; }
+    case PixelFormat::A8R8G8B8: {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    case PixelFormat::X8R8G8B8: {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v | 0xFF000000u;
+    }
     case PixelFormat::R5G6B5:
         return 0xFF000000u | expand(v16 >> 11, 5) << 16 | expand((v16 >> 5) & 63, 6) << 8 |
                expand(v16 & 31, 5);
@@ -60,7 +68,8 @@ bool readSurfacePixels(GraphicsDevice& device, SurfaceId surface, int& width, in
     argb.resize(size_t(width) * height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            argb[size_t(y) * width + x] = toArgb(desc.format, rect.bits + size_t(y) * rect.pitch + size_t(x) * bpp);
+            argb[size_t(y) * width + x] =
+                toArgb(desc.format, rect.bits + size_t(y) * rect.pitch + size_t(x) * bpp);
     device.unlockSurface(surface);
     return true;
 }
@@ -83,8 +92,8 @@ bool FrameCapture::writeBackBuffer(GraphicsDevice& device, const std::string& na
         error = "cannot read the back buffer for " + name;
         return false;
     }
-    return writePng((std::filesystem::path(folder_) / name).string(), width, height,
-                    pixels_.data(), error);
+    return writePng((std::filesystem::path(folder_) / name).string(), width, height, pixels_.data(),
+                    error);
 }
 
 bool FrameCapture::write(GraphicsDevice& device, double tick, std::string& error) {
@@ -111,7 +120,8 @@ bool writeSoundTrack(const std::string& path, const SoundRenderer& renderSound, 
     }
     WavWriter wav;
     if (!wav.open(path, error)) return false;
-    const SoundtrackSink sink = [&wav](const int16_t* samples, size_t count, std::string& sinkError) {
+    const SoundtrackSink sink = [&wav](const int16_t* samples, size_t count,
+                                       std::string& sinkError) {
         return wav.write(samples, count, sinkError);
     };
     if (renderSound(startTick, frames, sink, error) && wav.close(error)) return true;

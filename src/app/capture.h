@@ -11,8 +11,8 @@
 #include <vector>
 
 // Renders `frames` frames of the show's sound from the sound of tick `startTick` on.
-using SoundRenderer = std::function<bool(int32_t startTick, int64_t frames, const SoundtrackSink& sink,
-                                         std::string& error)>;
+using SoundRenderer = std::function<bool(int32_t startTick, int64_t frames,
+                                         const SoundtrackSink& sink, std::string& error)>;
 
 // Writes the rendered sound into a WAV file at `path`.
 bool writeSoundTrack(const std::string& path, const SoundRenderer& renderSound, int32_t startTick,

@@ -42,8 +42,8 @@ bool checkCombination(LaunchOptions& options, std::string& error) {
                 "--capture or --bench";
         return false;
     }
-    if (options.author && (options.check || options.bench || options.headless ||
-                           !options.capturePath.empty())) {
+    if (options.author &&
+        (options.check || options.bench || options.headless || !options.capturePath.empty())) {
         error = "--author steers a show in a window; it does not go with --headless, "
                 "--capture, --bench or --check";
         return false;
@@ -123,13 +123,14 @@ bool parseCommandLine(int argc, char** argv, LaunchOptions& options, std::string
                 error = "the option " + name + " needs a value";
                 return false;
             }
-            (name == "--capture" ? options.capturePath
+            (name == "--capture"  ? options.capturePath
              : name == "--script" ? options.scriptFile
                                   : options.dataDir) = value;
         } else if (name == "--fps") {
             if (!takeValue()) return false;
             if (!parseInt(value, options.fps) || options.fps <= 0) {
-                error = "--fps needs a whole number of frames per second above 0, not \"" + value + "\"";
+                error = "--fps needs a whole number of frames per second above 0, not \"" + value +
+                        "\"";
                 return false;
             }
         } else if (name == "--bench" || name == "--bench-json") {
@@ -138,9 +139,12 @@ bool parseCommandLine(int argc, char** argv, LaunchOptions& options, std::string
             if (name == "--bench-json") options.benchJson = true;
         } else if (name == "--device") {
             if (!takeValue()) return false;
-            if (value == "auto") options.device = DeviceChoice::Auto;
-            else if (value == "gl") options.device = DeviceChoice::OpenGL;
-            else if (value == "cpu") options.device = DeviceChoice::Cpu;
+            if (value == "auto")
+                options.device = DeviceChoice::Auto;
+            else if (value == "gl")
+                options.device = DeviceChoice::OpenGL;
+            else if (value == "cpu")
+                options.device = DeviceChoice::Cpu;
             else {
                 error = "--device needs auto, gl or cpu, not \"" + value + "\"";
                 return false;

@@ -56,4 +56,6 @@ std::string DrawingDevice::rendererName() const {
     return gl_ ? gl_->rendererName() : std::string();
 }
 
-void DrawingDevice::setBeforePresent(std::function<void()> hook) { beforePresent_ = std::move(hook); }
+void DrawingDevice::setBeforePresent(std::function<void()> hook) {
+    beforePresent_ = std::move(hook);
+}

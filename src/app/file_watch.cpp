@@ -23,8 +23,9 @@ FileWatch::Stamps FileWatch::look() const {
     Stamps stamps;
     if (!scriptFile_.empty()) stamp(scriptFile_, stamps);
     std::error_code ec;
-    for (fs::recursive_directory_iterator it(folder_, fs::directory_options::skip_permission_denied,
-                                             ec), end;
+    for (fs::recursive_directory_iterator
+             it(folder_, fs::directory_options::skip_permission_denied, ec),
+         end;
          !ec && it != end; it.increment(ec))
         stamp(it->path(), stamps);
     return stamps;

@@ -2,8 +2,7 @@
 
 #include "script/production_folder.h"
 
-LiveShow::LiveShow(std::function<void(Demo&)> wire, std::string scriptFile,
-                   std::string scriptName)
+LiveShow::LiveShow(std::function<void(Demo&)> wire, std::string scriptFile, std::string scriptName)
     : wire_(std::move(wire)), scriptFile_(std::move(scriptFile)),
       scriptName_(std::move(scriptName)), demo_(makeDemo({})) {}
 

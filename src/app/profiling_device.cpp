@@ -12,8 +12,8 @@ class TimedCall {
 public:
     TimedCall(ProfileZone zone, int64_t& total) : zone_(zone), total_(total) {}
     ~TimedCall() {
-        total_ += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start_)
-                      .count();
+        total_ +=
+            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start_).count();
     }
     TimedCall(const TimedCall&) = delete;
     TimedCall& operator=(const TimedCall&) = delete;

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <unistd.h>
 
-const char* progressLine(char* line, size_t size, const char* label, int64_t done,
-                         int64_t total, double elapsedSeconds) {
+const char* progressLine(char* line, size_t size, const char* label, int64_t done, int64_t total,
+                         double elapsedSeconds) {
     const double rate = elapsedSeconds > 0 ? double(done) / elapsedSeconds : 0.0;
     if (total <= 0) {
         std::snprintf(line, size, "%s: %lld frames, %.1f frames/s", label, (long long)done, rate);

@@ -10,8 +10,8 @@
 // less) only the count and the rate are given; without a measurable rate, no time left.
 // Written into `line` (cut to its size) and returned; nothing is allocated, so a
 // benchmark's progress does not count as its allocations.
-const char* progressLine(char* line, size_t size, const char* label, int64_t done,
-                         int64_t total, double elapsedSeconds);
+const char* progressLine(char* line, size_t size, const char* label, int64_t done, int64_t total,
+                         double elapsedSeconds);
 
 class ProgressReporter {
 public:

@@ -30,7 +30,7 @@ uint32_t litColour(uint32_t surfaceColour, const VertexLight& light) {
 // Returns the factor added to the diffuse alpha by fogToAlpha (0 when fogged out).
 uint32_t applyFog(const ClipContext& context, TLVertex& vertex, double depth) {
     const double kd = 255.0 / context.fogDistance * depth;
-    if (!(kd < 256.0)) {  // f < 0, also for non-finite products
+    if (!(kd < 256.0)) { // f < 0, also for non-finite products
         vertex.specular = 0;
         return 0;
     }
@@ -104,8 +104,7 @@ void emitTriangle(ClipContext& c) {
         }
         // In unsigned arithmetic, so that any transparency gives the low byte of
         // 255 - transparency and none overflows.
-        if (c.transparency != -1)
-            v.diffuse += (255u - static_cast<uint32_t>(c.transparency)) << 24;
+        if (c.transparency != -1) v.diffuse += (255u - static_cast<uint32_t>(c.transparency)) << 24;
         if (c.fogDistance != 0.0) {
             const uint32_t fog = applyFog(c, v, p.z);
             if (Textured && c.fogToAlpha) v.diffuse += fog;
@@ -160,13 +159,13 @@ void cutAtEdge(ClipContext& c, int edge, int count) {
 
     if (count == 1) {
         put(o, 0);
-        clipPieces<Textured>(c);  // N1, A, B
+        clipPieces<Textured>(c); // N1, A, B
         put(a, 1);
-        clipPieces<Textured>(c);  // N1, N2, B
+        clipPieces<Textured>(c); // N1, N2, B
     } else {
         put(a, 0);
         put(b, 1);
-        clipPieces<Textured>(c);  // P, N1, N2
+        clipPieces<Textured>(c); // P, N1, N2
     }
 
     for (int k = 0; k < 3; ++k) {
@@ -221,15 +220,23 @@ void moveEnd(LineEnd& p, const LineEnd& q, bool alongX, double e) {
 // Clips both ends to [0, right] x [0, bottom]; false when the segment is dropped.
 bool clipLineEnds(LineEnd& p1, LineEnd& p2, double right, double bottom) {
     if ((p1.y < 0.0 && p2.y < 0.0) || (p1.y > bottom && p2.y > bottom)) return false;
-    if (p1.y < 0.0) moveEnd(p1, p2, false, 0.0);
-    else if (p2.y < 0.0) moveEnd(p2, p1, false, 0.0);
-    if (p1.y > bottom) moveEnd(p1, p2, false, bottom);
-    else if (p2.y > bottom) moveEnd(p2, p1, false, bottom);
+    if (p1.y < 0.0)
+        moveEnd(p1, p2, false, 0.0);
+    else if (p2.y < 0.0)
+        moveEnd(p2, p1, false, 0.0);
+    if (p1.y > bottom)
+        moveEnd(p1, p2, false, bottom);
+    else if (p2.y > bottom)
+        moveEnd(p2, p1, false, bottom);
     if ((p1.x < 0.0 && p2.x < 0.0) || (p1.x > right && p2.x > right)) return false;
-    if (p1.x < 0.0) moveEnd(p1, p2, true, 0.0);
-    else if (p2.x < 0.0) moveEnd(p2, p1, true, 0.0);
-    if (p1.x > right) moveEnd(p1, p2, true, right);
-    else if (p2.x > right) moveEnd(p2, p1, true, right);
+    if (p1.x < 0.0)
+        moveEnd(p1, p2, true, 0.0);
+    else if (p2.x < 0.0)
+        moveEnd(p2, p1, true, 0.0);
+    if (p1.x > right)
+        moveEnd(p1, p2, true, right);
+    else if (p2.x > right)
+        moveEnd(p2, p1, true, right);
     return true;
 }
 

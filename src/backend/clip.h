@@ -32,14 +32,14 @@ struct TexCoord {
 struct ClipContext {
     ScreenVertex* position[3] = {};
     VertexLight* light[3] = {};
-    TexCoord* texCoord[3] = {};  // textured clipper only
-    uint32_t surfaceColour = 0;   // 0x00RRGGBB, multiplied with the light (untextured)
-    int width = 0;                // render target size in pixels
+    TexCoord* texCoord[3] = {}; // textured clipper only
+    uint32_t surfaceColour = 0; // 0x00RRGGBB, multiplied with the light (untextured)
+    int width = 0;              // render target size in pixels
     int height = 0;
-    double fogDistance = 0.0;     // depth at which fog is total; 0 = no fog
-    bool fogToAlpha = false;      // textured only: the fog factor (255 without fog) also
-                                  // goes into the diffuse alpha
-    int transparency = -1;        // -1 = none; else 0..255, diffuse alpha = 255 - transparency
+    double fogDistance = 0.0; // depth at which fog is total; 0 = no fog
+    bool fogToAlpha = false;  // textured only: the fog factor (255 without fog) also
+                              // goes into the diffuse alpha
+    int transparency = -1;    // -1 = none; else 0..255, diffuse alpha = 255 - transparency
     GraphicsDevice* device = nullptr;
     VertexBatch* batch = nullptr;
 };

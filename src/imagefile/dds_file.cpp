@@ -15,8 +15,8 @@ uint32_t le32(const uint8_t* p) {
 }
 
 constexpr uint32_t fourCc(const char (&s)[5]) {
-    return uint32_t(uint8_t(s[0])) | uint32_t(uint8_t(s[1])) << 8 |
-           uint32_t(uint8_t(s[2])) << 16 | uint32_t(uint8_t(s[3])) << 24;
+    return uint32_t(uint8_t(s[0])) | uint32_t(uint8_t(s[1])) << 8 | uint32_t(uint8_t(s[2])) << 16 |
+           uint32_t(uint8_t(s[3])) << 24;
 }
 
 // The field of `value` selected by `mask`, scaled to 0..255; 255 for an empty mask.
@@ -72,9 +72,12 @@ bool decodeDds(const uint8_t* data, size_t size, DecodedImage& image, std::strin
     if (pfFlags & kFourCc) {
         // DXT2 and DXT4 hold premultiplied colour; it is kept as stored.
         int flags = 0;
-        if (code == fourCc("DXT1")) flags = squish::kDxt1;
-        else if (code == fourCc("DXT2") || code == fourCc("DXT3")) flags = squish::kDxt3;
-        else if (code == fourCc("DXT4") || code == fourCc("DXT5")) flags = squish::kDxt5;
+        if (code == fourCc("DXT1"))
+            flags = squish::kDxt1;
+        else if (code == fourCc("DXT2") || code == fourCc("DXT3"))
+            flags = squish::kDxt3;
+        else if (code == fourCc("DXT4") || code == fourCc("DXT5"))
+            flags = squish::kDxt5;
         if (!flags) {
             error = "unsupported DDS compression";
             return false;
@@ -100,7 +103,8 @@ bool decodeDds(const uint8_t* data, size_t size, DecodedImage& image, std::strin
         uint32_t v = 0;
         for (size_t b = 0; b < bytes; ++b) v |= uint32_t(p[b]) << (8 * b);
         uint32_t a = channel(v, aMask, 255), r = channel(v, rMask, 0);
-        uint32_t g = luminance ? r : channel(v, gMask, 0), bl = luminance ? r : channel(v, bMask, 0);
+        uint32_t g = luminance ? r : channel(v, gMask, 0),
+                 bl = luminance ? r : channel(v, bMask, 0);
         image.argb[i] = a << 24 | r << 16 | g << 8 | bl;
     }
     image.kind = imageKindOf(luminance, alpha);

@@ -20,7 +20,8 @@ bool decodeImage(const uint8_t* data, size_t size, DecodedImage& image, std::str
         error = "the file is empty";
         return false;
     }
-    if (isBmpData(data, size) || isPpmData(data, size)) return decodeStbImage(data, size, image, error);
+    if (isBmpData(data, size) || isPpmData(data, size))
+        return decodeStbImage(data, size, image, error);
     if (isDdsData(data, size)) return decodeDds(data, size, image, error);
     if (isJpegData(data, size)) return decodeJpeg(data, size, image, error);
     if (isPngData(data, size)) return decodePng(data, size, image, error);

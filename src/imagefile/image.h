@@ -20,8 +20,7 @@ inline bool acceptableImageSize(long long width, long long height) {
 
 // A picture file holds at most the largest image above at 8 bytes a pixel (16-bit
 // colour with room to spare for headers and mipmaps).
-inline constexpr FileSizeLimit kPictureFileLimit{"a picture file",
-                                                 uint64_t(kMaxImagePixels) * 8};
+inline constexpr FileSizeLimit kPictureFileLimit{"a picture file", uint64_t(kMaxImagePixels) * 8};
 
 // Why an image of that size is refused: "image size 20000x100 is over the limit of ...",
 // or "... holds no pixels".

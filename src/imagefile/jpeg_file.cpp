@@ -32,7 +32,8 @@ void onJpegError(j_common_ptr info) {
 // promises more). libjpeg would fill the rest with grey, which would pass for a good load.
 void onJpegMessage(j_common_ptr info, int level) {
     auto* errors = reinterpret_cast<JpegErrors*>(info->err);
-    if (level < 0 && (info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_HIT_MARKER))
+    if (level < 0 &&
+        (info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_HIT_MARKER))
         errors->truncated = true;
 }
 
@@ -86,8 +87,8 @@ bool compressRows(CompressHandle* handle, FILE* file, int width, int height, int
     jpeg_set_quality(info, quality, TRUE);
     jpeg_start_compress(info, TRUE);
     while (info->next_scanline < info->image_height) {
-        const uint8_t* row = pixels + static_cast<size_t>(info->next_scanline) * width *
-                                          info->input_components;
+        const uint8_t* row =
+            pixels + static_cast<size_t>(info->next_scanline) * width * info->input_components;
         JSAMPROW rowPointer = const_cast<uint8_t*>(row);
         jpeg_write_scanlines(info, &rowPointer, 1);
     }
@@ -125,8 +126,8 @@ bool readJpegRows(DecompressHandle* handle, std::vector<uint8_t>& pixels, size_t
     return true;
 }
 
-bool writeJpegFile(const std::string& path, int width, int height, const uint8_t* pixels,
-                   bool grey, int quality, std::string& error) {
+bool writeJpegFile(const std::string& path, int width, int height, const uint8_t* pixels, bool grey,
+                   int quality, std::string& error) {
     if (width <= 0 || height <= 0 || !pixels) {
         error = path + ": no pixels to write";
         return false;
@@ -155,14 +156,14 @@ bool writeJpegFile(const std::string& path, int width, int height, const uint8_t
 
 } // namespace
 
-bool writeJpeg(const std::string& path, int width, int height, const uint32_t* argb,
-               int quality, std::string& error) {
+bool writeJpeg(const std::string& path, int width, int height, const uint32_t* argb, int quality,
+               std::string& error) {
     return writeJpegFile(path, width, height, reinterpret_cast<const uint8_t*>(argb), false,
                          quality, error);
 }
 
-bool writeGreyJpeg(const std::string& path, int width, int height, const uint8_t* grey,
-                   int quality, std::string& error) {
+bool writeGreyJpeg(const std::string& path, int width, int height, const uint8_t* grey, int quality,
+                   std::string& error) {
     return writeJpegFile(path, width, height, grey, true, quality, error);
 }
 
@@ -184,7 +185,8 @@ bool decodeJpeg(const uint8_t* data, size_t size, DecodedImage& image, std::stri
     int components = info.out_color_space == JCS_GRAYSCALE ? 1 : 4;
     size_t width = info.output_width, height = info.output_height;
     if (!acceptableImageSize(width, height)) {
-        error = "JPEG " + imageSizeReason(static_cast<long long>(width), static_cast<long long>(height));
+        error = "JPEG " +
+                imageSizeReason(static_cast<long long>(width), static_cast<long long>(height));
         return false;
     }
     std::vector<uint8_t> pixels;

@@ -10,12 +10,12 @@
 // Writes width x height pixels (0xAARRGGBB, row 0 at the top, alpha ignored) as a JPEG of
 // the given quality (1..100). The bytes depend only on the pixels and the quality.
 // On failure `error` names the file.
-bool writeJpeg(const std::string& path, int width, int height, const uint32_t* argb,
-               int quality, std::string& error);
+bool writeJpeg(const std::string& path, int width, int height, const uint32_t* argb, int quality,
+               std::string& error);
 
 // Writes width x height grey levels (row 0 at the top) as a single-component JPEG.
-bool writeGreyJpeg(const std::string& path, int width, int height, const uint8_t* grey,
-                   int quality, std::string& error);
+bool writeGreyJpeg(const std::string& path, int width, int height, const uint8_t* grey, int quality,
+                   std::string& error);
 
 // True when the data starts with a JPEG start-of-image marker.
 bool isJpegData(const uint8_t* data, size_t size);

@@ -59,8 +59,8 @@ bool writeRows(png_structp png, png_infop info, FILE* file, int width, int heigh
                png_bytepp rows) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
-                 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     png_write_image(png, rows);
@@ -101,8 +101,8 @@ bool readHeader(png_structp png, png_infop info, MemorySource* source, png_uint_
     png_read_info(png, info);
     int bitDepth = 0, colourType = 0;
     png_get_IHDR(png, info, width, height, &bitDepth, &colourType, nullptr, nullptr, nullptr);
-    bool alpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0 ||
-                 png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    bool alpha =
+        (colourType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     bool grey = (colourType & PNG_COLOR_MASK_COLOR) == 0;
     if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
     if (grey && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
@@ -125,8 +125,8 @@ bool readRows(png_structp png, png_infop info, png_bytepp rows) {
 
 // Rows of a non-interlaced image, one at a time into `bytes`, which grows with them: data
 // that ends early (whatever size its header gives) never costs the whole image.
-bool readRowByRow(png_structp png, png_infop info, std::vector<uint8_t>& bytes,
-                  png_uint_32 height, size_t pitch) {
+bool readRowByRow(png_structp png, png_infop info, std::vector<uint8_t>& bytes, png_uint_32 height,
+                  size_t pitch) {
     if (setjmp(png_jmpbuf(png))) return false;
     for (png_uint_32 y = 0; y < height; ++y) {
         bytes.resize((static_cast<size_t>(y) + 1) * pitch);
@@ -162,11 +162,12 @@ bool writePng(const std::string& path, int width, int height, const uint32_t* ar
     }
     PngErrorSink sink;
     PngWriteHandle handle(sink);
-    bool ok = handle.info && writeRows(handle.png, handle.info, file.get(), width, height,
-                                       rows.data());
+    bool ok =
+        handle.info && writeRows(handle.png, handle.info, file.get(), width, height, rows.data());
     ok = (std::fclose(file.release()) == 0) && ok;
     if (!ok) {
-        error = path + ": cannot write PNG" + (sink.message[0] ? std::string(": ") + sink.message : "");
+        error =
+            path + ": cannot write PNG" + (sink.message[0] ? std::string(": ") + sink.message : "");
         std::remove(path.c_str());
     }
     return ok;
@@ -182,7 +183,8 @@ bool decodePng(const uint8_t* data, size_t size, DecodedImage& image, std::strin
         return false;
     }
     // libpng reports a size over the user limits as invalid data; say what it is instead.
-    const long long headerWidth = ihdrField(data, size, 16), headerHeight = ihdrField(data, size, 20);
+    const long long headerWidth = ihdrField(data, size, 16),
+                    headerHeight = ihdrField(data, size, 20);
     if (headerWidth > 0 && headerHeight > 0 && !acceptableImageSize(headerWidth, headerHeight)) {
         error = "PNG " + imageSizeReason(headerWidth, headerHeight);
         return false;

@@ -47,7 +47,9 @@ bool acceptable(const struct stat& status, const FileSizeLimit& limit, std::stri
     return false;
 }
 
-std::string systemReason(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+std::string systemReason(const char* what) {
+    return std::string(what) + ": " + std::strerror(errno);
+}
 
 struct Descriptor {
     int fd = -1;

@@ -69,8 +69,8 @@ bool isBareDibData(const uint8_t* data, size_t size) {
         headerSize != 124)
         return false;
     uint16_t planes = readLe16(data + 12), bits = readLe16(data + 14);
-    return planes == 1 && (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 ||
-                           bits == 32);
+    return planes == 1 &&
+           (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32);
 }
 
 bool decodeStbImage(const uint8_t* data, size_t size, DecodedImage& image, std::string& error) {
@@ -144,8 +144,10 @@ bool decodeBareDib(const uint8_t* data, size_t size, DecodedImage& image, std::s
     uint64_t offset = 14 + uint64_t(headerSize);
     if (headerSize == 40 && compression == 3) offset += 12; // colour masks follow the header
     if (headerSize == 40 && compression == 6) offset += 16;
-    if (bits <= 8) offset += 4ull * (coloursUsed ? coloursUsed : 1u << bits);
-    else offset += 4ull * coloursUsed;
+    if (bits <= 8)
+        offset += 4ull * (coloursUsed ? coloursUsed : 1u << bits);
+    else
+        offset += 4ull * coloursUsed;
     if (offset > size + 14) {
         error = "bitmap data ends before its pixels";
         return false;

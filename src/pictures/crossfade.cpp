@@ -26,8 +26,7 @@ bool CrossfadeTarget::create(GraphicsDevice& device, int screenWidth, int screen
     case OffscreenFailure::NoDepthSurface:
         error = "crossfade target: cannot create a " + size + " depth surface";
         return false;
-    case OffscreenFailure::None:
-        break;
+    case OffscreenFailure::None: break;
     }
     return true;
 }
@@ -40,7 +39,7 @@ void CrossfadeTarget::crossfade(Scene& a, double timeA, Scene& b, double timeB, 
     int transparency;
     if (!target.copyMode) {
         renderSceneIntoTarget(target, a, screen, timeA);
-        transparency = c;          // A over B with alpha 255 - c
+        transparency = c; // A over B with alpha 255 - c
     } else {
         copyRenderTargetIntoTarget(target, nullptr);
         renderScene(a, screen, timeA);

@@ -23,16 +23,16 @@ public:
     // in `depthFormat`. The quad is drawn through `batch`, the triangle batch (none: no
     // quad). False with a reason when no texture, or a render-target texture without a
     // depth surface, can be made.
-    bool create(GraphicsDevice& device, int screenWidth, int screenHeight,
-                PixelFormat depthFormat, VertexBatch* batch, std::string& error);
+    bool create(GraphicsDevice& device, int screenWidth, int screenHeight, PixelFormat depthFormat,
+                VertexBatch* batch, std::string& error);
     // Draws one frame of the blend from scene `a` to scene `b`: c = 0 shows only a,
     // c >= 255 only b (and leaves the texture alone). Both scenes are drawn for `screen`.
     void crossfade(Scene& a, double timeA, Scene& b, double timeB, int c,
                    const FrameTarget& screen);
 
-    OffscreenTarget target;       // without a texture until create
-    ClipContext context;          // of the quad that shows the texture
-    int screenWidth = 0;          // pixels
+    OffscreenTarget target; // without a texture until create
+    ClipContext context;    // of the quad that shows the texture
+    int screenWidth = 0;    // pixels
     int screenHeight = 0;
     VertexBatch* batch = nullptr; // the triangle batch
 

@@ -15,8 +15,8 @@ public:
     // what is there. Opacity exactly 0 draws nothing.
     void paint(uint32_t colour, double opacity);
 
-    int screenWidth = 0;   // pixels
+    int screenWidth = 0; // pixels
     int screenHeight = 0;
-    VertexBatch* batch = nullptr;   // the triangle batch
+    VertexBatch* batch = nullptr; // the triangle batch
     GraphicsDevice* device = nullptr;
 };

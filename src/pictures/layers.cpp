@@ -19,13 +19,17 @@ void cornersOf(const Picture& picture, double x, double y, double width, double 
     const double w = picture.width, h = picture.height;
     const double left = w * (x - width / 2), right = w * (x + width / 2);
     const double top = h * (y - height / 2), bottom = h * (y + height / 2);
-    out[0][0] = left;  out[0][1] = top;
-    out[1][0] = right; out[1][1] = top;
-    out[2][0] = right; out[2][1] = bottom;
-    out[3][0] = left;  out[3][1] = bottom;
+    out[0][0] = left;
+    out[0][1] = top;
+    out[1][0] = right;
+    out[1][1] = top;
+    out[2][0] = right;
+    out[2][1] = bottom;
+    out[3][0] = left;
+    out[3][1] = bottom;
 }
 
-}  // namespace
+} // namespace
 
 int transparencyOf(double opacity) {
     const double t = 255.0 - 255.0 * opacity;
@@ -89,7 +93,8 @@ void drawQuad(Picture& picture, const double corners[4][2], double opacity, Laye
     context.batch = picture.batch;
     context.surfaceColour = 0xFFFFFF;
     context.fogDistance = 0.0;
-    context.transparency = blend == LayerBlend::Alpha && opacity >= 1.0 ? -1 : transparencyOf(opacity);
+    context.transparency =
+        blend == LayerBlend::Alpha && opacity >= 1.0 ? -1 : transparencyOf(opacity);
     for (int i = 0; i < 3; ++i) context.light[i] = &white[i];
 
     const int triangles[2][3] = {{0, 1, 2}, {0, 3, 2}};

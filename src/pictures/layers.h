@@ -19,8 +19,7 @@ void drawLayer(Picture& picture, double opacity);
 // own alpha is ignored.
 void drawLayerAdditive(Picture& picture, double opacity);
 // Places and draws in one call like placeLayer + drawLayer, leaving `corners` untouched.
-void drawPicture(Picture& picture, double x, double y, double width, double height,
-                 double opacity);
+void drawPicture(Picture& picture, double x, double y, double width, double height, double opacity);
 // Vertex transparency for an opacity, trunc(255 - 255 x opacity): diffuse alpha is
 // 255 - transparency. An opacity that is not a number gives 255 (nothing shows); one far
 // outside 0..1 saturates at the int range instead of overflowing the conversion.

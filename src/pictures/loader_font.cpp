@@ -31,7 +31,8 @@ uint16_t texelOf(uint8_t coverage) {
 int mulDiv(int a, int b, int c) {
     if (c == 0) return -1;
     const long long product = static_cast<long long>(a) * b;
-    const long long magnitude = (std::llabs(product) * 2 + std::llabs(c)) / (2 * std::llabs(static_cast<long long>(c)));
+    const long long magnitude =
+        (std::llabs(product) * 2 + std::llabs(c)) / (2 * std::llabs(static_cast<long long>(c)));
     return static_cast<int>((product < 0) != (c < 0) ? -magnitude : magnitude);
 }
 
@@ -57,8 +58,7 @@ bool LoaderFont::createTexture(GraphicsDevice& target) {
     }
 
     FontRasteriser font;
-    const int pixelHeight =
-        mulDiv(pointSize, static_cast<int>(kLogicalDpi * textScale), 72);
+    const int pixelHeight = mulDiv(pointSize, static_cast<int>(kLogicalDpi * textScale), 72);
     if (!font.open(faceName, fontFlags & kBold, fontFlags & kItalic, pixelHeight, lastError)) {
         lastError = "loader font: " + lastError;
         std::fprintf(stderr, "%s\n", lastError.c_str());
@@ -91,7 +91,8 @@ bool LoaderFont::createTexture(GraphicsDevice& target) {
         return false;
     }
     for (int row = 0; row < size; ++row) {
-        auto* texels = reinterpret_cast<uint16_t*>(locked.bits + static_cast<ptrdiff_t>(row) * locked.pitch);
+        auto* texels =
+            reinterpret_cast<uint16_t*>(locked.bits + static_cast<ptrdiff_t>(row) * locked.pitch);
         for (int col = 0; col < size; ++col) texels[col] = texelOf(canvas.at(col, row));
     }
     device->unlockTexture(texture, 0);
@@ -130,8 +131,8 @@ void LoaderFont::recordDrawState() {
 
 bool LoaderFont::createDrawState() {
     if (!device) return false;
-    vertexBuffer = device->createVertexBuffer(kBufferVertices * sizeof(TextVertex),
-                                              VertexFormat::Text, true);
+    vertexBuffer =
+        device->createVertexBuffer(kBufferVertices * sizeof(TextVertex), VertexFormat::Text, true);
     if (!vertexBuffer) {
         lastError = "loader font: cannot create the vertex buffer";
         return false;
@@ -195,7 +196,8 @@ bool LoaderFont::drawText(float x, float y, uint32_t colour, const std::string& 
         x += w;
     }
     if (vertices) device->unlockVertexBuffer(vertexBuffer);
-    if (triangles > 0) device->drawPrimitive(Primitive::TriangleList, 0, static_cast<uint32_t>(triangles));
+    if (triangles > 0)
+        device->drawPrimitive(Primitive::TriangleList, 0, static_cast<uint32_t>(triangles));
     device->applyStateBlock(savedStateBlock);
     return true;
 }

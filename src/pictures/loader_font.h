@@ -34,10 +34,10 @@ public:
     uint32_t fontFlags = 0;
     GraphicsDevice* device = nullptr;
     TextureId texture = 0;
-    BufferId vertexBuffer = 0;       // kBufferVertices TextVertex slots
-    uint32_t textureWidth = 0;       // square
+    BufferId vertexBuffer = 0; // kBufferVertices TextVertex slots
+    uint32_t textureWidth = 0; // square
     uint32_t textureHeight = 0;
-    float textScale = 1.0f;          // < 1 when the texture had to be smaller than planned
+    float textScale = 1.0f; // < 1 when the texture had to be smaller than planned
     // Left u, top v, right u, bottom v of each character 32..126 (index = code - 32).
     float glyphCoords[95][4] = {};
     StateBlockId savedStateBlock = 0; // captured before drawing, applied after

@@ -3,8 +3,8 @@
 #include "pipeline/render_pass.h"
 #include "scene/model.h"
 
-OffscreenFailure createOffscreenTarget(OffscreenTarget& target, GraphicsDevice& device,
-                                       int width, int height, PixelFormat depthFormat) {
+OffscreenFailure createOffscreenTarget(OffscreenTarget& target, GraphicsDevice& device, int width,
+                                       int height, PixelFormat depthFormat) {
     target = OffscreenTarget{&device, 0, 0, width, height, false};
     const PixelFormat format = device.displayMode().format;
     target.texture = device.createTexture(width, height, 1, TextureUsage::RenderTarget, format,
@@ -14,8 +14,8 @@ OffscreenFailure createOffscreenTarget(OffscreenTarget& target, GraphicsDevice& 
         return target.depthSurface ? OffscreenFailure::None : OffscreenFailure::NoDepthSurface;
     }
     target.copyMode = true;
-    target.texture = device.createTexture(width, height, 1, TextureUsage::Plain, format,
-                                          MemoryPool::Default);
+    target.texture =
+        device.createTexture(width, height, 1, TextureUsage::Plain, format, MemoryPool::Default);
     return target.texture ? OffscreenFailure::None : OffscreenFailure::NoTexture;
 }
 

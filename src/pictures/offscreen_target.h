@@ -28,8 +28,8 @@ enum class OffscreenFailure { None, NoTexture, NoDepthSurface };
 // with a `depthFormat` depth surface of the same size or, when the device gives no
 // render-target texture, a plain texture in copy mode. `target` holds what was made, also
 // on failure.
-OffscreenFailure createOffscreenTarget(OffscreenTarget& target, GraphicsDevice& device,
-                                       int width, int height, PixelFormat depthFormat);
+OffscreenFailure createOffscreenTarget(OffscreenTarget& target, GraphicsDevice& device, int width,
+                                       int height, PixelFormat depthFormat);
 
 // Render-target mode: draws `scene` at `sceneTime` for `frame` into the texture with the
 // target's depth surface, then puts back the render target and depth surface it found.

@@ -8,7 +8,7 @@ class VertexBatch;
 
 class Picture : public Texture {
 public:
-    VertexBatch* batch = nullptr;  // always the triangle batch
+    VertexBatch* batch = nullptr; // always the triangle batch
     // Screen positions of the top-left, top-right, bottom-right and bottom-left corners,
     // recomputed for every draw.
     double corners[4][2] = {};

@@ -20,11 +20,10 @@ std::unique_ptr<Picture> createRenderPicture(GraphicsDevice* device, PixelFormat
                 pixelFormatName(device->displayMode().format) + " texture";
         return nullptr;
     case OffscreenFailure::NoDepthSurface:
-        error = "createpic " + name + ": cannot create a 512x512 " +
-                pixelFormatName(depthFormat) + " depth surface";
+        error = "createpic " + name + ": cannot create a 512x512 " + pixelFormatName(depthFormat) +
+                " depth surface";
         return nullptr;
-    case OffscreenFailure::None:
-        break;
+    case OffscreenFailure::None: break;
     }
     newest = target;
     auto picture = std::make_unique<Picture>();

@@ -12,8 +12,8 @@ namespace {
 
 struct FlatStyle {
     bool textured;
-    bool edges;       // faces and their edges (the transparent outline list)
-    bool facingTest;  // only faces turned towards the eye
+    bool edges;      // faces and their edges (the transparent outline list)
+    bool facingTest; // only faces turned towards the eye
     bool farTest;
 };
 
@@ -24,8 +24,8 @@ void lightPoint(const DrawContext& context, const Vec3& point, const Vec3& norma
     for (const auto& light : context.lights) lightVertex(point, colour, normal, *light);
 }
 
-void lightAndProjectSlot(const SceneObject& object, const DrawContext& context,
-                         const Vec3& normal, CornerSlots& slots, int k) {
+void lightAndProjectSlot(const SceneObject& object, const DrawContext& context, const Vec3& normal,
+                         CornerSlots& slots, int k) {
     ScreenVertex& p = slots.position[k];
     lightPoint(context, Vec3{p.x, p.y, p.z}, normal, slots.light[k]);
     projectPoint(object, p);

@@ -9,8 +9,8 @@ class VertexBatch;
 
 struct FrameTarget {
     GraphicsDevice& device;
-    VertexBatch& triangleBatch;  // triangles, and the edges of the outline list
-    VertexBatch& lineBatch;      // the edges of the transparent outline list
-    int width = 0, height = 0;   // of the render target, in pixels
-    SurfaceId probeSurface = 0;  // 1x1 in the display format
+    VertexBatch& triangleBatch; // triangles, and the edges of the outline list
+    VertexBatch& lineBatch;     // the edges of the transparent outline list
+    int width = 0, height = 0;  // of the render target, in pixels
+    SurfaceId probeSurface = 0; // 1x1 in the display format
 };

@@ -64,14 +64,14 @@ void centrePixel(const LensFlare& flare, const FrameTarget& target, int& cx, int
     const ScreenVertex& q = flare.screenPoints[polygon.index[1]];
     const ScreenVertex& r = flare.screenPoints[polygon.index[2]];
     auto trunc = [](double v) {
-        if (!(v > -1e9)) return -1000000000.0;  // clamped below: keeps the cast defined
+        if (!(v > -1e9)) return -1000000000.0; // clamped below: keeps the cast defined
         if (!(v < 1e9)) return 1000000000.0;
         return std::trunc(v);
     };
     cx = static_cast<int>(trunc(p.x) != trunc(q.x) ? trunc((p.x + q.x) * 0.5)
-                                                     : trunc((p.x + r.x) * 0.5));
+                                                   : trunc((p.x + r.x) * 0.5));
     cy = static_cast<int>(trunc(p.y) != trunc(q.y) ? trunc((p.y + q.y) * 0.5)
-                                                     : trunc((p.y + r.y) * 0.5));
+                                                   : trunc((p.y + r.y) * 0.5));
     if (cx > target.width - 1) cx = target.width - 1;
     if (cx < 0) cx = 0;
     if (cy > target.height - 1) cy = target.height - 1;
@@ -86,7 +86,7 @@ bool probe(const FrameTarget& frame, int cx, int cy, double depth) {
     const SurfaceId probeSurface = frame.probeSurface;
     int pixelBytes = dev.displayMode().format == PixelFormat::R5G6B5 ? 2 : 4;
     const int probeBytes = bytesPerPixel(dev.surfaceDesc(probeSurface).format);
-    if (probeBytes > 0 && probeBytes < pixelBytes) pixelBytes = probeBytes;  // never read past it
+    if (probeBytes > 0 && probeBytes < pixelBytes) pixelBytes = probeBytes; // never read past it
 
     const SurfaceId target = dev.renderTarget();
     const PixelRect centre{cx, cy, cx + 1, cy + 1};
@@ -95,7 +95,7 @@ bool probe(const FrameTarget& frame, int cx, int cy, double depth) {
     const uint32_t before = readProbe(dev, probeSurface, pixelBytes);
 
     // One depth-tested point that always differs from what is there.
-    if (batch.count != 0) {  // the batch holds one primitive type at a time
+    if (batch.count != 0) { // the batch holds one primitive type at a time
         batch.flushTriangles(dev);
         batch.count = 0;
     }
@@ -125,8 +125,7 @@ bool probe(const FrameTarget& frame, int cx, int cy, double depth) {
 
 // Fog back on when the scene has fog; the triangle batch emptied.
 void restoreFog(const DrawContext& context) {
-    if (context.fogDistance != 0.0)
-        context.target.device.setRenderState(RenderState::FogEnable, 1);
+    if (context.fogDistance != 0.0) context.target.device.setRenderState(RenderState::FogEnable, 1);
     context.target.triangleBatch.count = 0;
 }
 

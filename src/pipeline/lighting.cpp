@@ -64,7 +64,7 @@ void lightVertex(const Vec3& point, VertexLight& colour, const Vec3& normal, con
     if (g != 0.0) {
         k = (lx * normal.x + ly * normal.y + lz * normal.z) / g;
         if (r > 0.0) k = k / d * r * 0.1;
-        if (k < 0.0) return;  // the light is behind the surface
+        if (k < 0.0) return; // the light is behind the surface
     }
     addClamped(colour, k, light.colour);
 }

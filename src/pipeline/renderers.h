@@ -12,8 +12,8 @@ struct DrawContext {
     const FrameTarget& target;
     const LightList& lights;
     VertexLight ambient{0, 0, 0};
-    double fogDistance = 0.0;     // camera depth; 0 = no fog
-    bool hideTranspInFog = true;  // transparent outline faces beyond the fog are not drawn
+    double fogDistance = 0.0;    // camera depth; 0 = no fog
+    bool hideTranspInFog = true; // transparent outline faces beyond the fog are not drawn
 };
 
 // Flat faces turned towards the eye, lit at each corner with the face normal.

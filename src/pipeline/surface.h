@@ -15,10 +15,10 @@ struct CornerSlots {
     ScreenVertex position[3];
     VertexLight light[3];
     TexCoord uv[3];
-    ScreenVertex sparePosition;  // P2 of a polygon cut into two triangles
+    ScreenVertex sparePosition; // P2 of a polygon cut into two triangles
     VertexLight spareLight;
     TexCoord spareUv;
-    int d = 0, a = 1, b = 2;     // the slot alone on its side of the plane, and the next two
+    int d = 0, a = 1, b = 2; // the slot alone on its side of the plane, and the next two
 };
 
 // How many points the object's work arrays hold (they are sized together).

@@ -8,7 +8,7 @@ namespace {
 // Columns 0, 1 and 3 map camera space to homogeneous pixels; column 2 is never read.
 void buildProjection(int width, int height, double distance, double out[4][4]) {
     const double aspect = (width * 0.0015625) / (height * 0.0020833333333333333);
-    const double cx = static_cast<double>(width / 2 - 1);  // integer halving truncates
+    const double cx = static_cast<double>(width / 2 - 1); // integer halving truncates
     const double cy = static_cast<double>(height / 2 - 1);
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) out[i][j] = 0.0;
@@ -39,7 +39,7 @@ void projectPoints(SceneObject& object) {
                          : object.screenPoints.size();
     for (size_t i = 0; i < n; ++i) {
         const Vec3& v = object.viewPoints[i];
-        if (!(v.z > 0.0)) continue;  // keeps its previous entry; nothing reads it
+        if (!(v.z > 0.0)) continue; // keeps its previous entry; nothing reads it
         ScreenVertex& s = object.screenPoints[i];
         s.x = v.x;
         s.y = v.y;

@@ -11,8 +11,7 @@
 #include <thread>
 #include <vector>
 
-void SourceSlot::set(std::shared_ptr<SoundSource> source)
-{
+void SourceSlot::set(std::shared_ptr<SoundSource> source) {
     std::shared_ptr<SoundSource> previous;
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -22,21 +21,18 @@ void SourceSlot::set(std::shared_ptr<SoundSource> source)
     // `previous` may be the last owner; it is destroyed here, outside the lock.
 }
 
-void SourceSlot::pull(int16_t* out, size_t frames)
-{
+void SourceSlot::pull(int16_t* out, size_t frames) {
     size_t written = 0;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        if (current)
-            written = current->render(out, frames);
+        if (current) written = current->render(out, frames);
     }
     std::memset(out + written * kAudioChannels, 0, (frames - written) * kAudioBytesPerFrame);
 }
 
 NullSink::NullSink(Clock clock) : clock(std::move(clock)), startMicros(this->clock()) {}
 
-void NullSink::pump()
-{
+void NullSink::pump() {
     // Count from the start so that rounding never accumulates.
     const int64_t due = (clock() - startMicros) * kAudioRate / 1000000;
     static constexpr size_t kChunk = 4096;
@@ -50,8 +46,7 @@ void NullSink::pump()
 
 namespace {
 
-int64_t steadyMicros()
-{
+int64_t steadyMicros() {
     using namespace std::chrono;
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
@@ -60,8 +55,7 @@ int64_t steadyMicros()
 class PumpedNullSink : public NullSink {
 public:
     PumpedNullSink() : NullSink(steadyMicros), worker([this] { run(); }) {}
-    ~PumpedNullSink() override
-    {
+    ~PumpedNullSink() override {
         {
             std::lock_guard<std::mutex> lock(stopMutex);
             stopping = true;
@@ -71,8 +65,7 @@ public:
     }
 
 private:
-    void run()
-    {
+    void run() {
         std::unique_lock<std::mutex> lock(stopMutex);
         while (!stopping) {
             lock.unlock();
@@ -90,16 +83,12 @@ private:
 
 class DeviceOutput : public AudioOutput {
 public:
-    ~DeviceOutput() override
-    {
-        if (device != 0)
-            SDL_CloseAudioDevice(device);
-        if (subsystemStarted)
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    ~DeviceOutput() override {
+        if (device != 0) SDL_CloseAudioDevice(device);
+        if (subsystemStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
-    bool open(std::string& error)
-    {
+    bool open(std::string& error) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             error = std::string("cannot start audio: ") + SDL_GetError();
             return false;
@@ -124,8 +113,7 @@ public:
     }
 
 private:
-    static void callback(void* userdata, Uint8* stream, int len)
-    {
+    static void callback(void* userdata, Uint8* stream, int len) {
         auto* self = static_cast<DeviceOutput*>(userdata);
         self->slot.pull(reinterpret_cast<int16_t*>(stream),
                         static_cast<size_t>(len) / kAudioBytesPerFrame);
@@ -137,21 +125,15 @@ private:
 
 } // namespace
 
-std::unique_ptr<AudioOutput> openDeviceOutput(std::string& error)
-{
+std::unique_ptr<AudioOutput> openDeviceOutput(std::string& error) {
     auto output = std::make_unique<DeviceOutput>();
-    if (!output->open(error))
-        return nullptr;
+    if (!output->open(error)) return nullptr;
     return output;
 }
 
-std::unique_ptr<AudioOutput> openNullSinkOutput()
-{
-    return std::make_unique<PumpedNullSink>();
-}
+std::unique_ptr<AudioOutput> openNullSinkOutput() { return std::make_unique<PumpedNullSink>(); }
 
-LibraryVersionCheck sdlVersionCheck()
-{
+LibraryVersionCheck sdlVersionCheck() {
     SDL_version built;
     SDL_VERSION(&built);
     SDL_version found;
@@ -163,8 +145,7 @@ LibraryVersionCheck sdlVersionCheck()
     return check;
 }
 
-void showAudioMessage(const std::string& caption, const std::string& text)
-{
+void showAudioMessage(const std::string& caption, const std::string& text) {
     // Without a video driver (headless) SDL has nowhere to show the box; it then
     // just reports failure, which we ignore: the caller also prints the text.
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr);

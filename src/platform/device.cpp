@@ -20,9 +20,9 @@ int bytesPerPixel(PixelFormat format) {
 }
 
 const char* pixelFormatName(PixelFormat format) {
-    static const char* const names[] = {"Unknown", "A8R8G8B8", "X8R8G8B8", "R5G6B5",
+    static const char* const names[] = {"Unknown",  "A8R8G8B8", "X8R8G8B8", "R5G6B5",
                                         "A1R5G5B5", "X1R5G5B5", "A4R4G4B4", "L8",
-                                        "A8L8", "D16", "D24S8"};
+                                        "A8L8",     "D16",      "D24S8"};
     auto i = static_cast<size_t>(format);
     return i < std::size(names) ? names[i] : "?";
 }

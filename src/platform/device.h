@@ -46,19 +46,19 @@ int bytesPerPixel(PixelFormat format);
 const char* pixelFormatName(PixelFormat format);
 
 enum class RenderState : uint32_t {
-    DepthTest,        // bool; the test passes when new depth <= stored depth
-    DepthWrite,       // bool
-    BlendEnable,      // bool
-    SrcBlend,         // Blend::
-    DestBlend,        // Blend::
-    AlphaTestEnable,  // bool
-    AlphaRef,         // 0..255
-    AlphaFunc,        // Compare::
-    FogEnable,        // bool; fog factor = specular alpha / 255 of each vertex
-    FogColour,        // 0x00RRGGBB
-    CullMode,         // Cull::, judged on the winding as seen on screen (y down)
-    FillMode,         // Fill::
-    StencilEnable,    // bool; no stencil operations are used, recorded only
+    DepthTest,       // bool; the test passes when new depth <= stored depth
+    DepthWrite,      // bool
+    BlendEnable,     // bool
+    SrcBlend,        // Blend::
+    DestBlend,       // Blend::
+    AlphaTestEnable, // bool
+    AlphaRef,        // 0..255
+    AlphaFunc,       // Compare::
+    FogEnable,       // bool; fog factor = specular alpha / 255 of each vertex
+    FogColour,       // 0x00RRGGBB
+    CullMode,        // Cull::, judged on the winding as seen on screen (y down)
+    FillMode,        // Fill::
+    StencilEnable,   // bool; no stencil operations are used, recorded only
     Count
 };
 
@@ -69,15 +69,16 @@ enum class StageState : uint32_t {
     AlphaOp,
     AlphaArg1,
     AlphaArg2,
-    MinFilter,  // Filter::
+    MinFilter, // Filter::
     MagFilter,
     MipFilter,
-    AddressU,   // Address::
+    AddressU, // Address::
     AddressV,
     Count
 };
 
 // Value sets of the states above; plain enums so that they pass as uint32_t state values.
+// clang-format off
 namespace Blend { enum : uint32_t { Zero, One, SrcAlpha, InvSrcAlpha, SrcColour }; }
 namespace Compare { enum : uint32_t { Never, Less, Equal, LessEqual, Greater, NotEqual, GreaterEqual, Always }; }
 namespace Cull { enum : uint32_t { None, Clockwise, CounterClockwise }; }
@@ -86,6 +87,7 @@ namespace StageOp { enum : uint32_t { Disable, SelectArg1, Modulate }; }
 namespace StageArg { enum : uint32_t { Texture, Diffuse }; }
 namespace Filter { enum : uint32_t { None, Point, Linear }; }
 namespace Address { enum : uint32_t { Wrap, Clamp }; }
+// clang-format on
 
 constexpr int kTextureStages = 2;
 constexpr int kRenderStateCount = static_cast<int>(RenderState::Count);
@@ -116,10 +118,10 @@ struct DisplayMode {
 struct DeviceCaps {
     int maxTextureWidth = 4096;
     int maxTextureHeight = 4096;
-    bool powerOfTwoOnly = false;   // textures must have power-of-two sizes
-    bool squareOnly = false;       // textures must be square
-    bool renderToTexture = true;   // RenderTarget textures can be created
-    bool mipmaps = true;           // textures may have more than one level
+    bool powerOfTwoOnly = false; // textures must have power-of-two sizes
+    bool squareOnly = false;     // textures must be square
+    bool renderToTexture = true; // RenderTarget textures can be created
+    bool mipmaps = true;         // textures may have more than one level
 };
 
 struct SurfaceDesc {
@@ -150,9 +152,9 @@ bool copyPlacement(const PixelRect* rects, const PixelPoint* points, int index,
 
 // A device's current values of the states a state block can hold.
 struct DeviceStateRefs {
-    uint32_t* renderStates;                     // kRenderStateCount entries
-    uint32_t (*stageStates)[kStageStateCount];  // kTextureStages rows
-    TextureId* textures;                        // kTextureStages entries
+    uint32_t* renderStates;                    // kRenderStateCount entries
+    uint32_t (*stageStates)[kStageStateCount]; // kTextureStages rows
+    TextureId* textures;                       // kTextureStages entries
     VertexFormat* format;
     BufferId* stream;
     uint32_t* stride;

@@ -10,7 +10,7 @@
 #include <optional>
 
 struct DeviceSettings {
-    int width = 640;     // back buffer size in pixels
+    int width = 640; // back buffer size in pixels
     int height = 480;
     int colorDepth = 32; // full screen only: anything but 32 gives R5G6B5 and D16
     bool fullScreen = false;

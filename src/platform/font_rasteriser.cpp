@@ -20,8 +20,8 @@ struct PatternCloser {
 using PatternHandle = std::unique_ptr<FcPattern, PatternCloser>;
 
 // The file and face index fontconfig matches for the family, weight and slant.
-bool resolveFont(const std::string& family, bool bold, bool italic, std::string& path,
-                 int& index, std::string& error) {
+bool resolveFont(const std::string& family, bool bold, bool italic, std::string& path, int& index,
+                 std::string& error) {
     if (!FcInit()) {
         error = "fontconfig cannot be initialised";
         return false;

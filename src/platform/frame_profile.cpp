@@ -100,8 +100,8 @@ bool startZoneSampling(int hz, std::string& error) {
     event.sigev_signo = SIGPROF;
     event.sigev_notify_thread_id = gettid();
     if (timer_create(CLOCK_THREAD_CPUTIME_ID, &event, &sampler.timer) != 0) {
-        error = std::string("cannot create a timer on the thread's CPU clock: ") +
-                std::strerror(errno);
+        error =
+            std::string("cannot create a timer on the thread's CPU clock: ") + std::strerror(errno);
         restoreAction();
         return false;
     }

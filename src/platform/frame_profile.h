@@ -16,12 +16,12 @@
 #include <string>
 
 enum class ProfileZone : int {
-    Script,             // outside every scope: the timeline, pictures, texts, the loop
-    TransformLighting,  // the render pass's geometry: motions, transforms, lighting,
-                        // projection and rejecting polygons
-    Clipping,           // the screen clippers and the cut at the near plane
-    Submission,         // inside a call to the graphics device (ProfilingDevice)
-    DeviceWait,         // waiting for the device: present and finish (ProfilingDevice)
+    Script,            // outside every scope: the timeline, pictures, texts, the loop
+    TransformLighting, // the render pass's geometry: motions, transforms, lighting,
+                       // projection and rejecting polygons
+    Clipping,          // the screen clippers and the cut at the near plane
+    Submission,        // inside a call to the graphics device (ProfilingDevice)
+    DeviceWait,        // waiting for the device: present and finish (ProfilingDevice)
     Count
 };
 

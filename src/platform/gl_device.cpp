@@ -16,11 +16,11 @@ DEMO_GL_FUNCTIONS(DEMO_GL_DEFINE)
 #undef DEMO_GL_DEFINE
 
 bool loadFunctions(std::string& error) {
-#define DEMO_GL_LOAD(type, name)                                                               \
-    name = reinterpret_cast<type>(Window::glFunction(#name));                                  \
-    if (!name) {                                                                               \
-        error = "the OpenGL function " #name " is missing; OpenGL 3.3 core is needed";        \
-        return false;                                                                          \
+#define DEMO_GL_LOAD(type, name)                                                                   \
+    name = reinterpret_cast<type>(Window::glFunction(#name));                                      \
+    if (!name) {                                                                                   \
+        error = "the OpenGL function " #name " is missing; OpenGL 3.3 core is needed";             \
+        return false;                                                                              \
     }
     DEMO_GL_FUNCTIONS(DEMO_GL_LOAD)
 #undef DEMO_GL_LOAD
@@ -106,8 +106,12 @@ void OpenGLDevice::Impl::applySampler(int stage) {
     bool linearMag = s[int(StageState::MagFilter)] == Filter::Linear;
     GLint min = linearMin ? GL_LINEAR : GL_NEAREST;
     switch (s[int(StageState::MipFilter)]) {
-    case Filter::Point: min = linearMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST; break;
-    case Filter::Linear: min = linearMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR; break;
+    case Filter::Point:
+        min = linearMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+        break;
+    case Filter::Linear:
+        min = linearMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+        break;
     default: break; // none: level 0 only
     }
     GLuint sampler = samplers[stage];
@@ -137,8 +141,14 @@ bool OpenGLDevice::Impl::applyState() {
     // Screen y runs down while the target's rows run up in OpenGL's terms, so a triangle
     // clockwise on screen is counter-clockwise to OpenGL.
     switch (rs[int(RenderState::CullMode)]) {
-    case Cull::Clockwise: glEnable(GL_CULL_FACE); glCullFace(GL_FRONT); break;
-    case Cull::CounterClockwise: glEnable(GL_CULL_FACE); glCullFace(GL_BACK); break;
+    case Cull::Clockwise:
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_FRONT);
+        break;
+    case Cull::CounterClockwise:
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        break;
     default: glDisable(GL_CULL_FACE); break;
     }
     switch (rs[int(RenderState::FillMode)]) {
@@ -200,7 +210,8 @@ bool OpenGLDevice::create(Window& window, const DeviceSettings& settings, std::s
     maxTarget = std::min(maxTarget, maxSize);
     if (d.width <= 0 || d.height <= 0 || d.width > maxTarget || d.height > maxTarget) {
         error = "the picture size " + std::to_string(d.width) + "x" + std::to_string(d.height) +
-                " is not usable; this driver draws at most " + std::to_string(maxTarget) + " a side";
+                " is not usable; this driver draws at most " + std::to_string(maxTarget) +
+                " a side";
         return false;
     }
     d.deviceCaps.maxTextureWidth = d.deviceCaps.maxTextureHeight = maxSize;
@@ -229,7 +240,8 @@ bool OpenGLDevice::create(Window& window, const DeviceSettings& settings, std::s
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &white);
 
     GLuint backName = 0;
-    d.backColour = d.createColourTexture(d.width, d.height, 1, d.backFormat, true, backName, nullptr);
+    d.backColour =
+        d.createColourTexture(d.width, d.height, 1, d.backFormat, true, backName, nullptr);
     d.backDepth = d.createDepth(d.width, d.height, d.backDepthFormat);
     if (!d.backColour || !d.backDepth) {
         error = "cannot create a " + std::to_string(d.width) + "x" + std::to_string(d.height) +
@@ -298,8 +310,10 @@ void OpenGLDevice::present() {
     d.window->drawableSize(dw, dh);
     // Fit the picture into the drawable, keeping its shape; bars stay black.
     int w = dw, h = dh;
-    if (int64_t(dw) * d.height > int64_t(dh) * d.width) w = int(int64_t(dh) * d.width / d.height);
-    else h = int(int64_t(dw) * d.height / d.width);
+    if (int64_t(dw) * d.height > int64_t(dh) * d.width)
+        w = int(int64_t(dh) * d.width / d.height);
+    else
+        h = int(int64_t(dw) * d.height / d.width);
     int x = (dw - w) / 2, y = (dh - h) / 2;
     d.attachForReading(*d.surface(d.backColour));
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -336,8 +350,10 @@ void OpenGLDevice::clear(bool target, bool depth, uint32_t colour, float depthVa
 void OpenGLDevice::setRenderState(RenderState state, uint32_t value) {
     Impl& d = *impl_;
     if (int(state) >= kRenderStateCount) return;
-    if (d.recording) d.recordingBlock.renderStates[uint32_t(state)] = value;
-    else d.renderStates[int(state)] = value;
+    if (d.recording)
+        d.recordingBlock.renderStates[uint32_t(state)] = value;
+    else
+        d.renderStates[int(state)] = value;
 }
 
 uint32_t OpenGLDevice::renderState(RenderState state) {
@@ -347,8 +363,10 @@ uint32_t OpenGLDevice::renderState(RenderState state) {
 void OpenGLDevice::setStageState(int stage, StageState state, uint32_t value) {
     Impl& d = *impl_;
     if (stage < 0 || stage >= kTextureStages || int(state) >= kStageStateCount) return;
-    if (d.recording) d.recordingBlock.stageStates[{stage, uint32_t(state)}] = value;
-    else d.stageStates[stage][int(state)] = value;
+    if (d.recording)
+        d.recordingBlock.stageStates[{stage, uint32_t(state)}] = value;
+    else
+        d.stageStates[stage][int(state)] = value;
 }
 
 uint32_t OpenGLDevice::stageState(int stage, StageState state) {
@@ -359,8 +377,10 @@ uint32_t OpenGLDevice::stageState(int stage, StageState state) {
 void OpenGLDevice::setTexture(int stage, TextureId texture) {
     Impl& d = *impl_;
     if (stage < 0 || stage >= kTextureStages) return;
-    if (d.recording) d.recordingBlock.textures[stage] = texture;
-    else d.boundTextures[stage] = texture;
+    if (d.recording)
+        d.recordingBlock.textures[stage] = texture;
+    else
+        d.boundTextures[stage] = texture;
 }
 
 BufferId OpenGLDevice::createVertexBuffer(uint32_t bytes, VertexFormat, bool) {
@@ -413,8 +433,11 @@ void OpenGLDevice::drawPrimitive(Primitive type, uint32_t startVertex, uint32_t 
     if (!d.window || d.stream < 1 || d.stream > d.buffers.size()) return;
     const Impl::Buffer& b = d.buffers[d.stream - 1];
     bool screen = d.format == VertexFormat::Screen;
-    uint32_t stride = d.stride ? d.stride : uint32_t(screen ? sizeof(TLVertex) : sizeof(TextVertex));
-    uint32_t perPrimitive = type == Primitive::TriangleList ? 3 : type == Primitive::LineList ? 2 : 1;
+    uint32_t stride =
+        d.stride ? d.stride : uint32_t(screen ? sizeof(TLVertex) : sizeof(TextVertex));
+    uint32_t perPrimitive = type == Primitive::TriangleList ? 3
+                            : type == Primitive::LineList   ? 2
+                                                            : 1;
     uint64_t first = uint64_t(startVertex) * stride;
     uint64_t available = b.memory.size() > first ? (b.memory.size() - first) / stride : 0;
     uint64_t vertexCount = std::min<uint64_t>(uint64_t(primitiveCount) * perPrimitive, available);
@@ -435,8 +458,8 @@ void OpenGLDevice::drawPrimitive(Primitive type, uint32_t startVertex, uint32_t 
     glEnableVertexAttribArray(kAttribTexCoord);
     if (screen) {
         glEnableVertexAttribArray(kAttribSpecular);
-        glVertexAttribPointer(kAttribSpecular, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE,
-                              GLsizei(stride), offset(offsetof(TLVertex, specular)));
+        glVertexAttribPointer(kAttribSpecular, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, GLsizei(stride),
+                              offset(offsetof(TLVertex, specular)));
         glVertexAttribPointer(kAttribTexCoord, 2, GL_FLOAT, GL_FALSE, GLsizei(stride),
                               offset(offsetof(TLVertex, u)));
     } else {

@@ -65,9 +65,9 @@ struct OpenGLDevice::Impl {
     DeviceCaps deviceCaps;
     uint64_t textureMemory = 256ull << 20;
 
-    std::vector<Surface> surfaces;  // id = index + 1
-    std::vector<Texture> textures;  // id = index + 1
-    std::vector<Buffer> buffers;    // id = index + 1
+    std::vector<Surface> surfaces;        // id = index + 1
+    std::vector<Texture> textures;        // id = index + 1
+    std::vector<Buffer> buffers;          // id = index + 1
     std::vector<StateBlockValues> blocks; // id = index + 1
 
     uint32_t renderStates[kRenderStateCount] = {};
@@ -96,7 +96,7 @@ struct OpenGLDevice::Impl {
 
     Surface* surface(SurfaceId id) {
         return id >= 1 && id <= surfaces.size() && surfaces[id - 1].live ? &surfaces[id - 1]
-                                                                        : nullptr;
+                                                                         : nullptr;
     }
     // A released texture has no levels.
     Texture* texture(TextureId id) {

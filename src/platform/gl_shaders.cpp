@@ -67,16 +67,19 @@ void main() {
 uint32_t stageKey(const uint32_t* s, bool readable) {
     uint32_t op = std::min<uint32_t>(s[int(StageState::ColourOp)], 2);
     if (op == StageOp::Disable) return 0;
-    uint32_t a1 = s[int(StageState::ColourArg1)] ? 1 : 0, a2 = s[int(StageState::ColourArg2)] ? 1 : 0;
+    uint32_t a1 = s[int(StageState::ColourArg1)] ? 1 : 0,
+             a2 = s[int(StageState::ColourArg2)] ? 1 : 0;
     uint32_t aop = std::min<uint32_t>(s[int(StageState::AlphaOp)], 2);
     uint32_t b1 = s[int(StageState::AlphaArg1)] ? 1 : 0, b2 = s[int(StageState::AlphaArg2)] ? 1 : 0;
-    bool texture = a1 == StageArg::Texture || (op == StageOp::Modulate && a2 == StageArg::Texture) ||
-                   (aop != StageOp::Disable &&
-                    (b1 == StageArg::Texture || (aop == StageOp::Modulate && b2 == StageArg::Texture)));
+    bool texture =
+        a1 == StageArg::Texture || (op == StageOp::Modulate && a2 == StageArg::Texture) ||
+        (aop != StageOp::Disable &&
+         (b1 == StageArg::Texture || (aop == StageOp::Modulate && b2 == StageArg::Texture)));
     if (op != StageOp::Modulate) a2 = 0;
     if (aop == StageOp::Disable) b1 = 0;
     if (aop != StageOp::Modulate) b2 = 0;
-    return op | a1 << 2 | a2 << 3 | aop << 4 | b1 << 6 | b2 << 7 | uint32_t(readable && texture) << 8;
+    return op | a1 << 2 | a2 << 3 | aop << 4 | b1 << 6 | b2 << 7 |
+           uint32_t(readable && texture) << 8;
 }
 
 } // namespace
@@ -91,9 +94,11 @@ std::string fragmentShaderSource(uint32_t key) {
         std::string n = std::to_string(stage);
         define("COLOUR_OP" + n, std::to_string(k & 3));
         define("COLOUR_STAGE" + n, "ivec3(" + std::to_string(k & 3) + ", " +
-                                       std::to_string(k >> 2 & 1) + ", " + std::to_string(k >> 3 & 1) + ")");
+                                       std::to_string(k >> 2 & 1) + ", " +
+                                       std::to_string(k >> 3 & 1) + ")");
         define("ALPHA_STAGE" + n, "ivec3(" + std::to_string(k >> 4 & 3) + ", " +
-                                      std::to_string(k >> 6 & 1) + ", " + std::to_string(k >> 7 & 1) + ")");
+                                      std::to_string(k >> 6 & 1) + ", " +
+                                      std::to_string(k >> 7 & 1) + ")");
         define("TEXTURE" + n, std::to_string(k >> 8 & 1));
     }
     define("ALPHA_FUNC", std::to_string(int(key >> 18 & 15) - 1));
@@ -101,14 +106,14 @@ std::string fragmentShaderSource(uint32_t key) {
     return defines + kFragmentShaderBody;
 }
 
-
 uint32_t fragmentShaderKey(const uint32_t* renderStates,
                            const uint32_t (*stageStates)[static_cast<int>(StageState::Count)],
                            const bool readable[kTextureStages]) {
     uint32_t key = stageKey(stageStates[0], readable[0]);
     if (key) key |= stageKey(stageStates[1], readable[1]) << 9;
     if (renderStates[int(RenderState::AlphaTestEnable)])
-        key |= (std::min<uint32_t>(renderStates[int(RenderState::AlphaFunc)], Compare::Always) + 1) << 18;
+        key |= (std::min<uint32_t>(renderStates[int(RenderState::AlphaFunc)], Compare::Always) + 1)
+               << 18;
     if (renderStates[int(RenderState::FogEnable)]) key |= 1u << 22;
     return key;
 }

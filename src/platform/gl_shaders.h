@@ -8,7 +8,12 @@
 #include <string>
 
 // Attribute locations shared by the device and the vertex shader.
-enum : unsigned { kAttribPosition = 0, kAttribDiffuse = 1, kAttribSpecular = 2, kAttribTexCoord = 3 };
+enum : unsigned {
+    kAttribPosition = 0,
+    kAttribDiffuse = 1,
+    kAttribSpecular = 2,
+    kAttribTexCoord = 3
+};
 
 // x, y are pixels with centres on whole coordinates and row 0 at the top; the target's
 // row 0 is its first row in memory, so no flip happens here. z is the depth in [0, 1],

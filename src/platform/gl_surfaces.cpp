@@ -20,21 +20,32 @@ bool isDepthFormat(PixelFormat format) {
 bool glFormat(PixelFormat format, GlFormat& out) {
     constexpr GLint R = GL_RED, G = GL_GREEN, B = GL_BLUE, A = GL_ALPHA, ONE = GL_ONE;
     switch (format) {
-    case PixelFormat::A8R8G8B8: out = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, {R, G, B, A}}; return true;
-    case PixelFormat::X8R8G8B8: out = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, {R, G, B, ONE}}; return true;
-    case PixelFormat::R5G6B5: out = {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, {R, G, B, ONE}}; return true;
-    case PixelFormat::A1R5G5B5: out = {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, {R, G, B, A}}; return true;
-    case PixelFormat::X1R5G5B5: out = {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, {R, G, B, ONE}}; return true;
-    case PixelFormat::A4R4G4B4: out = {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, {R, G, B, A}}; return true;
+    case PixelFormat::A8R8G8B8:
+        out = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, {R, G, B, A}};
+        return true;
+    case PixelFormat::X8R8G8B8:
+        out = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, {R, G, B, ONE}};
+        return true;
+    case PixelFormat::R5G6B5:
+        out = {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, {R, G, B, ONE}};
+        return true;
+    case PixelFormat::A1R5G5B5:
+        out = {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, {R, G, B, A}};
+        return true;
+    case PixelFormat::X1R5G5B5:
+        out = {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, {R, G, B, ONE}};
+        return true;
+    case PixelFormat::A4R4G4B4:
+        out = {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, {R, G, B, A}};
+        return true;
     case PixelFormat::L8: out = {GL_R8, GL_RED, GL_UNSIGNED_BYTE, {R, R, R, ONE}}; return true;
     case PixelFormat::A8L8: out = {GL_RG8, GL_RG, GL_UNSIGNED_BYTE, {R, R, R, G}}; return true;
     default: return false;
     }
 }
 
-SurfaceId OpenGLDevice::Impl::createColourTexture(int w, int h, int levels, PixelFormat f,
-                                                  bool rt, GLuint& name,
-                                                  std::vector<SurfaceId>* levelIds) {
+SurfaceId OpenGLDevice::Impl::createColourTexture(int w, int h, int levels, PixelFormat f, bool rt,
+                                                  GLuint& name, std::vector<SurfaceId>* levelIds) {
     GlFormat gf;
     if (!glFormat(f, gf)) return 0;
     glGenTextures(1, &name);
@@ -95,8 +106,8 @@ void OpenGLDevice::Impl::uploadColour(Surface& s) {
     glFormat(s.desc.format, gf);
     glActiveTexture(GL_TEXTURE0 + kTextureStages);
     glBindTexture(GL_TEXTURE_2D, s.name);
-    glTexSubImage2D(GL_TEXTURE_2D, s.level, 0, 0, s.desc.width, s.desc.height, gf.format,
-                    gf.type, s.memory.data());
+    glTexSubImage2D(GL_TEXTURE_2D, s.level, 0, 0, s.desc.width, s.desc.height, gf.format, gf.type,
+                    s.memory.data());
 }
 
 bool OpenGLDevice::supportsTextureFormat(PixelFormat format) {
@@ -159,8 +170,8 @@ void OpenGLDevice::releaseSurface(SurfaceId surface) {
     Impl& d = *impl_;
     Impl::Surface* s = d.surface(surface);
     // Texture levels go with their texture; the back buffer with the device.
-    if (!s || s->kind == Impl::Kind::Colour || surface == d.backColour ||
-        surface == d.backDepth || surface == d.target || surface == d.targetDepth)
+    if (!s || s->kind == Impl::Kind::Colour || surface == d.backColour || surface == d.backDepth ||
+        surface == d.target || surface == d.targetDepth)
         return;
     if (s->kind == Impl::Kind::Depth && s->name) glDeleteRenderbuffers(1, &s->name);
     *s = Impl::Surface();
@@ -227,7 +238,8 @@ bool OpenGLDevice::copyRects(SurfaceId source, const PixelRect* rects, int count
     for (int i = 0; i < total; ++i) {
         copyPlacement(rects, points, i, src->desc, dst->desc, r, p);
         int w = r.right - r.left, h = r.bottom - r.top;
-        const uint8_t* from = src->memory.data() + size_t(r.top) * src->pitch + size_t(r.left) * bpp;
+        const uint8_t* from =
+            src->memory.data() + size_t(r.top) * src->pitch + size_t(r.left) * bpp;
         uint8_t* to = dst->memory.data() + size_t(p.y) * dst->pitch + size_t(p.x) * bpp;
         if (src->kind == Impl::Kind::Colour && dst->kind == Impl::Kind::Colour) {
             glCopyTexSubImage2D(GL_TEXTURE_2D, dst->level, p.x, p.y, r.left, r.top, w, h);
@@ -241,7 +253,8 @@ bool OpenGLDevice::copyRects(SurfaceId source, const PixelRect* rects, int count
             glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         } else {
             for (int y = 0; y < h; ++y)
-                std::memcpy(to + size_t(y) * dst->pitch, from + size_t(y) * src->pitch, size_t(w) * bpp);
+                std::memcpy(to + size_t(y) * dst->pitch, from + size_t(y) * src->pitch,
+                            size_t(w) * bpp);
         }
     }
     return true;
@@ -250,8 +263,8 @@ bool OpenGLDevice::copyRects(SurfaceId source, const PixelRect* rects, int count
 void OpenGLDevice::Impl::attachTarget() {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo);
     const Surface* colour = surface(target);
-    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                           colour->name, colour->level);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour->name,
+                           colour->level);
     glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
     if (const Surface* depth = surface(targetDepth)) {
         GLenum point = depth->desc.format == PixelFormat::D24S8 ? GL_DEPTH_STENCIL_ATTACHMENT

@@ -4,8 +4,7 @@
 
 #include <vector>
 
-std::unique_ptr<ModuleDecoder> ModuleDecoder::open(const std::string& path, std::string& error)
-{
+std::unique_ptr<ModuleDecoder> ModuleDecoder::open(const std::string& path, std::string& error) {
     std::vector<uint8_t> bytes;
     std::string reason;
     if (!readRegularFile(path, kModuleFileLimit, bytes, reason)) {
@@ -21,8 +20,7 @@ std::unique_ptr<ModuleDecoder> ModuleDecoder::open(const std::string& path, std:
         nullptr, &code, &message, controls);
     if (module == nullptr) {
         error = path + ": not a module libopenmpt can play";
-        if (message != nullptr && *message != '\0')
-            error += std::string(" (") + message + ")";
+        if (message != nullptr && *message != '\0') error += std::string(" (") + message + ")";
         openmpt_free_string(message);
         return nullptr;
     }
@@ -32,22 +30,16 @@ std::unique_ptr<ModuleDecoder> ModuleDecoder::open(const std::string& path, std:
     return std::unique_ptr<ModuleDecoder>(new ModuleDecoder(module));
 }
 
-ModuleDecoder::~ModuleDecoder()
-{
-    openmpt_module_destroy(module);
-}
+ModuleDecoder::~ModuleDecoder() { openmpt_module_destroy(module); }
 
-size_t ModuleDecoder::render(int16_t* out, size_t frames)
-{
+size_t ModuleDecoder::render(int16_t* out, size_t frames) {
     const size_t done = openmpt_module_read_interleaved_stereo(module, kAudioRate, frames, out);
     position += static_cast<int64_t>(done);
     return done;
 }
 
-void ModuleDecoder::seekFrame(int64_t frame)
-{
-    if (frame < 0)
-        frame = 0;
+void ModuleDecoder::seekFrame(int64_t frame) {
+    if (frame < 0) frame = 0;
     const double target = static_cast<double>(frame) / kAudioRate;
     // The library lands on the first row that starts at or after the time asked for; ask
     // for earlier times until the row holding the target is reached.
@@ -69,26 +61,23 @@ void ModuleDecoder::seekFrame(int64_t frame)
     }
 }
 
-double ModuleDecoder::positionSeconds() const
-{
+double ModuleDecoder::positionSeconds() const {
     return openmpt_module_get_position_seconds(module);
 }
 
-double ModuleDecoder::durationSeconds() const
-{
+double ModuleDecoder::durationSeconds() const {
     return openmpt_module_get_duration_seconds(module);
 }
 
-LibraryVersionCheck moduleLibraryVersionCheck()
-{
+LibraryVersionCheck moduleLibraryVersionCheck() {
     const uint32_t found = openmpt_get_library_version();
     const uint32_t foundMajor = found >> 24;
     const uint32_t foundMinor = (found >> 16) & 0xFF;
     LibraryVersionCheck check;
     check.library = "libopenmpt";
-    check.expected = std::to_string(OPENMPT_API_VERSION_MAJOR) + "." +
-                     std::to_string(OPENMPT_API_VERSION_MINOR);
-    check.compatible = foundMajor == OPENMPT_API_VERSION_MAJOR &&
-                       foundMinor >= OPENMPT_API_VERSION_MINOR;
+    check.expected =
+        std::to_string(OPENMPT_API_VERSION_MAJOR) + "." + std::to_string(OPENMPT_API_VERSION_MINOR);
+    check.compatible =
+        foundMajor == OPENMPT_API_VERSION_MAJOR && foundMinor >= OPENMPT_API_VERSION_MINOR;
     return check;
 }

@@ -16,9 +16,7 @@ void NullDevice::resetCounts() {
     std::fill(std::begin(primitives), std::end(primitives), 0);
 }
 
-bool NullDevice::supportsTextureFormat(PixelFormat format) {
-    return bytesPerPixel(format) != 0;
-}
+bool NullDevice::supportsTextureFormat(PixelFormat format) { return bytesPerPixel(format) != 0; }
 
 void NullDevice::setRenderState(RenderState state, uint32_t value) {
     const auto i = static_cast<int>(state);
@@ -32,15 +30,13 @@ uint32_t NullDevice::renderState(RenderState state) {
 
 void NullDevice::setStageState(int stage, StageState state, uint32_t value) {
     const auto i = static_cast<int>(state);
-    if (!recording_ && stage >= 0 && stage < kTextureStages && i >= 0 &&
-        i < kStageStateCount)
+    if (!recording_ && stage >= 0 && stage < kTextureStages && i >= 0 && i < kStageStateCount)
         stageStates_[stage][i] = value;
 }
 
 uint32_t NullDevice::stageState(int stage, StageState state) {
     const auto i = static_cast<int>(state);
-    if (stage < 0 || stage >= kTextureStages || i < 0 || i >= kStageStateCount)
-        return 0;
+    if (stage < 0 || stage >= kTextureStages || i < 0 || i >= kStageStateCount) return 0;
     return stageStates_[stage][i];
 }
 

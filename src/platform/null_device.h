@@ -75,7 +75,7 @@ public:
 
 private:
     SurfaceStore store_;
-    std::vector<std::vector<uint8_t>> buffers_;      // id = index + 1; empty once released
+    std::vector<std::vector<uint8_t>> buffers_; // id = index + 1; empty once released
     uint32_t renderStates_[kRenderStateCount] = {};
     uint32_t stageStates_[kTextureStages][kStageStateCount] = {};
     bool recording_ = false;

@@ -5,18 +5,18 @@
 #include <sstream>
 
 const char* renderStateName(RenderState state) {
-    static const char* const names[] = {"DepthTest", "DepthWrite", "BlendEnable", "SrcBlend",
-                                        "DestBlend", "AlphaTestEnable", "AlphaRef", "AlphaFunc",
-                                        "FogEnable", "FogColour", "CullMode", "FillMode",
-                                        "StencilEnable"};
+    static const char* const names[] = {
+        "DepthTest",       "DepthWrite", "BlendEnable",  "SrcBlend",  "DestBlend",
+        "AlphaTestEnable", "AlphaRef",   "AlphaFunc",    "FogEnable", "FogColour",
+        "CullMode",        "FillMode",   "StencilEnable"};
     auto i = static_cast<size_t>(state);
     return i < std::size(names) ? names[i] : "?";
 }
 
 const char* stageStateName(StageState state) {
-    static const char* const names[] = {"ColourOp", "ColourArg1", "ColourArg2", "AlphaOp",
-                                        "AlphaArg1", "AlphaArg2", "MinFilter", "MagFilter",
-                                        "MipFilter", "AddressU", "AddressV"};
+    static const char* const names[] = {"ColourOp",  "ColourArg1", "ColourArg2", "AlphaOp",
+                                        "AlphaArg1", "AlphaArg2",  "MinFilter",  "MagFilter",
+                                        "MipFilter", "AddressU",   "AddressV"};
     auto i = static_cast<size_t>(state);
     return i < std::size(names) ? names[i] : "?";
 }
@@ -32,7 +32,10 @@ const char* primitiveName(Primitive type) {
 
 namespace {
 
-template <class T> uint64_t n(T value) { return static_cast<uint64_t>(value); }
+template <class T>
+uint64_t n(T value) {
+    return static_cast<uint64_t>(value);
+}
 
 std::string joined(const std::string& name, const std::vector<std::string>& parts) {
     std::string s = name + "(";
@@ -119,8 +122,8 @@ void RecordingDevice::finish() { record("finish", {}, "finish()"); }
 void RecordingDevice::clear(bool target, bool depth, uint32_t colour, float depthValue) {
     std::ostringstream t;
     t << "clear(" << (target ? "target" : "") << (target && depth ? "|" : "")
-      << (depth ? "depth" : "") << ", 0x" << std::hex << colour << std::dec << ", "
-      << depthValue << ")";
+      << (depth ? "depth" : "") << ", 0x" << std::hex << colour << std::dec << ", " << depthValue
+      << ")";
     record("clear", {n(target), n(depth), colour}, t.str());
     if (target) {
         if (const StoredSurface* s = store_.surface(target_)) {
@@ -237,8 +240,8 @@ bool RecordingDevice::setRenderTarget(SurfaceId colour, SurfaceId depth) {
     return true;
 }
 
-bool RecordingDevice::copyRects(SurfaceId source, const PixelRect* rects, int count,
-                                SurfaceId dest, const PixelPoint* points) {
+bool RecordingDevice::copyRects(SurfaceId source, const PixelRect* rects, int count, SurfaceId dest,
+                                const PixelPoint* points) {
     std::vector<std::string> parts = {str(source), str(n(count)), str(dest)};
     if (rects)
         for (int i = 0; i < count; ++i)
@@ -249,9 +252,10 @@ bool RecordingDevice::copyRects(SurfaceId source, const PixelRect* rects, int co
 }
 
 BufferId RecordingDevice::createVertexBuffer(uint32_t bytes, VertexFormat format, bool dynamic) {
-    record("createVertexBuffer", {bytes, n(format), n(dynamic)},
-           joined("createVertexBuffer", {str(bytes), format == VertexFormat::Text ? "Text" : "Screen",
-                                         dynamic ? "dynamic" : "static"}));
+    record(
+        "createVertexBuffer", {bytes, n(format), n(dynamic)},
+        joined("createVertexBuffer", {str(bytes), format == VertexFormat::Text ? "Text" : "Screen",
+                                      dynamic ? "dynamic" : "static"}));
     Buffer b;
     b.memory.assign(bytes, 0);
     b.format = format;
@@ -317,12 +321,13 @@ void RecordingDevice::setStreamSource(BufferId buffer, uint32_t stride) {
     stride_ = stride;
 }
 
-void RecordingDevice::drawPrimitive(Primitive type, uint32_t startVertex,
-                                    uint32_t primitiveCount) {
+void RecordingDevice::drawPrimitive(Primitive type, uint32_t startVertex, uint32_t primitiveCount) {
     record("drawPrimitive", {n(type), startVertex, primitiveCount},
            joined("drawPrimitive", {primitiveName(type), str(startVertex), str(primitiveCount)}));
     RecordedCall& call = calls.back();
-    uint32_t perPrimitive = type == Primitive::TriangleList ? 3 : type == Primitive::LineList ? 2 : 1;
+    uint32_t perPrimitive = type == Primitive::TriangleList ? 3
+                            : type == Primitive::LineList   ? 2
+                                                            : 1;
     uint32_t vertexCount = primitiveCount * perPrimitive;
     if (stream_ >= 1 && stream_ <= buffers_.size()) {
         const Buffer& b = buffers_[stream_ - 1];

@@ -17,9 +17,9 @@
 #include <vector>
 
 struct RecordedCall {
-    std::string name;              // the method's name, e.g. "setRenderState"
-    std::vector<uint64_t> args;    // its integer arguments in order (enums as numbers)
-    std::string text;              // readable form, e.g. "setRenderState(BlendEnable, 1)"
+    std::string name;           // the method's name, e.g. "setRenderState"
+    std::vector<uint64_t> args; // its integer arguments in order (enums as numbers)
+    std::string text;           // readable form, e.g. "setRenderState(BlendEnable, 1)"
     // drawPrimitive only: the vertices drawn, copied from the bound stream.
     std::vector<TLVertex> vertices;
     std::vector<TextVertex> textVertices;
@@ -120,8 +120,8 @@ private:
     void record(const std::string& name, std::vector<uint64_t> args, std::string text);
 
     SurfaceStore store_;
-    std::vector<Buffer> buffers_;       // id = index + 1
-    std::vector<StateBlockValues> blocks_;    // id = index + 1
+    std::vector<Buffer> buffers_;          // id = index + 1
+    std::vector<StateBlockValues> blocks_; // id = index + 1
     uint32_t renderStates_[static_cast<int>(RenderState::Count)] = {};
     uint32_t stageStates_[kTextureStages][static_cast<int>(StageState::Count)] = {};
     TextureId textures_[kTextureStages] = {};

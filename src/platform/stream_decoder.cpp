@@ -9,15 +9,11 @@
 
 namespace {
 
-std::string describe(mpg123_handle* handle)
-{
-    return mpg123_strerror(handle);
-}
+std::string describe(mpg123_handle* handle) { return mpg123_strerror(handle); }
 
 } // namespace
 
-std::unique_ptr<StreamDecoder> StreamDecoder::open(const std::string& path, std::string& error)
-{
+std::unique_ptr<StreamDecoder> StreamDecoder::open(const std::string& path, std::string& error) {
     // libmpg123 reports a missing file only as a generic access error, and reads a FIFO
     // or a device for as long as it gives data; say plainly what the path is instead.
     std::string reason;
@@ -65,13 +61,9 @@ std::unique_ptr<StreamDecoder> StreamDecoder::open(const std::string& path, std:
     return decoder;
 }
 
-StreamDecoder::~StreamDecoder()
-{
-    mpg123_delete(handle);
-}
+StreamDecoder::~StreamDecoder() { mpg123_delete(handle); }
 
-size_t StreamDecoder::render(int16_t* out, size_t frames)
-{
+size_t StreamDecoder::render(int16_t* out, size_t frames) {
     size_t written = 0;
     while (!ended && written < frames) {
         size_t bytes = 0;
@@ -88,10 +80,8 @@ size_t StreamDecoder::render(int16_t* out, size_t frames)
     return written;
 }
 
-void StreamDecoder::seekFrame(int64_t frame)
-{
-    if (frame < 0)
-        frame = 0;
+void StreamDecoder::seekFrame(int64_t frame) {
+    if (frame < 0) frame = 0;
     if (frame >= length) {
         ended = true;
         position = frame;
@@ -102,8 +92,7 @@ void StreamDecoder::seekFrame(int64_t frame)
     position = reached < 0 ? frame : static_cast<int64_t>(reached);
 }
 
-LibraryVersionCheck streamLibraryVersionCheck()
-{
+LibraryVersionCheck streamLibraryVersionCheck() {
     LibraryVersionCheck check;
     check.library = "libmpg123";
     check.expected = "API " + std::to_string(MPG123_API_VERSION);

@@ -59,8 +59,7 @@ SurfaceId SurfaceStore::createSurface(int width, int height, PixelFormat format,
 }
 
 TextureId SurfaceStore::createTexture(int width, int height, int levels, TextureUsage usage,
-                                      PixelFormat format, MemoryPool pool,
-                                      const DeviceCaps& caps) {
+                                      PixelFormat format, MemoryPool pool, const DeviceCaps& caps) {
     if (!textureAllowed(width, height, usage, format, caps)) return 0;
     const int full = fullMipChainLength(width, height);
     if (levels <= 0 || levels > full) levels = full;

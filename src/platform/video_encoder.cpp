@@ -28,7 +28,9 @@ bool isH264(VideoContainer container) { return container != VideoContainer::Webm
 
 // Our pixels are uint32 0xAARRGGBB: in memory that is B,G,R,A on a little-endian machine
 // and A,R,G,B on a big-endian one. ffmpeg takes either as it is, so we never convert.
-const char* rawPixelFormat() { return std::endian::native == std::endian::little ? "bgra" : "argb"; }
+const char* rawPixelFormat() {
+    return std::endian::native == std::endian::little ? "bgra" : "argb";
+}
 
 // ffmpeg reads a name such as "-show.mp4" as an option and "take2:show.mp4" as a protocol;
 // "file:" makes it open exactly the path it is given.
@@ -42,7 +44,8 @@ std::string fileUrl(const std::string& path) { return "file:" + path; }
 std::string videoFilter(int width, int height) {
     std::string filter;
     if (width % 2 != 0 || height % 2 != 0)
-        filter = "pad=" + std::to_string(width + width % 2) + ":" + std::to_string(height + height % 2) + ",";
+        filter = "pad=" + std::to_string(width + width % 2) + ":" +
+                 std::to_string(height + height % 2) + ",";
     return filter + "scale=out_color_matrix=bt709:out_range=tv";
 }
 
@@ -83,10 +86,14 @@ private:
 } // namespace
 
 bool videoContainerFor(const std::string& path, VideoContainer& container) {
-    if (endsWithNoCase(path, ".mp4")) container = VideoContainer::Mp4;
-    else if (endsWithNoCase(path, ".mkv")) container = VideoContainer::Mkv;
-    else if (endsWithNoCase(path, ".webm")) container = VideoContainer::Webm;
-    else return false;
+    if (endsWithNoCase(path, ".mp4"))
+        container = VideoContainer::Mp4;
+    else if (endsWithNoCase(path, ".mkv"))
+        container = VideoContainer::Mkv;
+    else if (endsWithNoCase(path, ".webm"))
+        container = VideoContainer::Webm;
+    else
+        return false;
     return true;
 }
 
@@ -99,21 +106,36 @@ int defaultCrf(VideoContainer container) { return isH264(container) ? 18 : 31; }
 std::vector<std::string> videoEncoderArguments(const VideoSettings& settings) {
     bool sound = !settings.soundPath.empty();
     int crf = settings.crf < 0 ? defaultCrf(settings.container) : settings.crf;
-    std::vector<std::string> args = {
-        settings.program, "-hide_banner", "-loglevel", "error", "-nostats", "-nostdin", "-y",
-        "-f", "rawvideo", "-pix_fmt", rawPixelFormat(),
-        "-s", std::to_string(settings.width) + "x" + std::to_string(settings.height),
-        "-r", std::to_string(settings.fps), "-i", "pipe:0"};
+    std::vector<std::string> args = {settings.program,
+                                     "-hide_banner",
+                                     "-loglevel",
+                                     "error",
+                                     "-nostats",
+                                     "-nostdin",
+                                     "-y",
+                                     "-f",
+                                     "rawvideo",
+                                     "-pix_fmt",
+                                     rawPixelFormat(),
+                                     "-s",
+                                     std::to_string(settings.width) + "x" +
+                                         std::to_string(settings.height),
+                                     "-r",
+                                     std::to_string(settings.fps),
+                                     "-i",
+                                     "pipe:0"};
     if (sound) args.insert(args.end(), {"-i", fileUrl(settings.soundPath)});
     args.insert(args.end(), {"-map", "0:v:0"});
     if (sound) args.insert(args.end(), {"-map", "1:a:0"});
-    args.insert(args.end(), {"-vf", videoFilter(settings.width, settings.height), "-pix_fmt", "yuv420p",
-                             "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709"});
+    args.insert(args.end(),
+                {"-vf", videoFilter(settings.width, settings.height), "-pix_fmt", "yuv420p",
+                 "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709"});
     // Presets measured on 640x480 frames of the show on 2 cores: x264 "faster" takes 0.6 of
     // the time of "medium" for 0.3 dB less at the same quality; VP9 at cpu-used 4 takes half
     // the time of 2 for 0.8 dB less, and 5 is no quicker here.
     if (isH264(settings.container))
-        args.insert(args.end(), {"-c:v", "libx264", "-preset", "faster", "-crf", std::to_string(crf)});
+        args.insert(args.end(),
+                    {"-c:v", "libx264", "-preset", "faster", "-crf", std::to_string(crf)});
     else
         args.insert(args.end(), {"-c:v", "libvpx-vp9", "-b:v", "0", "-crf", std::to_string(crf),
                                  "-row-mt", "1", "-deadline", "good", "-cpu-used", "4"});
@@ -121,11 +143,15 @@ std::vector<std::string> videoEncoderArguments(const VideoSettings& settings) {
         // The video decides the length: the sound is padded with silence and cut where the
         // frames end, whatever the length of the WAV file.
         args.insert(args.end(), {"-af", "apad", "-shortest"});
-        if (isH264(settings.container)) args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k"});
-        else args.insert(args.end(), {"-c:a", "libopus", "-b:a", "160k"});
+        if (isH264(settings.container))
+            args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k"});
+        else
+            args.insert(args.end(), {"-c:a", "libopus", "-b:a", "160k"});
     }
     switch (settings.container) {
-    case VideoContainer::Mp4: args.insert(args.end(), {"-movflags", "+faststart", "-f", "mp4"}); break;
+    case VideoContainer::Mp4:
+        args.insert(args.end(), {"-movflags", "+faststart", "-f", "mp4"});
+        break;
     case VideoContainer::Mkv: args.insert(args.end(), {"-f", "matroska"}); break;
     case VideoContainer::Webm: args.insert(args.end(), {"-f", "webm"}); break;
     }
@@ -220,7 +246,8 @@ bool VideoEncoder::writeFrame(const uint32_t* pixels, std::string& error) {
         ssize_t n = ::write(pipe_, bytes, left);
         if (n < 0) {
             if (errno == EINTR) continue;
-            pipeError_ = "ffmpeg stopped taking frames for " + settings_.outputPath + ": " + std::strerror(errno);
+            pipeError_ = "ffmpeg stopped taking frames for " + settings_.outputPath + ": " +
+                         std::strerror(errno);
             error = pipeError_;
             return false;
         }
@@ -238,7 +265,8 @@ bool VideoEncoder::finish(std::string& error) {
     closePipe();
     int status = 0;
     if (!reap(status)) {
-        error = "cannot wait for ffmpeg writing " + settings_.outputPath + ": " + std::strerror(errno);
+        error =
+            "cannot wait for ffmpeg writing " + settings_.outputPath + ": " + std::strerror(errno);
         return false;
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {

@@ -23,8 +23,8 @@ struct VideoSettings {
     std::string outputPath;
     VideoContainer container = VideoContainer::Mp4;
     int width = 640, height = 480, fps = 60;
-    int crf = -1;            // -1: our default for the codec
-    std::string soundPath;   // a WAV file to mux in; empty: no sound track
+    int crf = -1;                   // -1: our default for the codec
+    std::string soundPath;          // a WAV file to mux in; empty: no sound track
     std::string program = "ffmpeg"; // searched on PATH; tests point it elsewhere
 };
 
@@ -41,7 +41,7 @@ public:
     VideoEncoder() = default;
     VideoEncoder(const VideoEncoder&) = delete;
     VideoEncoder& operator=(const VideoEncoder&) = delete;
-    ~VideoEncoder();   // a running process that was not finished is stopped and waited for
+    ~VideoEncoder(); // a running process that was not finished is stopped and waited for
 
     bool start(const VideoSettings& settings, std::string& error);
     // Writes one frame of width*height 0xAARRGGBB pixels, row 0 at the top. Blocks while

@@ -29,13 +29,13 @@ void makeHeader(unsigned char* h, uint32_t dataBytes) {
     std::memcpy(h, "RIFF", 4);
     put32(h + 4, 36 + dataBytes);
     std::memcpy(h + 8, "WAVEfmt ", 8);
-    put32(h + 16, 16);                       // size of the format chunk
-    put16(h + 20, 1);                        // PCM
+    put32(h + 16, 16); // size of the format chunk
+    put16(h + 20, 1);  // PCM
     put16(h + 22, kChannels);
     put32(h + 24, kRate);
-    put32(h + 28, kRate * kBytesPerFrame);   // bytes per second
-    put16(h + 32, kBytesPerFrame);           // bytes per frame
-    put16(h + 34, 16);                       // bits per sample
+    put32(h + 28, kRate * kBytesPerFrame); // bytes per second
+    put16(h + 32, kBytesPerFrame);         // bytes per frame
+    put16(h + 34, 16);                     // bits per sample
     std::memcpy(h + 36, "data", 4);
     put32(h + 40, dataBytes);
 }

@@ -16,7 +16,7 @@ public:
     explicit WavWriter(uint64_t maxDataBytes = kWavMaxDataBytes) : maxDataBytes_(maxDataBytes) {}
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
-    ~WavWriter();  // closes an open file (sizes patched)
+    ~WavWriter(); // closes an open file (sizes patched)
 
     // Creates or replaces the file and writes its header. A file still open is closed first.
     bool open(const std::string& path, std::string& error);

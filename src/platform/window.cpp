@@ -25,8 +25,8 @@ bool startVideo(const WindowSettings& settings, std::string& error) {
         return false;
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = "cannot open a display (" + sdlError() +
-                "); run with --headless to play without one";
+        error =
+            "cannot open a display (" + sdlError() + "); run with --headless to play without one";
         return false;
     }
     // Without a display SDL falls back to drivers that show nothing.
@@ -86,12 +86,12 @@ bool Window::open(const WindowSettings& settings, std::string& error) {
         if (SDL_GetDisplayBounds(0, &place) != 0)
             place = SDL_Rect{0, 0, settings.width, settings.height};
     }
-    window_ = SDL_CreateWindow(settings.title.c_str(), place.x, place.y, place.w, place.h,
-                               flags);
+    window_ = SDL_CreateWindow(settings.title.c_str(), place.x, place.y, place.w, place.h, flags);
     if (!window_) {
-        error = "cannot create the window (" + sdlError() + ")" +
-                (settings.headless ? std::string("; try a smaller picture size")
-                                   : std::string("; run with --headless to play without a display"));
+        error =
+            "cannot create the window (" + sdlError() + ")" +
+            (settings.headless ? std::string("; try a smaller picture size")
+                               : std::string("; run with --headless to play without a display"));
         close();
         return false;
     }
@@ -136,9 +136,9 @@ void Window::showPixels(const void* pixels, int width, int height, int pitch, bo
         if (p.texture) SDL_DestroyTexture(p.texture);
         // Scaled pictures are filtered; one at its own size lands pixel for pixel.
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-        p.texture = SDL_CreateTexture(
-            p.renderer, sixteenBit ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888,
-            SDL_TEXTUREACCESS_STREAMING, width, height);
+        p.texture = SDL_CreateTexture(p.renderer,
+                                      sixteenBit ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888,
+                                      SDL_TEXTUREACCESS_STREAMING, width, height);
         if (!p.texture) return;
         p.width = width;
         p.height = height;
@@ -196,8 +196,10 @@ void Window::drawableSize(int& width, int& height) const {
     width = settings_.width;
     height = settings_.height;
     if (!window_) return;
-    if (context_) SDL_GL_GetDrawableSize(window_, &width, &height);
-    else if (presenter_) SDL_GetRendererOutputSize(presenter_->renderer, &width, &height);
+    if (context_)
+        SDL_GL_GetDrawableSize(window_, &width, &height);
+    else if (presenter_)
+        SDL_GetRendererOutputSize(presenter_->renderer, &width, &height);
 }
 
 int Window::desktopBitsPerPixel() const {
@@ -219,7 +221,8 @@ std::string probeOpenGLRenderer(const WindowSettings& settings, std::string& err
     if (!startVideo(settings, error)) return {};
     setContextAttributes();
     std::string renderer;
-    SDL_Window* window = SDL_CreateWindow("probe", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    SDL_Window* window =
+        SDL_CreateWindow("probe", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
     if (!context) {
         error = "OpenGL 3.3 core is not available (" + sdlError() + kNoOpenGL;
@@ -228,8 +231,10 @@ std::string probeOpenGLRenderer(const WindowSettings& settings, std::string& err
         auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
         constexpr unsigned int kRenderer = 0x1F01; // GL_RENDERER
         const unsigned char* name = getString ? getString(kRenderer) : nullptr;
-        if (name) renderer = reinterpret_cast<const char*>(name);
-        else error = "the OpenGL context does not name its renderer";
+        if (name)
+            renderer = reinterpret_cast<const char*>(name);
+        else
+            error = "the OpenGL context does not name its renderer";
         SDL_GL_DeleteContext(context);
     }
     if (window) SDL_DestroyWindow(window);

@@ -11,7 +11,7 @@
 struct SDL_Window;
 
 struct WindowSettings {
-    int width = 640;   // drawable size in a window; the picture size in full screen
+    int width = 640; // drawable size in a window; the picture size in full screen
     int height = 480;
     bool fullScreen = false; // covers the desktop; the picture is scaled to fit
     bool headless = false;
@@ -28,7 +28,7 @@ enum class WindowEvent {
     Space,
     Left,
     Right,
-    ShiftLeft,  // Left or Right with a Shift key held
+    ShiftLeft, // Left or Right with a Shift key held
     ShiftRight,
     PageUp,
     PageDown,

@@ -30,12 +30,10 @@ std::string matchIgnoringCase(const std::string& path) {
     size_t start = absolute ? 1 : 0;
     while (start <= path.size()) {
         size_t end = path.find('/', start);
-        if (end == std::string::npos)
-            end = path.size();
+        if (end == std::string::npos) end = path.size();
         const std::string component = path.substr(start, end - start);
         start = end + 1;
-        if (component.empty())
-            continue;
+        if (component.empty()) continue;
         const std::string directory = result.empty() ? "." : result;
         const std::string joined =
             result.empty() || result.back() == '/' ? result + component : result + "/" + component;
@@ -53,8 +51,7 @@ std::string matchIgnoringCase(const std::string& path) {
                 break;
             }
         }
-        if (found.empty())
-            return {};
+        if (found.empty()) return {};
         result = result.empty() || result.back() == '/' ? result + found : result + "/" + found;
     }
     return result;
@@ -65,19 +62,16 @@ std::string matchIgnoringCase(const std::string& path) {
 std::string resolveAssetPath(const std::string& scriptPath) {
     std::string mapped = scriptPath;
     std::replace(mapped.begin(), mapped.end(), '\\', '/');
-    if (exists(mapped))
-        return mapped;
+    if (exists(mapped)) return mapped;
 
     std::string trimmed = mapped;
     while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\t'))
         trimmed.pop_back();
-    if (exists(trimmed))
-        return trimmed;
+    if (exists(trimmed)) return trimmed;
 
     for (const std::string& candidate : {mapped, trimmed}) {
         const std::string matched = matchIgnoringCase(candidate);
-        if (!matched.empty())
-            return matched;
+        if (!matched.empty()) return matched;
     }
     return mapped;
 }

@@ -24,8 +24,7 @@ void SceneObject::resizeMesh(int pointTotal, int polygonTotal) {
     normals.assign(n, Vec3{});
     colours.assign(n, VertexLight{0, 0, 0});
     polygons.assign(static_cast<size_t>(std::max(polygonTotal, 0)), Polygon{});
-    for (Polygon& polygon : polygons)
-        polygon.owner = this;
+    for (Polygon& polygon : polygons) polygon.owner = this;
 }
 
 // Two squares 0.01 apart facing opposite ways, so the quad is seen from both sides.
@@ -40,8 +39,7 @@ void SceneObject::makeQuad(double width, double height, uint32_t colour) {
     }
     const int indices[4][3] = {{0, 1, 2}, {0, 2, 3}, {5, 4, 7}, {5, 7, 6}};
     for (int i = 0; i < 4; ++i) {
-        for (int k = 0; k < 3; ++k)
-            polygons[i].index[k] = indices[i][k];
+        for (int k = 0; k < 3; ++k) polygons[i].index[k] = indices[i][k];
         polygons[i].colour = colour;
     }
 }
@@ -52,15 +50,13 @@ void RenderList::appendObject(std::unique_ptr<SceneObject> object) {
 
 SceneObject* RenderList::findObject(const std::string& name) const {
     for (const auto& object : objects)
-        if (!object->name.empty() && object->name == name)
-            return object.get();
+        if (!object->name.empty() && object->name == name) return object.get();
     return nullptr;
 }
 
 void RenderList::collectPolygons() {
     size_t total = 0;
-    for (const auto& object : objects)
-        total += object->polygons.size();
+    for (const auto& object : objects) total += object->polygons.size();
     polygons.clear();
     polygons.reserve(total);
     for (const auto& object : objects) {
@@ -73,14 +69,10 @@ void RenderList::collectPolygons() {
 
 RenderList& membershipList(Scene& scene, const SceneObject& object) {
     const bool transparent = object.transparency > 0;
-    if (transparent && object.outline)
-        return scene.transparentOutlineList;
-    if (object.smoothing)
-        return scene.smoothList;
-    if (transparent)
-        return scene.transparentList;
-    if (object.outline)
-        return scene.outlineList;
+    if (transparent && object.outline) return scene.transparentOutlineList;
+    if (object.smoothing) return scene.smoothList;
+    if (transparent) return scene.transparentList;
+    if (object.outline) return scene.outlineList;
     return scene.plainList;
 }
 

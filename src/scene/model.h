@@ -29,7 +29,7 @@ struct Angles {
 struct MotionKey {
     enum Channel { X, Y, Z, Heading, Pitch, Bank, ScaleX, ScaleY, ScaleZ, ChannelCount };
     double channels[ChannelCount] = {}; // x, y, z in file metres; angles in degrees
-    double frame = 0;                    // scene frame number
+    double frame = 0;                   // scene frame number
 };
 
 // The keys of an object, the camera or a light. The key array is shared, never copied:
@@ -40,15 +40,15 @@ struct Motion {
 };
 
 struct Polygon {
-    int index[3] = {0, 0, -1};   // point indices; the third is -1 for a two-point polygon
-    uint32_t colour = 0xFFFFFF;   // the surface colour
+    int index[3] = {0, 0, -1};  // point indices; the third is -1 for a two-point polygon
+    uint32_t colour = 0xFFFFFF; // the surface colour
     SceneObject* owner = nullptr;
-    TexCoord uv[3] = {};          // set by the texture projection
-    Texture* texture = nullptr;   // null until a projection gives the polygon a texture
+    TexCoord uv[3] = {};        // set by the texture projection
+    Texture* texture = nullptr; // null until a projection gives the polygon a texture
 };
 
 struct Camera {
-    double projection = 0;  // pixel distance of the image plane: width x zoom / 3.23
+    double projection = 0; // pixel distance of the image plane: width x zoom / 3.23
     Vec3 position;
     Angles rotation;
     Motion motion;
@@ -57,15 +57,15 @@ struct Camera {
 // An object's matrices for one frame, rebuilt before its points are transformed.
 struct ObjectTransform {
     double objectRotation[3][3] = {};
-    double relativePosition[3] = {};  // position - camera position
-    double cameraRotation[3][3] = {}; // inverse rotation of the camera
-    double viewMatrix[4][3] = {};     // object space -> camera space, scale included
+    double relativePosition[3] = {};    // position - camera position
+    double cameraRotation[3][3] = {};   // inverse rotation of the camera
+    double viewMatrix[4][3] = {};       // object space -> camera space, scale included
     double projectionMatrix[4][4] = {}; // camera space -> homogeneous pixels (cols 0, 1, 3)
 };
 
 struct Light {
     Vec3 position;
-    Vec3 viewPosition;   // camera space, updated at the start of every list pass
+    Vec3 viewPosition;    // camera space, updated at the start of every list pass
     VertexLight colour{}; // LightColor x LgtIntensity / 255
     double range = 0;     // 0 = no falloff; > 0 = LightRange x 100; -1 = falloff, range 0
     Motion motion;
@@ -96,28 +96,28 @@ public:
     Vec3 extent;
 
     // Mesh. points, viewPoints, screenPoints, normals and colours have one entry per point.
-    std::vector<Vec3> points;       // object space, scene units
+    std::vector<Vec3> points; // object space, scene units
     std::vector<Polygon> polygons;
 
     // Surface.
-    Texture* texture = nullptr;          // null = untextured; owned by the TextureList
+    Texture* texture = nullptr;            // null = untextured; owned by the TextureList
     std::unique_ptr<Texture> emptyTexture; // the record kept when the image failed to load
-    Angles mapAngles;                    // orientation of the texture projection
-    TextureList* textures = nullptr;     // where the reader finds or loads the image
-    Vec3 textureSize;                    // TSIZ x 101 per axis
+    Angles mapAngles;                      // orientation of the texture projection
+    TextureList* textures = nullptr;       // where the reader finds or loads the image
+    Vec3 textureSize;                      // TSIZ x 101 per axis
 
     // Work arrays, rewritten by every frame's transform and lighting.
-    std::vector<Vec3> viewPoints;          // camera space
+    std::vector<Vec3> viewPoints;           // camera space
     std::vector<ScreenVertex> screenPoints; // pixel x, pixel y, camera depth
     std::vector<Vec3> normals;
-    std::vector<VertexLight> colours;       // light per point, channels clamped to 1.0
+    std::vector<VertexLight> colours; // light per point, channels clamped to 1.0
 
     ObjectTransform transform;
     Motion motion;
 
-    bool smoothing = false;     // FLAG bit 0x0004
-    bool outline = false;       // FLAG bit 0x0002
-    double transparency = 0.0;  // TRAN / 255; 0 = opaque
+    bool smoothing = false;    // FLAG bit 0x0004
+    bool outline = false;      // FLAG bit 0x0002
+    double transparency = 0.0; // TRAN / 255; 0 = opaque
 
     std::string name; // the first surface name of the object file
 };
@@ -142,28 +142,28 @@ public:
     SceneObject* currentObject = nullptr; // reader scratch
     Light* currentLight = nullptr;        // reader scratch
 
-    RenderList plainList;               // opaque, neither bit; lens flares
-    RenderList smoothList;              // smoothing bit
-    RenderList outlineList;             // opaque with the outline bit
-    RenderList transparentList;         // transparent without the outline bit
-    RenderList transparentOutlineList;  // transparent with the outline bit
-    LightList lights;                   // lights that take part in lighting, file order
-    LightList unlitLights;              // lights with falloff and range 0: they light
-                                        // nothing, but their flares and keys exist
+    RenderList plainList;              // opaque, neither bit; lens flares
+    RenderList smoothList;             // smoothing bit
+    RenderList outlineList;            // opaque with the outline bit
+    RenderList transparentList;        // transparent without the outline bit
+    RenderList transparentOutlineList; // transparent with the outline bit
+    LightList lights;                  // lights that take part in lighting, file order
+    LightList unlitLights;             // lights with falloff and range 0: they light
+                                       // nothing, but their flares and keys exist
 
-    Camera camera;              // every object and light of the scene is seen through it
+    Camera camera; // every object and light of the scene is seen through it
     double zoom = 0;
-    VertexLight ambient{};      // AmbientColor x AmbIntensity / 255
-    int loopLength = 0;         // LastFrame
+    VertexLight ambient{}; // AmbientColor x AmbIntensity / 255
+    int loopLength = 0;    // LastFrame
     bool looping = true;
-    double fogDistance = 0;     // FogMaxDist x 100 when FogType is 1, else 0
-    uint32_t fogColour = 0;     // also the clear colour
+    double fogDistance = 0; // FogMaxDist x 100 when FogType is 1, else 0
+    uint32_t fogColour = 0; // also the clear colour
     bool hideTranspInFog = true;
-    double flareSize = 1.0;     // the full size of every lens flare, as a scale
-    bool slowFlares = false;    // flares fade in and out instead of switching
-    bool keysOnly = false;      // read for its motions alone: never drawn
+    double flareSize = 1.0;  // the full size of every lens flare, as a scale
+    bool slowFlares = false; // flares fade in and out instead of switching
+    bool keysOnly = false;   // read for its motions alone: never drawn
     std::string name;
-    double lastTime = 0;        // the time of the last render, before looping reduced it
+    double lastTime = 0;             // the time of the last render, before looping reduced it
     TextureList* textures = nullptr; // where the reader finds or loads images
 };
 

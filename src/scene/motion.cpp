@@ -8,15 +8,13 @@ constexpr int kChannels = MotionKey::ChannelCount;
 void interpolate(const MotionKey* const* keys, int count, double time, double out[kChannels]) {
     for (int c = 0; c < kChannels; ++c) {
         double diff[4];
-        for (int k = 0; k < count; ++k)
-            diff[k] = keys[k]->channels[c];
+        for (int k = 0; k < count; ++k) diff[k] = keys[k]->channels[c];
         // After this loop diff[k] is the divided difference over keys 0..k.
         for (int order = 1; order < count; ++order)
             for (int k = count - 1; k >= order; --k)
                 diff[k] = (diff[k] - diff[k - 1]) / (keys[k]->frame - keys[k - order]->frame);
         double value = diff[count - 1];
-        for (int k = count - 2; k >= 0; --k)
-            value = diff[k] + (time - keys[k]->frame) * value;
+        for (int k = count - 2; k >= 0; --k) value = diff[k] + (time - keys[k]->frame) * value;
         out[c] = value;
     }
 }
@@ -34,14 +32,12 @@ void store(const double channel[kChannels], Vec3& position, Angles& rotation, Ve
 
 void evaluateMotion(const Motion& motion, double time, Vec3& position, Angles& rotation,
                     Vec3& scale) {
-    if (!motion.keys || motion.keys->empty())
-        return;
+    if (!motion.keys || motion.keys->empty()) return;
     const std::vector<MotionKey>& keys = *motion.keys;
     const int n = static_cast<int>(keys.size());
 
     int i = 0;
-    while (i < n && keys[i].frame < time)
-        ++i;
+    while (i < n && keys[i].frame < time) ++i;
     if (i == n) {
         store(keys[n - 1].channels, position, rotation, scale);
         return;
@@ -50,8 +46,7 @@ void evaluateMotion(const Motion& motion, double time, Vec3& position, Angles& r
         store(keys[i].channels, position, rotation, scale);
         return;
     }
-    if (i == 0)
-        return;
+    if (i == 0) return;
 
     // keys[i - 1].frame < time < keys[i].frame. The outer keys of the usual stencil join
     // only while the frames keep increasing.
@@ -64,15 +59,12 @@ void evaluateMotion(const Motion& motion, double time, Vec3& position, Angles& r
         else
             first = i - 2, last = i + 1;
     }
-    if (first < i - 1 && keys[first].frame >= keys[first + 1].frame)
-        first = i - 1;
-    if (last > i && keys[last].frame <= keys[last - 1].frame)
-        last = i;
+    if (first < i - 1 && keys[first].frame >= keys[first + 1].frame) first = i - 1;
+    if (last > i && keys[last].frame <= keys[last - 1].frame) last = i;
 
     const MotionKey* used[4];
     int count = 0;
-    for (int k = first; k <= last; ++k)
-        used[count++] = &keys[k];
+    for (int k = first; k <= last; ++k) used[count++] = &keys[k];
     double channel[kChannels];
     interpolate(used, count, time, channel);
     store(channel, position, rotation, scale);

@@ -31,16 +31,14 @@ struct Bytes {
     // First position at or after `from` where the four-character `id` starts.
     size_t find(const char* id, size_t from) const {
         for (size_t at = from; has(at, 4); ++at)
-            if (std::memcmp(&data[at], id, 4) == 0)
-                return at;
+            if (std::memcmp(&data[at], id, 4) == 0) return at;
         return kNotFound;
     }
 };
 
 bool load(const std::string& path, Bytes& bytes, std::string& error) {
     std::string data;
-    if (!readWholeFile(path, kSceneFileLimit, data, error))
-        return false;
+    if (!readWholeFile(path, kSceneFileLimit, data, error)) return false;
     bytes.data.assign(data.begin(), data.end());
     return true;
 }
@@ -62,13 +60,11 @@ bool readSurface(const Bytes& bytes, bool withColour, Surface& surface, const st
         return false;
     }
     size_t end = srfs + 8;
-    while (bytes.has(end, 1) && bytes.data[end] != 0 && !std::isspace(bytes.data[end]))
-        ++end;
+    while (bytes.has(end, 1) && bytes.data[end] != 0 && !std::isspace(bytes.data[end])) ++end;
     surface.name.assign(bytes.data.begin() + srfs + 8, bytes.data.begin() + end);
 
     const size_t surf = bytes.find("SURF", end);
-    if (surf == kNotFound)
-        return true;
+    if (surf == kNotFound) return true;
     size_t from = surf + 4;
     if (withColour) {
         const size_t colr = bytes.find("COLR", from);
@@ -159,8 +155,7 @@ bool readPolygons(const Bytes& bytes, size_t from, size_t pointCount,
         const int16_t surface = int16_t(bytes.u16(at + 2 + 2 * n));
         at += 2 * n + 4;
         const bool detail = detailRecords > 0;
-        if (detail)
-            --detailRecords;
+        if (detail) --detailRecords;
         if (surface < 0) {
             if (at + 2 > end) {
                 error = path + ": truncated POLS chunk";
@@ -169,8 +164,7 @@ bool readPolygons(const Bytes& bytes, size_t from, size_t pointCount,
             detailRecords += bytes.u16(at);
             at += 2;
         }
-        if (detail || n < 2)
-            continue;
+        if (detail || n < 2) continue;
         if (n == 2) {
             Polygon line;
             line.index[0] = index[0];
@@ -199,11 +193,9 @@ struct TextureChunks {
 
 // Text of a 2-byte-sized sub-chunk at `id`, up to its first NUL.
 bool subChunkText(const Bytes& bytes, size_t id, size_t limit, std::string& text) {
-    if (!bytes.has(id, 6))
-        return false;
+    if (!bytes.has(id, 6)) return false;
     const size_t length = bytes.u16(id + 4);
-    if (!bytes.has(id + 6, length))
-        return false;
+    if (!bytes.has(id + 6, length)) return false;
     const char* begin = reinterpret_cast<const char*>(&bytes.data[id + 6]);
     text.assign(begin, strnlen(begin, std::min(length, limit)));
     return true;
@@ -213,36 +205,31 @@ bool subChunkText(const Bytes& bytes, size_t id, size_t limit, std::string& text
 bool readTextureChunks(const Bytes& bytes, TextureChunks& texture, const std::string& path,
                        std::string& error) {
     const size_t ctex = bytes.find("CTEX", 0);
-    if (ctex == kNotFound)
-        return true;
+    if (ctex == kNotFound) return true;
     if (!subChunkText(bytes, ctex, 255, texture.type)) {
         error = path + ": truncated CTEX";
         return false;
     }
     const size_t timg = bytes.find("TIMG", ctex + 6);
-    if (timg == kNotFound)
-        return true;
+    if (timg == kNotFound) return true;
     if (!subChunkText(bytes, timg, 255, texture.image)) {
         error = path + ": truncated TIMG";
         return false;
     }
     const size_t tflg = bytes.find("TFLG", timg + 6);
-    if (tflg == kNotFound)
-        return true;
+    if (tflg == kNotFound) return true;
     if (!bytes.has(tflg, 8)) {
         error = path + ": truncated TFLG";
         return false;
     }
     texture.flags = bytes.u16(tflg + 6);
     const size_t tsiz = bytes.find("TSIZ", tflg + 8);
-    if (tsiz == kNotFound)
-        return true;
+    if (tsiz == kNotFound) return true;
     if (!bytes.has(tsiz, 18)) {
         error = path + ": truncated TSIZ";
         return false;
     }
-    for (int k = 0; k < 3; ++k)
-        texture.size[k] = bytes.f32(tsiz + 6 + 4 * k);
+    for (int k = 0; k < 3; ++k) texture.size[k] = bytes.f32(tsiz + 6 + 4 * k);
     return true;
 }
 
@@ -251,7 +238,7 @@ bool readTextureChunks(const Bytes& bytes, TextureChunks& texture, const std::st
 void projectTexture(SceneObject& object, const TextureChunks& chunks) {
     const double x = object.textureSize.x * 1.01, y = object.textureSize.y * 1.01,
                  z = object.textureSize.z * 1.01;
-    const char axis = chunks.flags & 0x0001 ? 'X'
+    const char axis = chunks.flags & 0x0001   ? 'X'
                       : chunks.flags & 0x0002 ? 'Y'
                       : chunks.flags & 0x0004 ? 'Z'
                                               : 0;
@@ -283,9 +270,9 @@ void attachTexture(SceneObject& object, const TextureChunks& chunks) {
     object.emptyTexture = std::make_unique<Texture>();
     object.emptyTexture->device = object.textures ? object.textures->device : nullptr;
     object.texture = object.emptyTexture.get();
-    if (!object.textures)
-        return;
-    Texture* found = object.textures->findOrLoad(resolveAssetPath(chunks.image), object.emptyTexture);
+    if (!object.textures) return;
+    Texture* found =
+        object.textures->findOrLoad(resolveAssetPath(chunks.image), object.emptyTexture);
     if (!found) {
         object.texture = object.emptyTexture.get();
         return;
@@ -299,25 +286,20 @@ void attachTexture(SceneObject& object, const TextureChunks& chunks) {
 
 bool readObject(SceneObject& object, const std::string& path, std::string& error) {
     Bytes bytes;
-    if (!load(path, bytes, error))
-        return false;
+    if (!load(path, bytes, error)) return false;
     object.position = Vec3{};
     object.rotation = Angles{};
     object.scale = Vec3{1, 1, 1};
 
     Surface surface;
-    if (!readSurface(bytes, true, surface, path, error))
-        return false;
+    if (!readSurface(bytes, true, surface, path, error)) return false;
     std::vector<Vec3> points;
     size_t pointsEnd = 0;
-    if (!readPoints(bytes, points, pointsEnd, path, error))
-        return false;
+    if (!readPoints(bytes, points, pointsEnd, path, error)) return false;
     std::vector<Polygon> polygons;
-    if (!readPolygons(bytes, pointsEnd, points.size(), polygons, path, error))
-        return false;
+    if (!readPolygons(bytes, pointsEnd, points.size(), polygons, path, error)) return false;
     TextureChunks chunks;
-    if (!readTextureChunks(bytes, chunks, path, error))
-        return false;
+    if (!readTextureChunks(bytes, chunks, path, error)) return false;
 
     object.name = surface.name;
     object.smoothing = surface.smoothing;
@@ -332,18 +314,15 @@ bool readObject(SceneObject& object, const std::string& path, std::string& error
         object.polygons[i].colour = surface.colour;
     }
     object.textureSize = {chunks.size[0] * 101.0, chunks.size[1] * 101.0, chunks.size[2] * 101.0};
-    if (!chunks.image.empty())
-        attachTexture(object, chunks);
+    if (!chunks.image.empty()) attachTexture(object, chunks);
     return true;
 }
 
 bool readSurfaceBits(SceneObject& object, const std::string& path, std::string& error) {
     Bytes bytes;
-    if (!load(path, bytes, error))
-        return false;
+    if (!load(path, bytes, error)) return false;
     Surface surface;
-    if (!readSurface(bytes, false, surface, path, error))
-        return false;
+    if (!readSurface(bytes, false, surface, path, error)) return false;
     object.smoothing = surface.smoothing;
     object.outline = surface.outline;
     object.transparency = surface.transparency;

@@ -43,13 +43,10 @@ public:
             pushedBack_.clear();
             return true;
         }
-        while (at_ < text_.size() && isBlank(text_[at_]))
-            ++at_;
-        if (at_ == text_.size())
-            return fail(missing);
+        while (at_ < text_.size() && isBlank(text_[at_])) ++at_;
+        if (at_ == text_.size()) return fail(missing);
         const size_t start = at_;
-        while (at_ < text_.size() && !isBlank(text_[at_]))
-            ++at_;
+        while (at_ < text_.size() && !isBlank(text_[at_])) ++at_;
         if (at_ - start > kLongestToken)
             return fail("token longer than 79 characters: " + text_.substr(start, 20) + "...");
         token = text_.substr(start, at_ - start);
@@ -61,15 +58,13 @@ public:
     bool skip(int count, const std::string& after) {
         std::string token;
         for (int i = 0; i < count; ++i)
-            if (!next(token, "file ends in the values after " + after))
-                return false;
+            if (!next(token, "file ends in the values after " + after)) return false;
         return true;
     }
 
     bool number(double& value, const std::string& after) {
         std::string token;
-        if (!next(token, "file ends before the value of " + after))
-            return false;
+        if (!next(token, "file ends before the value of " + after)) return false;
         char* end = nullptr;
         value = std::strtod(token.c_str(), &end);
         if (end != token.c_str() + token.size() || !std::isfinite(value))
@@ -85,8 +80,7 @@ public:
         const std::string missing = std::string("no ") + *wanted.begin();
         std::string token;
         for (;;) {
-            if (!next(token, missing))
-                return false;
+            if (!next(token, missing)) return false;
             for (const char* w : wanted)
                 if (token == w) {
                     found = token;
@@ -108,31 +102,25 @@ public:
 
     // After LoadObject: one separator character, then the rest of the line.
     bool restOfLine(std::string& line, const std::string& after) {
-        if (at_ < text_.size() && text_[at_] != '\n' && text_[at_] != '\r')
-            ++at_;
+        if (at_ < text_.size() && text_[at_] != '\n' && text_[at_] != '\r') ++at_;
         const size_t start = at_;
-        while (at_ < text_.size() && text_[at_] != '\n' && text_[at_] != '\r')
-            ++at_;
+        while (at_ < text_.size() && text_[at_] != '\n' && text_[at_] != '\r') ++at_;
         line = text_.substr(start, at_ - start);
-        if (line.empty())
-            return fail("no path after " + after);
+        if (line.empty()) return fail("no path after " + after);
         if (line.size() > kLongestToken)
             return fail("path after " + after + " longer than 79 characters");
         return true;
     }
 
     void skipLine() {
-        while (at_ < text_.size() && text_[at_] != '\n' && text_[at_] != '\r')
-            ++at_;
+        while (at_ < text_.size() && text_[at_] != '\n' && text_[at_] != '\r') ++at_;
     }
 
     // A key count (truncated) and the keys: ten values each, then four skipped tokens.
     bool motion(Motion& motion, const std::string& owner) {
         double count = 0;
-        if (!number(count, owner))
-            return false;
-        if (count < 0 || count > 1e9)
-            return fail("key count of " + owner + " is not usable");
+        if (!number(count, owner)) return false;
+        if (count < 0 || count > 1e9) return fail("key count of " + owner + " is not usable");
         const auto keyCount = static_cast<long>(count);
         // Every key takes at least 28 characters, so a count the file cannot hold fails
         // before anything is allocated for it.
@@ -142,8 +130,7 @@ public:
         auto keys = std::make_shared<std::vector<MotionKey>>(static_cast<size_t>(keyCount));
         for (MotionKey& key : *keys) {
             for (double& channel : key.channels)
-                if (!number(channel, "the keys of " + owner))
-                    return false;
+                if (!number(channel, "the keys of " + owner)) return false;
             if (!number(key.frame, "the keys of " + owner) || !skip(4, "the keys of " + owner))
                 return false;
         }
@@ -162,8 +149,7 @@ private:
 // The light's keys with the three scale channels set to 1.0.
 Motion flareMotion(const Motion& light) {
     auto keys = std::make_shared<std::vector<MotionKey>>();
-    if (light.keys)
-        *keys = *light.keys;
+    if (light.keys) *keys = *light.keys;
     for (MotionKey& key : *keys)
         key.channels[MotionKey::ScaleX] = key.channels[MotionKey::ScaleY] =
             key.channels[MotionKey::ScaleZ] = 1.0;
@@ -181,24 +167,20 @@ public:
 
     bool read() {
         double lastFrame = 0;
-        if (!tokens_.seek("LastFrame") || !tokens_.number(lastFrame, "LastFrame"))
-            return false;
+        if (!tokens_.seek("LastFrame") || !tokens_.number(lastFrame, "LastFrame")) return false;
         // The frame count is kept as an int; one it cannot hold is refused, not wrapped.
         if (!(lastFrame > -2147483649.0 && lastFrame < 2147483648.0))
             return tokens_.fail("LastFrame out of range");
         scene_.loopLength = static_cast<int>(lastFrame);
-        if (!readObjects() || !readLights() || !readCamera())
-            return false;
+        if (!readObjects() || !readLights() || !readCamera()) return false;
         double zoom = 0;
-        if (!tokens_.seek("ZoomFactor") || !tokens_.number(zoom, "ZoomFactor"))
-            return false;
+        if (!tokens_.seek("ZoomFactor") || !tokens_.number(zoom, "ZoomFactor")) return false;
         scene_.zoom = zoom;
         if (mode_ == Reading::KeysOnly) {
             scene_.keysOnly = true;
             return true;
         }
-        if (!readFog())
-            return false;
+        if (!readFog()) return false;
         scene_.plainList.collectPolygons();
         scene_.smoothList.collectPolygons();
         scene_.outlineList.collectPolygons();
@@ -211,50 +193,39 @@ private:
     bool colour(double rgb[3], const char* keyword) {
         double intensity = 0;
         for (int k = 0; k < 3; ++k)
-            if (!tokens_.number(rgb[k], keyword))
-                return false;
-        if (!tokens_.skip(1, keyword) || !tokens_.number(intensity, keyword))
-            return false;
-        for (int k = 0; k < 3; ++k)
-            rgb[k] = rgb[k] * intensity / 255;
+            if (!tokens_.number(rgb[k], keyword)) return false;
+        if (!tokens_.skip(1, keyword) || !tokens_.number(intensity, keyword)) return false;
+        for (int k = 0; k < 3; ++k) rgb[k] = rgb[k] * intensity / 255;
         return true;
     }
 
     bool readObjects() {
         std::string found;
         for (;;) {
-            if (!tokens_.seek({"AmbientColor", "LoadObject"}, found))
-                return false;
-            if (found == "AmbientColor")
-                break;
-            if (!readObject())
-                return false;
+            if (!tokens_.seek({"AmbientColor", "LoadObject"}, found)) return false;
+            if (found == "AmbientColor") break;
+            if (!readObject()) return false;
         }
-        if (!full())
-            return true;
+        if (!full()) return true;
         double rgb[3];
-        if (!colour(rgb, "AmbientColor"))
-            return false;
+        if (!colour(rgb, "AmbientColor")) return false;
         scene_.ambient = VertexLight{rgb[0], rgb[1], rgb[2]};
         return true;
     }
 
     bool readObject() {
         std::string path;
-        if (!tokens_.restOfLine(path, "LoadObject"))
-            return false;
+        if (!tokens_.restOfLine(path, "LoadObject")) return false;
         auto object = std::make_unique<SceneObject>();
         object->textures = scene_.textures;
         const std::string objectPath = resolveAssetPath(path);
         std::string error;
         const bool ok = full() ? ::readObject(*object, objectPath, error)
                                : readSurfaceBits(*object, objectPath, error);
-        if (!ok)
-            return tokens_.failWith(error);
+        if (!ok) return tokens_.failWith(error);
         if (!tokens_.skip(6, "LoadObject") || !tokens_.motion(object->motion, "object " + path))
             return false;
-        if (full())
-            object->computeExtent();
+        if (full()) object->computeExtent();
         // Set once the object is kept, so that a failed read leaves no dangling pointer.
         scene_.currentObject = object.get();
         appendByMembership(scene_, std::move(object));
@@ -263,13 +234,10 @@ private:
 
     bool readLights() {
         std::string found;
-        if (!tokens_.seek({"ShowCamera", "AddLight"}, found))
-            return false;
+        if (!tokens_.seek({"ShowCamera", "AddLight"}, found)) return false;
         while (found == "AddLight") {
-            if (!readLight())
-                return false;
-            if (!tokens_.seek({"ShowCamera", "AddLight"}, found))
-                return false;
+            if (!readLight()) return false;
+            if (!tokens_.seek({"ShowCamera", "AddLight"}, found)) return false;
         }
         return true;
     }
@@ -279,10 +247,8 @@ private:
         const std::string owner = "light " + std::to_string(lightNumber_);
         const auto endOfLight = {"AddLight", "ShowCamera"};
         std::string found;
-        if (!tokens_.seek({"LightMotion"}, found, endOfLight))
-            return false;
-        if (found.empty())
-            return tokens_.fail("no LightMotion in " + owner);
+        if (!tokens_.seek({"LightMotion"}, found, endOfLight)) return false;
+        if (found.empty()) return tokens_.fail("no LightMotion in " + owner);
         tokens_.skipLine();
         double channels = 0;
         auto light = std::make_unique<Light>();
@@ -290,25 +256,20 @@ private:
             return false;
 
         if (full()) {
-            if (!tokens_.seek({"LightColor"}, found, endOfLight))
-                return false;
-            if (found.empty())
-                return tokens_.fail("no LightColor in " + owner);
+            if (!tokens_.seek({"LightColor"}, found, endOfLight)) return false;
+            if (found.empty()) return tokens_.fail("no LightColor in " + owner);
             double rgb[3];
-            if (!colour(rgb, "LightColor"))
-                return false;
+            if (!colour(rgb, "LightColor")) return false;
             light->colour = VertexLight{rgb[0], rgb[1], rgb[2]};
             light->range = 0;
             if (!tokens_.seek({"LightFalloff", "LensFlare", "ShadowType"}, found, endOfLight))
                 return false;
-            if (found == "LightFalloff" && !readFalloff(*light, owner, found))
-                return false;
+            if (found == "LightFalloff" && !readFalloff(*light, owner, found)) return false;
         } else if (!tokens_.seek({"LensFlare", "ShadowType"}, found, endOfLight)) {
             return false;
         }
 
-        if (found == "LensFlare" && !readFlare(*light, owner))
-            return false;
+        if (found == "LensFlare" && !readFlare(*light, owner)) return false;
 
         LightList& list = full() && light->range == -1 ? scene_.unlitLights : scene_.lights;
         scene_.currentLight = light.get();
@@ -321,16 +282,12 @@ private:
     bool readFalloff(Light& light, const std::string& owner, std::string& found) {
         const auto endOfLight = {"AddLight", "ShowCamera"};
         double falloff = 0;
-        if (!tokens_.number(falloff, "LightFalloff"))
-            return false;
+        if (!tokens_.number(falloff, "LightFalloff")) return false;
         if (falloff == 1) {
-            if (!tokens_.seek({"LightRange"}, found, endOfLight))
-                return false;
+            if (!tokens_.seek({"LightRange"}, found, endOfLight)) return false;
             double range = 0;
-            if (found.empty())
-                return tokens_.fail("LightFalloff 1 without LightRange in " + owner);
-            if (!tokens_.number(range, "LightRange"))
-                return false;
+            if (found.empty()) return tokens_.fail("LightFalloff 1 without LightRange in " + owner);
+            if (!tokens_.number(range, "LightRange")) return false;
             light.range = range == 0 ? -1 : range * 100;
         }
         return tokens_.seek({"LensFlare", "ShadowType"}, found, endOfLight);
@@ -338,23 +295,18 @@ private:
 
     bool readFlare(const Light& light, const std::string& owner) {
         double on = 0, intensity = 0;
-        if (!tokens_.number(on, "LensFlare"))
-            return false;
-        if (on != 1)
-            return true;
+        if (!tokens_.number(on, "LensFlare")) return false;
+        if (on != 1) return true;
         std::string found;
         if (!tokens_.seek({"FlareIntensity"}, found, {"ShadowType", "AddLight", "ShowCamera"}))
             return false;
-        if (found.empty())
-            return tokens_.fail("LensFlare 1 without FlareIntensity in " + owner);
-        if (!tokens_.number(intensity, "FlareIntensity"))
-            return false;
+        if (found.empty()) return tokens_.fail("LensFlare 1 without FlareIntensity in " + owner);
+        if (!tokens_.number(intensity, "FlareIntensity")) return false;
 
         std::unique_ptr<SceneObject> flare;
         if (full()) {
             flare = std::make_unique<LensFlare>(intensity * 600, flareTexture());
-            if (emptyFlareTexture_)
-                flare->emptyTexture = std::move(emptyFlareTexture_);
+            if (emptyFlareTexture_) flare->emptyTexture = std::move(emptyFlareTexture_);
         } else {
             flare = std::make_unique<SceneObject>();
         }
@@ -368,8 +320,7 @@ private:
     // with every other user of the same file. When it cannot be loaded the flares share
     // an empty record, which the first of them owns, as objects keep theirs.
     Texture* flareTexture() {
-        if (flareTexture_)
-            return flareTexture_;
+        if (flareTexture_) return flareTexture_;
         auto record = std::make_unique<Texture>();
         if (scene_.textures) {
             record->device = scene_.textures->device;
@@ -388,21 +339,17 @@ private:
 
     bool readFog() {
         double type = 0;
-        if (!tokens_.seek("FogType") || !tokens_.number(type, "FogType"))
-            return false;
+        if (!tokens_.seek("FogType") || !tokens_.number(type, "FogType")) return false;
         if (type != 1) {
             scene_.fogDistance = 0;
             return true;
         }
         double distance = 0, rgb[3];
-        if (!tokens_.skip(3, "FogType") || !tokens_.number(distance, "FogMaxDist"))
-            return false;
+        if (!tokens_.skip(3, "FogType") || !tokens_.number(distance, "FogMaxDist")) return false;
         scene_.fogDistance = distance * 100;
-        if (!tokens_.seek("FogColor"))
-            return false;
+        if (!tokens_.seek("FogColor")) return false;
         for (double& c : rgb)
-            if (!tokens_.number(c, "FogColor"))
-                return false;
+            if (!tokens_.number(c, "FogColor")) return false;
         double packed = std::trunc(rgb[0] * 65536 + rgb[1] * 256 + rgb[2]);
         if (std::isnan(packed)) // channels so large that their sum has no value
             packed = 0;
@@ -420,8 +367,7 @@ private:
 
 bool read(Scene& scene, const std::string& path, Reading mode, std::string& error) {
     std::string text;
-    if (!readWholeFile(path, kSceneFileLimit, text, error))
-        return false;
+    if (!readWholeFile(path, kSceneFileLimit, text, error)) return false;
     SceneTokens tokens(std::move(text), path, error);
     SceneReader reader(scene, tokens, mode);
     return reader.read();

@@ -11,8 +11,8 @@ constexpr int kSmallTextureSize = 256;
 
 // Size, levels and format for each loader, on devices with much or little texture memory.
 struct LoadChoice {
-    int size;      // 0 = the image's own size
-    int levels;    // 0 = the full chain
+    int size;   // 0 = the image's own size
+    int levels; // 0 = the full chain
     PixelFormat format;
 };
 
@@ -55,22 +55,22 @@ bool largeTextureMemory(GraphicsDevice& device) {
 }
 
 bool Texture::loadPlain(const std::string& path) {
-    LoadChoice choice = choose(device, {0, 0, PixelFormat::A8R8G8B8},
-                               {kSmallTextureSize, 1, PixelFormat::R5G6B5});
+    LoadChoice choice =
+        choose(device, {0, 0, PixelFormat::A8R8G8B8}, {kSmallTextureSize, 1, PixelFormat::R5G6B5});
     if (!loadInto(*this, path, choice, 0)) return false;
     fileName = path;
     return true;
 }
 
 bool Texture::loadKeyed(const std::string& path, uint32_t key) {
-    LoadChoice choice = choose(device, {0, 1, PixelFormat::Unknown},
-                               {kSmallTextureSize, 1, PixelFormat::A1R5G5B5});
+    LoadChoice choice =
+        choose(device, {0, 1, PixelFormat::Unknown}, {kSmallTextureSize, 1, PixelFormat::A1R5G5B5});
     return loadInto(*this, path, choice, 0xFF000000u + (key & 0x00FFFFFFu));
 }
 
 bool Texture::loadWithAlpha(const std::string& path) {
-    LoadChoice choice = choose(device, {0, 1, PixelFormat::Unknown},
-                               {kSmallTextureSize, 1, PixelFormat::A1R5G5B5});
+    LoadChoice choice =
+        choose(device, {0, 1, PixelFormat::Unknown}, {kSmallTextureSize, 1, PixelFormat::A1R5G5B5});
     return loadInto(*this, path, choice, 0);
 }
 
@@ -118,8 +118,10 @@ bool Texture::replaceAlpha(const std::string& path) {
         return false;
     }
     for (int y = 0; y < picture.height; ++y) {
-        auto* out = reinterpret_cast<uint32_t*>(target.bits + static_cast<size_t>(y) * target.pitch);
-        auto* in = reinterpret_cast<const uint32_t*>(source.bits + static_cast<size_t>(y) * source.pitch);
+        auto* out =
+            reinterpret_cast<uint32_t*>(target.bits + static_cast<size_t>(y) * target.pitch);
+        auto* in =
+            reinterpret_cast<const uint32_t*>(source.bits + static_cast<size_t>(y) * source.pitch);
         for (int x = 0; x < picture.width; ++x)
             out[x] = (in[x] >> 16 & 0xFF) << 24 | (out[x] & 0x00FFFFFF);
     }

@@ -14,27 +14,27 @@ public:
     virtual ~Texture() = default;
 
     // Each returns true on success; on failure the record is unchanged.
-    bool loadPlain(const std::string& path);              // loadpic, object maps, flares
+    bool loadPlain(const std::string& path);               // loadpic, object maps, flares
     bool loadKeyed(const std::string& path, uint32_t key); // loadpict; key 0xRRGGBB
     bool loadWithAlpha(const std::string& path);           // loadpica
     bool replaceAlpha(const std::string& path);            // loadalpha, on a loaded picture
 
-    int width = 0;   // pictures: the screen size in pixels; unused for object textures
+    int width = 0; // pictures: the screen size in pixels; unused for object textures
     int height = 0;
-    TextureId texture = 0;             // 0 until a loader succeeds
-    GraphicsDevice* device = nullptr;  // set by the creator before loading
-    std::string name;                  // the picture's script name; empty otherwise
-    std::string fileName;              // the image path, set by loadPlain only
-    std::string lastError;             // why the last load failed, for the one-line message
+    TextureId texture = 0;            // 0 until a loader succeeds
+    GraphicsDevice* device = nullptr; // set by the creator before loading
+    std::string name;                 // the picture's script name; empty otherwise
+    std::string fileName;             // the image path, set by loadPlain only
+    std::string lastError;            // why the last load failed, for the one-line message
 };
 
 // Every texture of the program, in the order they were added. Owns its records.
 class TextureList {
 public:
     Texture* append(std::unique_ptr<Texture> texture);
-    Texture* findByName(const std::string& name) const;      // exact, first match
-    Texture* findByIndex(int index) const;                    // 0-based; null past the end
-    Texture* findByFileName(const std::string& path) const;  // ignoring case, first match
+    Texture* findByName(const std::string& name) const;     // exact, first match
+    Texture* findByIndex(int index) const;                  // 0-based; null past the end
+    Texture* findByFileName(const std::string& path) const; // ignoring case, first match
     // Returns the texture for `path`: one already in the list with that file name, or
     // `record` loaded with loadPlain and appended. On failure returns null and `record`
     // stays with the caller, unloaded.

@@ -35,7 +35,8 @@ int chainLength(int width, int height) {
 
 // Fits a requested size to what the device can create.
 void fitToDevice(const DeviceCaps& caps, int& width, int& height) {
-    int maxWidth = std::max(1, caps.maxTextureWidth), maxHeight = std::max(1, caps.maxTextureHeight);
+    int maxWidth = std::max(1, caps.maxTextureWidth),
+        maxHeight = std::max(1, caps.maxTextureHeight);
     width = std::min(width, maxWidth);
     height = std::min(height, maxHeight);
     if (caps.squareOnly) {
@@ -191,7 +192,8 @@ TextureFileResult createTextureFromFile(const TextureFileRequest& request) {
     const std::string& path = request.path;
     if (!request.device) return failure(path, "no graphics device to load into");
     if (path.empty()) return TextureFileResult{0, "an image file without a name"};
-    if ((request.width < 0 && request.width != -1) || (request.height < 0 && request.height != -1) ||
+    if ((request.width < 0 && request.width != -1) ||
+        (request.height < 0 && request.height != -1) ||
         (request.levels < 0 && request.levels != -1))
         return failure(path, "invalid texture size or level count requested");
     if (request.format != PixelFormat::Unknown && !isColourFormat(request.format))
@@ -222,10 +224,11 @@ TextureFileResult createTextureFromFile(const TextureFileRequest& request) {
         return failure(path, std::string("the device supports no texture format like ") +
                                  pixelFormatName(wanted));
 
-    TextureId texture = device.createTexture(width, height, levels, request.usage, format,
-                                             request.pool);
-    if (!texture) return failure(path, "cannot create a " + std::to_string(width) + "x" +
-                                           std::to_string(height) + " texture");
+    TextureId texture =
+        device.createTexture(width, height, levels, request.usage, format, request.pool);
+    if (!texture)
+        return failure(path, "cannot create a " + std::to_string(width) + "x" +
+                                 std::to_string(height) + " texture");
 
     if (request.colourKey != 0)
         std::replace(image.argb.begin(), image.argb.end(), request.colourKey, 0u);

@@ -11,10 +11,10 @@
 
 struct TextureFileRequest {
     GraphicsDevice* device = nullptr;
-    std::string path;                        // a file-system path
-    int width = 0;                           // 0 or -1: the image's own width
-    int height = 0;                          // 0 or -1: the image's own height
-    int levels = 0;                          // 0 or -1: the full chain down to 1x1
+    std::string path;                          // a file-system path
+    int width = 0;                             // 0 or -1: the image's own width
+    int height = 0;                            // 0 or -1: the image's own height
+    int levels = 0;                            // 0 or -1: the full chain down to 1x1
     PixelFormat format = PixelFormat::Unknown; // Unknown: from the image (see below)
     TextureUsage usage = TextureUsage::Plain;
     MemoryPool pool = MemoryPool::Managed;

@@ -61,7 +61,7 @@ bool Demo::load(std::string& error) {
     device->beginScene();
     for (int i = textures.count() - 1; i >= 0; --i) {
         auto* picture = dynamic_cast<Picture*>(textures.findByIndex(i));
-        if (picture == nullptr) continue;  // object textures
+        if (picture == nullptr) continue; // object textures
         picture->width = screenWidth;
         picture->height = screenHeight;
         picture->batch = triangleBatch;

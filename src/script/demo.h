@@ -25,7 +25,7 @@
 struct ScriptProblem {
     int32_t line = 0;
     std::string message;
-    bool warning = false;  // something a player ignores, not a reason to refuse the script
+    bool warning = false; // something a player ignores, not a reason to refuse the script
 };
 
 class AudioLayer;
@@ -72,20 +72,20 @@ public:
 
     // The script: a NUL-terminated text with CR LF line ends.
     std::string scriptText;
-    const char* script = nullptr;     // scriptText.c_str() once load() has begun
+    const char* script = nullptr;               // scriptText.c_str() once load() has begun
     std::string scriptName = "built-in script"; // for messages
     std::vector<ScriptProblem> scriptErrors;    // problems the event pass met, one line each
 
     SceneList scenes;
-    TextureList textures;              // every picture and every object texture
+    TextureList textures; // every picture and every object texture
     EventList<TextResource> texts;
     EventList<KeyMap> keyMaps;
     EventList<PlaySceneEvent> playScenes;
     EventList<CrossfadeEvent> crossfades;
     EventList<SwitchKeysEvent> keySwitches;
-    EventList<PictureLayer> layers;           // showpic and addpic
-    EventList<FadeEvent> fades;               // fadeto and fadefrom
-    EventList<SceneFlagEvent> sceneFlags;     // hidetranspinfog, flaresize, slowflares
+    EventList<PictureLayer> layers;       // showpic and addpic
+    EventList<FadeEvent> fades;           // fadeto and fadefrom
+    EventList<SceneFlagEvent> sceneFlags; // hidetranspinfog, flaresize, slowflares
     EventList<RotateTextureEvent> textureTurns;
     EventList<RenderInPictureEvent> sceneRenders;
     EventList<RotatePictureEvent> pictureTurns;
@@ -99,22 +99,22 @@ public:
     VertexBatch* lineBatch = nullptr;
     std::unique_ptr<CrossfadeTarget> crossfadeTarget; // always present
     std::unique_ptr<FadePainter> fadePainter;         // always present
-    Scene* keySource = nullptr;   // the scene whose motions were last put into a crossfading scene
-    Scene spareScene;             // a crossfading scene's own motions, kept while it borrows others
+    Scene* keySource = nullptr; // the scene whose motions were last put into a crossfading scene
+    Scene spareScene;           // a crossfading scene's own motions, kept while it borrows others
     AudioLayer* audioLayer = nullptr; // holds every Music's sounds; made before the Demo
                                       // and outliving it; needed once a Music is made
     std::unique_ptr<Music> music;
-    int32_t musicStartTick = -1;  // from playmusic; -1 = no music start
-    int32_t musicStartLine = 0;   // the script line of that playmusic
-    AudioMode audioMode{};        // how a Music made by the script plays (in place of a window)
+    int32_t musicStartTick = -1; // from playmusic; -1 = no music start
+    int32_t musicStartLine = 0;  // the script line of that playmusic
+    AudioMode audioMode{};       // how a Music made by the script plays (in place of a window)
     std::unique_ptr<LoaderFont> loaderFont;
-    SurfaceId probeSurface = 0;   // 1x1 in the display format, for lens flares
+    SurfaceId probeSurface = 0; // 1x1 in the display format, for lens flares
     PixelFormat depthFormat = PixelFormat::D24S8;
-    OffscreenTarget pictureTarget;     // the newest createpic's: its depth surface and
-                                       // mode serve every picture a scene is rendered into
+    OffscreenTarget pictureTarget; // the newest createpic's: its depth surface and
+                                   // mode serve every picture a scene is rendered into
     std::vector<SurfaceId> pictureDepthSurfaces; // every createpic's, to be released
-    int32_t exitTick = -1;             // from exit; -1 = run until Escape
-    double timeCorrection = 0.0;       // ticks subtracted from the demo time by the player
+    int32_t exitTick = -1;                       // from exit; -1 = run until Escape
+    double timeCorrection = 0.0; // ticks subtracted from the demo time by the player
 
     // Ends the process at the exit tick or when the music fails during play; tests replace it.
     std::function<void(int status)> exitProcess;

@@ -28,10 +28,10 @@ constexpr long kMaxLinesRead = 1000000;
 // which does not compile for a word missing here, so act() cannot know more words than
 // this table.
 constexpr std::string_view kTimedCommands[] = {
-    "timeadd", "repeat", "endrepeat",
-    "playscene", "crossfade", "renderinpic", "switchkeys", "playmusic",
-    "showpic", "addpic", "showtext", "rotatepic", "fadeto", "fadefrom",
-    "hidetranspinfog", "slowflares", "flaresize", "rottexture", "switchmusic", "exit",
+    "timeadd",     "repeat",     "endrepeat",  "playscene",   "crossfade",
+    "renderinpic", "switchkeys", "playmusic",  "showpic",     "addpic",
+    "showtext",    "rotatepic",  "fadeto",     "fadefrom",    "hidetranspinfog",
+    "slowflares",  "flaresize",  "rottexture", "switchmusic", "exit",
 };
 
 struct TimedCommand {
@@ -93,10 +93,10 @@ public:
         for (long lines = 0;; ++lines) {
             if (lines == kMaxLinesRead) {
                 const int32_t line = lines_.lineOf(p);
-                demo_.scriptErrors.push_back(
-                    {line, demo_.scriptName + " line " + std::to_string(line) +
-                               ": repeat: the loops read more than " +
-                               std::to_string(kMaxLinesRead) + " lines"});
+                demo_.scriptErrors.push_back({line, demo_.scriptName + " line " +
+                                                        std::to_string(line) +
+                                                        ": repeat: the loops read more than " +
+                                                        std::to_string(kMaxLinesRead) + " lines"});
                 return;
             }
             std::string word;
@@ -119,9 +119,9 @@ private:
 
     void checkName(const char* command, const std::string& name) {
         if (name.size() <= kMaxNameLength) return;
-        demo_.scriptErrors.push_back(
-            {line_, demo_.scriptName + " line " + std::to_string(line_) + ": " + command +
-                        ": a name or text longer than 255 characters"});
+        demo_.scriptErrors.push_back({line_, demo_.scriptName + " line " + std::to_string(line_) +
+                                                 ": " + command +
+                                                 ": a name or text longer than 255 characters"});
     }
 
     Demo& demo_;
@@ -130,11 +130,11 @@ private:
     // The one loop record: a repeat inside an open loop replaces it.
     int32_t loopCount_ = 0;
     int32_t loopPeriod_ = 0;
-    const char* loopStart_ = nullptr;  // just after the word "repeat"; null before any repeat
+    const char* loopStart_ = nullptr; // just after the word "repeat"; null before any repeat
     int32_t loopBaseOffset_ = 0;
     LineCounter lines_;
-    LineCounter loopLines_;  // as it stood at the loop's repeat
-    int32_t line_ = 1;       // the line of the command being performed
+    LineCounter loopLines_; // as it stood at the loop's repeat
+    int32_t line_ = 1;      // the line of the command being performed
 };
 
 const char* EventPass::act(const std::string& word, const char* at, const char* args) {
@@ -154,12 +154,15 @@ const char* EventPass::act(const std::string& word, const char* at, const char* 
             --loopCount_;
             timeOffset_ = addTicks(timeOffset_, loopPeriod_);
             lines_ = loopLines_;
-            return loopStart_;  // the next line read is the one after the repeat line
+            return loopStart_; // the next line read is the one after the repeat line
         }
         timeOffset_ = loopBaseOffset_;
     } else if (is(word, "playscene")) {
         auto e = std::make_unique<PlaySceneEvent>();
-        FieldReader(args).word(e->sceneName).integer(e->start).real(e->speed)
+        FieldReader(args)
+            .word(e->sceneName)
+            .integer(e->start)
+            .real(e->speed)
             .integer(e->sceneTimeOffset);
         e->start = addTicks(e->start, timeOffset_);
         checkName("playscene", e->sceneName);
@@ -167,7 +170,11 @@ const char* EventPass::act(const std::string& word, const char* at, const char* 
         demo_.playScenes.append(std::move(e));
     } else if (is(word, "crossfade")) {
         auto e = std::make_unique<CrossfadeEvent>();
-        FieldReader(args).word(e->sceneName).integer(e->start).integer(e->end).real(e->speed)
+        FieldReader(args)
+            .word(e->sceneName)
+            .integer(e->start)
+            .integer(e->end)
+            .real(e->speed)
             .integer(e->sceneTimeOffset);
         e->start = addTicks(e->start, timeOffset_);
         e->end = addTicks(e->end, timeOffset_);
@@ -176,8 +183,13 @@ const char* EventPass::act(const std::string& word, const char* at, const char* 
         demo_.crossfades.append(std::move(e));
     } else if (is(word, "renderinpic")) {
         auto e = std::make_unique<RenderInPictureEvent>();
-        FieldReader(args).word(e->sceneName).word(e->pictureName).integer(e->start)
-            .integer(e->end).real(e->speed).integer(e->sceneTimeOffset);
+        FieldReader(args)
+            .word(e->sceneName)
+            .word(e->pictureName)
+            .integer(e->start)
+            .integer(e->end)
+            .real(e->speed)
+            .integer(e->sceneTimeOffset);
         e->start = addTicks(e->start, timeOffset_);
         e->end = addTicks(e->end, timeOffset_);
         checkName("renderinpic", e->sceneName);
@@ -200,8 +212,12 @@ const char* EventPass::act(const std::string& word, const char* at, const char* 
     } else if (is(word, "showpic") || is(word, "addpic")) {
         auto e = std::make_unique<PictureLayer>();
         e->to[PictureLayer::Opacity] = kHoldStart;
-        FieldReader(args).word(e->pictureName).integer(e->start).integer(e->end)
-            .reals(e->from, PictureLayer::ValueCount).reals(e->to, PictureLayer::ValueCount);
+        FieldReader(args)
+            .word(e->pictureName)
+            .integer(e->start)
+            .integer(e->end)
+            .reals(e->from, PictureLayer::ValueCount)
+            .reals(e->to, PictureLayer::ValueCount);
         holdStartValuesIfUnset(e->from, e->to);
         e->start = addTicks(e->start, timeOffset_);
         e->end = addTicks(e->end, timeOffset_);
@@ -213,8 +229,14 @@ const char* EventPass::act(const std::string& word, const char* at, const char* 
         readShowText(args);
     } else if (is(word, "rotatepic")) {
         auto e = std::make_unique<RotatePictureEvent>();
-        FieldReader(args).word(e->pictureName).integer(e->start).integer(e->end).real(e->centreX)
-            .real(e->centreY).real(e->fromAngle).real(e->toAngle);
+        FieldReader(args)
+            .word(e->pictureName)
+            .integer(e->start)
+            .integer(e->end)
+            .real(e->centreX)
+            .real(e->centreY)
+            .real(e->fromAngle)
+            .real(e->toAngle);
         e->start = addTicks(e->start, timeOffset_);
         e->end = addTicks(e->end, timeOffset_);
         checkName("rotatepic", e->pictureName);
@@ -233,8 +255,8 @@ const char* EventPass::act(const std::string& word, const char* at, const char* 
         int32_t onOff = 0;
         FieldReader(args).word(e->sceneName).integer(e->tick).integer(onOff);
         e->tick = addTicks(e->tick, timeOffset_);
-        e->kind = is(word, "slowflares") ? SceneFlagEvent::SlowFlares
-                                         : SceneFlagEvent::HideTranspInFog;
+        e->kind =
+            is(word, "slowflares") ? SceneFlagEvent::SlowFlares : SceneFlagEvent::HideTranspInFog;
         e->flag = static_cast<uint8_t>(onOff & 0xFF);
         checkName(word.c_str(), e->sceneName);
         e->line = line_;
@@ -249,8 +271,12 @@ const char* EventPass::act(const std::string& word, const char* at, const char* 
         demo_.sceneFlags.append(std::move(e));
     } else if (is(word, "rottexture")) {
         auto e = std::make_unique<RotateTextureEvent>();
-        FieldReader(args).word(e->sceneName).word(e->objectName).integer(e->tick)
-            .integer(e->end).reals(e->rate, 3);
+        FieldReader(args)
+            .word(e->sceneName)
+            .word(e->objectName)
+            .integer(e->tick)
+            .integer(e->end)
+            .reals(e->rate, 3);
         e->tick = addTicks(e->tick, timeOffset_);
         e->end = addTicks(e->end, timeOffset_);
         checkName("rottexture", e->sceneName);
@@ -282,8 +308,11 @@ void EventPass::readShowText(const char* args) {
     } else {
         in.word(e->text);
     }
-    in.word(e->keyMapName).integer(e->start).integer(e->end)
-        .reals(e->from, TextEvent::ValueCount).reals(e->to, TextEvent::ValueCount);
+    in.word(e->keyMapName)
+        .integer(e->start)
+        .integer(e->end)
+        .reals(e->from, TextEvent::ValueCount)
+        .reals(e->to, TextEvent::ValueCount);
     holdStartValuesIfUnset(e->from, e->to);
     e->start = addTicks(e->start, timeOffset_);
     e->end = addTicks(e->end, timeOffset_);
@@ -313,7 +342,7 @@ void EventPass::readSwitchMusic(const char* args) {
     demo_.musicSwitches.append(std::move(e));
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::string_view> eventCommandWords() {
     return {std::begin(kTimedCommands), std::end(kTimedCommands)};

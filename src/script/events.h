@@ -17,9 +17,9 @@
 struct PlaySceneEvent {
     std::string sceneName;
     int32_t start = 0;
-    double speed = 0.0;          // scene time units per tick
+    double speed = 0.0; // scene time units per tick
     int32_t sceneTimeOffset = 0;
-    int32_t line = 0;  // the script line of the command (1-based), for messages
+    int32_t line = 0; // the script line of the command (1-based), for messages
 };
 
 // crossfade: from the current scene to `sceneName` over [start, end].
@@ -37,7 +37,7 @@ struct SwitchKeysEvent {
     std::string sceneName;
     int32_t tick = 0;
     bool done = false;
-    int32_t line = 0;  // the script line of the command (1-based), for messages
+    int32_t line = 0; // the script line of the command (1-based), for messages
 };
 
 // showpic / addpic: a picture layered over the screen.
@@ -49,22 +49,22 @@ struct PictureLayer {
     int32_t end = 0;
     double from[ValueCount] = {};
     double to[ValueCount] = {};
-    int32_t additive = 0;  // 0 showpic, 1 addpic
-    int32_t line = 0;  // the script line of the command (1-based), for messages
+    int32_t additive = 0; // 0 showpic, 1 addpic
+    int32_t line = 0;     // the script line of the command (1-based), for messages
 };
 
 // showtext: a bitmap-font text.
 // from / to: x, y (left and top), size (height), as fractions of the screen; opacity.
 struct TextEvent {
     enum Value { X, Y, Size, Opacity, ValueCount };
-    std::string text;        // the literal text when quoted, else a TextResource's name
+    std::string text; // the literal text when quoted, else a TextResource's name
     std::string keyMapName;
     int32_t start = 0;
     int32_t end = 0;
     double from[ValueCount] = {};
     double to[ValueCount] = {};
     int32_t quoted = 0;
-    int32_t line = 0;  // the script line of the command (1-based), for messages
+    int32_t line = 0; // the script line of the command (1-based), for messages
 };
 
 // rotatepic: turns every layer of `pictureName` about (centreX, centreY), fractions of
@@ -77,17 +77,17 @@ struct RotatePictureEvent {
     double centreY = 0.0;
     double fromAngle = 0.0;
     double toAngle = 0.0;
-    int32_t line = 0;  // the script line of the command (1-based), for messages
+    int32_t line = 0; // the script line of the command (1-based), for messages
 };
 
 // fadeto / fadefrom: a full-screen colour over [start, end].
 struct FadeEvent {
-    uint32_t colour = 0;  // 0x00RRGGBB
+    uint32_t colour = 0; // 0x00RRGGBB
     int32_t start = 0;
     int32_t end = 0;
     double fullOpacity = 1.0;
-    int32_t fadeFrom = 0;  // 0 fadeto, 1 fadefrom
-    int32_t line = 0;  // the script line of the command (1-based), for messages
+    int32_t fadeFrom = 0; // 0 fadeto, 1 fadefrom
+    int32_t line = 0;     // the script line of the command (1-based), for messages
 };
 
 // hidetranspinfog / flaresize / slowflares: sets one scene setting at `tick` (fires once).
@@ -97,15 +97,15 @@ struct SceneFlagEvent {
     int32_t tick = 0;
     int32_t kind = HideTranspInFog;
     bool done = false;
-    uint8_t flag = 0;    // kinds 0 and 2: the low eight bits of the value read; non-zero = on
-    double value = 0.0;  // kind 1: the flare size
-    int32_t line = 0;  // the script line of the command (1-based), for messages
+    uint8_t flag = 0;   // kinds 0 and 2: the low eight bits of the value read; non-zero = on
+    double value = 0.0; // kind 1: the flare size
+    int32_t line = 0;   // the script line of the command (1-based), for messages
 };
 
 // rottexture: turns the planar texture projection of one object over [tick, end).
 // Uses none of kind, done, flag, value.
 struct RotateTextureEvent : SceneFlagEvent {
-    double rate[3] = {};  // degrees per tick about x, y, z
+    double rate[3] = {}; // degrees per tick about x, y, z
     std::string objectName;
     int32_t end = 0;
 };
@@ -115,13 +115,13 @@ struct SwitchMusicEvent {
     std::string fileName;
     int32_t tick = 0;
     bool done = false;
-    int32_t line = 0;  // the script line of the command (1-based), for messages
+    int32_t line = 0; // the script line of the command (1-based), for messages
 };
 
 // loadtext: a text file's whole contents.
 struct TextResource {
-    std::string name;  // at most 255 characters
-    std::string text;  // the file, byte for byte; shown up to its first NUL
+    std::string name; // at most 255 characters
+    std::string text; // the file, byte for byte; shown up to its first NUL
 };
 
 // An ordered list of owned records with index access.

@@ -37,7 +37,7 @@ int32_t truncToInt32(double value) {
     if (!(value == value)) return 0;
     if (value >= 2147483647.0) return INT32_MAX;
     if (value <= -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(value);  // towards zero
+    return static_cast<int32_t>(value); // towards zero
 }
 
 // The record with the latest start among those that have started; among equal starts the
@@ -142,13 +142,11 @@ bool switchPendingMusic(Demo& demo, double now) {
 
 // Where a scene is drawn: the screen, or the 512 x 512 square of a render picture.
 FrameTarget frameTarget(const Demo& demo, int width, int height) {
-    return FrameTarget{*demo.device, *demo.triangleBatch, *demo.lineBatch, width, height,
-                       demo.probeSurface};
+    return FrameTarget{*demo.device, *demo.triangleBatch, *demo.lineBatch, width,
+                       height,       demo.probeSurface};
 }
 
-bool canDraw(const Demo& demo) {
-    return demo.device && demo.triangleBatch && demo.lineBatch;
-}
+bool canDraw(const Demo& demo) { return demo.device && demo.triangleBatch && demo.lineBatch; }
 
 // Every active renderinpic renders its scene into its picture.
 void renderScenesIntoPictures(Demo& demo, double now) {
@@ -159,8 +157,7 @@ void renderScenesIntoPictures(Demo& demo, double now) {
         Picture* picture = findPicture(demo.textures, r->pictureName);
         Scene* scene = demo.scenes.findByName(r->sceneName);
         if (picture != nullptr && scene != nullptr)
-            drawSceneIntoPicture(demo.pictureTarget, *scene, *picture, square,
-                                 sceneTime(*r, now));
+            drawSceneIntoPicture(demo.pictureTarget, *scene, *picture, square, sceneTime(*r, now));
     }
 }
 
@@ -199,10 +196,10 @@ void turnTextures(Demo& demo, double now) {
 
 // What fills the screen in a frame: the current scene, and a crossfade to a newer one.
 struct ScreenChoice {
-    PlaySceneEvent* play = nullptr;  // the latest playscene, or a crossfade acting as one
-    Scene* current = nullptr;        // its scene; null when none has its name
-    CrossfadeEvent* fade = nullptr;  // a crossfade newer than `play`, or null
-    Scene* fadeTarget = nullptr;     // the scene it fades to; null when none has its name
+    PlaySceneEvent* play = nullptr; // the latest playscene, or a crossfade acting as one
+    Scene* current = nullptr;       // its scene; null when none has its name
+    CrossfadeEvent* fade = nullptr; // a crossfade newer than `play`, or null
+    Scene* fadeTarget = nullptr;    // the scene it fades to; null when none has its name
 };
 
 // From the latest playscene `play`: a crossfade that a newer one has superseded acts as
@@ -358,14 +355,14 @@ void paintFade(const Demo& demo, double now) {
     const double d = now - f->start;
     const double duration = static_cast<double>(f->end) - f->start;
     if (f->fadeFrom == 0) {
-        demo.fadePainter->paint(f->colour, d < duration ? d * f->fullOpacity / duration
-                                                        : f->fullOpacity);
+        demo.fadePainter->paint(f->colour,
+                                d < duration ? d * f->fullOpacity / duration : f->fullOpacity);
     } else if (d < duration) {
         demo.fadePainter->paint(f->colour, f->fullOpacity - d * f->fullOpacity / duration);
     }
 }
 
-}  // namespace
+} // namespace
 
 void Demo::playFrame(double time) {
     const double now = time - timeCorrection;

@@ -33,7 +33,7 @@ bool executableFolder(std::string& folder, std::string& error) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 std::string builtinScriptText() { return std::string(kBuiltinScript); }
 
@@ -65,7 +65,7 @@ bool enterProductionFolder(const std::string& scriptFile, const std::string& dat
         folder = dataDir;
     } else if (!scriptFile.empty()) {
         folder = folderOf(scriptFile);
-        if (folder.empty()) return true;  // the script lies in the working directory
+        if (folder.empty()) return true; // the script lies in the working directory
     } else {
         if (!executableFolder(folder, error)) return false;
         folder += "/production";

@@ -23,11 +23,11 @@ namespace {
 // Skips white space from p, then takes the following run of other characters.
 std::string nextToken(const char*& p) {
     std::string token;
-    textscan::readWord(p, token);  // empty at the end of the text
+    textscan::readWord(p, token); // empty at the end of the text
     return token;
 }
 
-}  // namespace
+} // namespace
 
 bool readKeyMap(KeyMap& keyMap, const std::string& path, std::string& error) {
     if (!readWholeFile(path, kKeyMapFileLimit, keyMap.fileText, error)) return false;
@@ -47,8 +47,8 @@ bool parseKeyMap(KeyMap& keyMap, std::string& error) {
     keyMap.textureHeight = std::atoi(header[3].c_str());
     if (keyMap.textureWidth <= 0 || keyMap.textureHeight <= 0) {
         error = "key map texture width and height must be positive (read " +
-                std::to_string(keyMap.textureWidth) + " x " +
-                std::to_string(keyMap.textureHeight) + ")";
+                std::to_string(keyMap.textureWidth) + " x " + std::to_string(keyMap.textureHeight) +
+                ")";
         return false;
     }
     const double width = keyMap.textureWidth;

@@ -29,8 +29,19 @@ using namespace textscan;
 constexpr size_t kMaxNameLength = 255;
 
 enum class Command {
-    None, LoadScene, LoadKeys, LoadPic, LoadPict, LoadPica, LoadAlpha, LoadText, LoadKeyMap,
-    SetFont, CreatePic, LoadMod, LoadStream
+    None,
+    LoadScene,
+    LoadKeys,
+    LoadPic,
+    LoadPict,
+    LoadPica,
+    LoadAlpha,
+    LoadText,
+    LoadKeyMap,
+    SetFont,
+    CreatePic,
+    LoadMod,
+    LoadStream
 };
 
 struct CommandWord {
@@ -63,11 +74,13 @@ const char* commandName(Command command) {
 // before they are performed.
 bool needsLineEnd(Command command) {
     switch (command) {
-    case Command::LoadScene: case Command::LoadKeys: case Command::LoadPic:
-    case Command::LoadPict: case Command::LoadMod: case Command::LoadStream:
-        return true;
-    default:
-        return false;
+    case Command::LoadScene:
+    case Command::LoadKeys:
+    case Command::LoadPic:
+    case Command::LoadPict:
+    case Command::LoadMod:
+    case Command::LoadStream: return true;
+    default: return false;
     }
 }
 
@@ -105,8 +118,8 @@ void addPicture(Demo& d, std::unique_ptr<Picture> picture) {
 
 // The arguments of one resource command as the script wrote them.
 struct Arguments {
-    std::string name;     // loadalpha: the existing picture; setfont: the key map
-    std::string second;   // loadpict: the colour key word; setfont: the picture
+    std::string name;   // loadalpha: the existing picture; setfont: the key map
+    std::string second; // loadpict: the colour key word; setfont: the picture
     std::string path;
 };
 
@@ -191,9 +204,8 @@ bool ResourcePass::run(std::string& error) {
 
 // "NAME line N: command "path": reason", the path as the script wrote it; a warning has
 // "warning: " before the command.
-std::string ResourcePass::messageAt(const char* lineStart, Command command,
-                                    const Arguments& args, const std::string& reason,
-                                    bool warning) const {
+std::string ResourcePass::messageAt(const char* lineStart, Command command, const Arguments& args,
+                                    const std::string& reason, bool warning) const {
     return demo_.scriptName + " line " + std::to_string(lineNumberAt(text_, lineStart - text_)) +
            ": " + (warning ? "warning: " : "") + commandName(command) +
            (args.path.empty() ? "" : " \"" + args.path + "\"") + ": " + reason;
@@ -276,7 +288,8 @@ bool ResourcePass::perform(Command command, const Arguments& args, std::string& 
             return false;
         }
         if (!picture->replaceAlpha(path)) {
-            reason = picture->lastError.empty() ? "cannot load the alpha image" : picture->lastError;
+            reason =
+                picture->lastError.empty() ? "cannot load the alpha image" : picture->lastError;
             return false;
         }
         return true;
@@ -325,8 +338,7 @@ bool ResourcePass::perform(Command command, const Arguments& args, std::string& 
         return command == Command::LoadMod ? d.music->loadModule(path, reason)
                                            : d.music->loadStream(path, reason);
     }
-    case Command::None:
-        break;
+    case Command::None: break;
     }
     return true;
 }
@@ -352,7 +364,7 @@ void ResourcePass::showProgress() {
     device.present();
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::string_view> resourceCommandWords() {
     std::vector<std::string_view> words;

@@ -19,8 +19,7 @@ public:
 
     // `kind` tells faults apart for the one-per-line rule; `command` and `what` make the
     // message.
-    void add(int32_t line, const char* kind, const std::string& command,
-             const std::string& what) {
+    void add(int32_t line, const char* kind, const std::string& command, const std::string& what) {
         if (!seen_.insert({line, kind}).second) return;
         const std::string where =
             line > 0 ? demo_.scriptName + " line " + std::to_string(line) : demo_.scriptName;
@@ -156,8 +155,9 @@ void checkPictures(const Demo& demo, Warnings& w) {
         w.endsBeforeStart(text->line, "showtext", text->start, text->end);
         if (text->quoted == 0 && demo.texts.findByName(text->text) == nullptr)
             w.add(text->line, "text", "showtext",
-                  "no text named \"" + text->text + "\" has been loaded (a text to show as it "
-                  "stands goes in double quotes)");
+                  "no text named \"" + text->text +
+                      "\" has been loaded (a text to show as it "
+                      "stands goes in double quotes)");
         const KeyMap* keyMap = demo.keyMaps.findByName(text->keyMapName);
         if (keyMap == nullptr)
             w.add(text->line, "key map", "showtext",
@@ -189,7 +189,7 @@ void checkMusic(const Demo& demo, Warnings& w) {
     }
 }
 
-}  // namespace
+} // namespace
 
 std::vector<ScriptProblem> scriptWarnings(const Demo& demo) {
     Warnings w(demo);
@@ -208,10 +208,9 @@ std::vector<ScriptProblem> checkScript(Demo& demo) {
     const auto order = [](const ScriptProblem& p) {
         return std::pair(p.line == 0 ? INT32_MAX : p.line, p.warning);
     };
-    std::stable_sort(problems.begin(), problems.end(),
-                     [&](const ScriptProblem& a, const ScriptProblem& b) {
-                         return order(a) < order(b);
-                     });
+    std::stable_sort(
+        problems.begin(), problems.end(),
+        [&](const ScriptProblem& a, const ScriptProblem& b) { return order(a) < order(b); });
     return problems;
 }
 

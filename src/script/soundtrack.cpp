@@ -14,15 +14,13 @@ namespace {
 
 constexpr size_t kChunkFrames = 4096;
 
-int64_t startFrame(const SoundtrackPiece& piece)
-{
+int64_t startFrame(const SoundtrackPiece& piece) {
     return int64_t{piece.startTick} * kMusicFramesPerTick;
 }
 
 // The switches in the order they take effect: by tick, and among equal ticks only the
 // last in the script (the player applies all due ones in list order, the last one stays).
-std::vector<SoundtrackPiece> switchPieces(const Demo& demo)
-{
+std::vector<SoundtrackPiece> switchPieces(const Demo& demo) {
     std::vector<SoundtrackPiece> pieces;
     for (const auto& s : demo.musicSwitches) {
         // The first frame plays at tick 0 and fires every switch that is already due.
@@ -40,24 +38,20 @@ std::vector<SoundtrackPiece> switchPieces(const Demo& demo)
 }
 
 // Skips `count` frames of `source` by rendering them; stops early at its end.
-void renderAway(SoundSource& source, int64_t count, std::vector<int16_t>& buffer)
-{
+void renderAway(SoundSource& source, int64_t count, std::vector<int16_t>& buffer) {
     while (count > 0) {
         const size_t n = static_cast<size_t>(std::min<int64_t>(count, kChunkFrames));
-        if (source.render(buffer.data(), n) == 0)
-            return;
+        if (source.render(buffer.data(), n) == 0) return;
         count -= static_cast<int64_t>(n);
     }
 }
 
 // Opens a piece's file so that the next frame it renders is frame `offset` of the piece.
 std::unique_ptr<SoundSource> openAt(const SoundtrackPiece& piece, int64_t offset,
-                                    std::vector<int16_t>& buffer, std::string& error)
-{
+                                    std::vector<int16_t>& buffer, std::string& error) {
     if (!piece.module) {
         std::unique_ptr<StreamDecoder> stream = StreamDecoder::open(piece.path, error);
-        if (stream)
-            stream->seekFrame(offset);
+        if (stream) stream->seekFrame(offset);
         return stream;
     }
     std::unique_ptr<ModuleDecoder> module = ModuleDecoder::open(piece.path, error);
@@ -72,8 +66,7 @@ std::unique_ptr<SoundSource> openAt(const SoundtrackPiece& piece, int64_t offset
 // Hands `count` frames to the sink: from `source` while it lasts, silence after it or
 // without one.
 bool emit(SoundSource* source, int64_t count, std::vector<int16_t>& buffer,
-          const SoundtrackSink& sink, std::string& error)
-{
+          const SoundtrackSink& sink, std::string& error) {
     while (count > 0) {
         const size_t n = static_cast<size_t>(std::min<int64_t>(count, kChunkFrames));
         const size_t got = source ? source->render(buffer.data(), n) : 0;
@@ -82,8 +75,7 @@ bool emit(SoundSource* source, int64_t count, std::vector<int16_t>& buffer,
                       buffer.begin() + static_cast<std::ptrdiff_t>(n * kAudioChannels), 0);
             source = nullptr; // ended
         }
-        if (!sink(buffer.data(), n, error))
-            return false;
+        if (!sink(buffer.data(), n, error)) return false;
         count -= static_cast<int64_t>(n);
     }
     return true;
@@ -91,8 +83,7 @@ bool emit(SoundSource* source, int64_t count, std::vector<int16_t>& buffer,
 
 } // namespace
 
-SoundtrackPlan planSoundtrack(const Demo& demo)
-{
+SoundtrackPlan planSoundtrack(const Demo& demo) {
     SoundtrackPlan plan;
     std::vector<SoundtrackPiece> switches = switchPieces(demo);
     // The playmusic music sounds until the first switch, heard only when that span has
@@ -105,14 +96,12 @@ SoundtrackPlan planSoundtrack(const Demo& demo)
             plan.pieces.push_back(
                 {demo.musicStartTick, demo.music->playedPath(), demo.music->playsModule()});
     }
-    for (SoundtrackPiece& piece : switches)
-        plan.pieces.push_back(std::move(piece));
+    for (SoundtrackPiece& piece : switches) plan.pieces.push_back(std::move(piece));
     return plan;
 }
 
 bool renderSoundtrack(const SoundtrackPlan& plan, int32_t startTick, int64_t frames,
-                      const SoundtrackSink& sink, std::string& error)
-{
+                      const SoundtrackSink& sink, std::string& error) {
     std::vector<int16_t> buffer(kChunkFrames * kAudioChannels);
     const std::vector<SoundtrackPiece>& pieces = plan.pieces;
     int64_t at = int64_t{startTick} * kMusicFramesPerTick;
@@ -123,18 +112,15 @@ bool renderSoundtrack(const SoundtrackPlan& plan, int32_t startTick, int64_t fra
     for (size_t k = 0; k <= pieces.size() && at < end; ++k) {
         const int64_t spanEnd =
             k < pieces.size() ? startFrame(pieces[k]) : std::numeric_limits<int64_t>::max();
-        if (spanEnd <= at)
-            continue;
+        if (spanEnd <= at) continue;
         const int64_t count = std::min(spanEnd, end) - at;
         std::unique_ptr<SoundSource> source;
         if (k > 0) {
             const SoundtrackPiece& piece = pieces[k - 1];
             source = openAt(piece, at - startFrame(piece), buffer, error);
-            if (!source)
-                return false;
+            if (!source) return false;
         }
-        if (!emit(source.get(), count, buffer, sink, error))
-            return false;
+        if (!emit(source.get(), count, buffer, sink, error)) return false;
         at += count;
     }
     return true;

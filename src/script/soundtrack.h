@@ -50,4 +50,3 @@ using SoundtrackSink =
 // be opened, or with the sink's error.
 bool renderSoundtrack(const SoundtrackPlan& plan, int32_t startTick, int64_t frames,
                       const SoundtrackSink& sink, std::string& error);
-

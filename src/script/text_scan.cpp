@@ -18,7 +18,7 @@ bool readInt(const char*& p, int32_t& value) {
     skipSpace(p);
     const char* q = p;
     if (*q == '+' || *q == '-') ++q;
-    if (*q < '0' || *q > '9') return false;  // strtol would also take blanks after a sign
+    if (*q < '0' || *q > '9') return false; // strtol would also take blanks after a sign
     char* end = nullptr;
     long long v = std::strtoll(p, &end, 10);
     if (v > INT32_MAX) v = INT32_MAX;
@@ -61,4 +61,4 @@ int lineNumberAt(const char* text, size_t offset) {
     return line;
 }
 
-}  // namespace textscan
+} // namespace textscan

@@ -36,10 +36,22 @@ bool readHex(const char*& p, uint32_t& value);
 class FieldReader {
 public:
     explicit FieldReader(const char* from) : p_(from) {}
-    FieldReader& word(std::string& out) { if (ok_) ok_ = readWord(p_, out); return *this; }
-    FieldReader& integer(int32_t& out) { if (ok_) ok_ = readInt(p_, out); return *this; }
-    FieldReader& real(double& out) { if (ok_) ok_ = readReal(p_, out); return *this; }
-    FieldReader& hex(uint32_t& out) { if (ok_) ok_ = readHex(p_, out); return *this; }
+    FieldReader& word(std::string& out) {
+        if (ok_) ok_ = readWord(p_, out);
+        return *this;
+    }
+    FieldReader& integer(int32_t& out) {
+        if (ok_) ok_ = readInt(p_, out);
+        return *this;
+    }
+    FieldReader& real(double& out) {
+        if (ok_) ok_ = readReal(p_, out);
+        return *this;
+    }
+    FieldReader& hex(uint32_t& out) {
+        if (ok_) ok_ = readHex(p_, out);
+        return *this;
+    }
     FieldReader& reals(double* out, int n) {
         for (int i = 0; i < n; ++i) real(out[i]);
         return *this;
@@ -55,4 +67,4 @@ private:
 // 1-based number of the line that holds `offset`.
 int lineNumberAt(const char* text, size_t offset);
 
-}  // namespace textscan
+} // namespace textscan

@@ -136,7 +136,8 @@ struct SoundRequest {
 
 // A sound source of a quiet ramp that remembers what it was asked for.
 SoundRenderer rampSound(SoundRequest& request) {
-    return [&request](int32_t startTick, int64_t frames, const SoundtrackSink& sink, std::string& error) {
+    return [&request](int32_t startTick, int64_t frames, const SoundtrackSink& sink,
+                      std::string& error) {
         request = {startTick, frames};
         std::vector<int16_t> samples(size_t(frames) * 2);
         for (size_t i = 0; i < samples.size(); ++i) samples[i] = int16_t(i % 200);
@@ -178,7 +179,8 @@ TEST(Application, CapturesEndAtTheExitTickWithTheirSound) {
         if (video) {
             EXPECT_GT(std::filesystem::file_size(options.capturePath), 0u);
             EXPECT_NE(said.find("wrote " + options.capturePath + " (4 frames, 0:00.1, with sound)"),
-                      std::string::npos) << said;
+                      std::string::npos)
+                << said;
         } else {
             EXPECT_EQ(std::filesystem::file_size(folder / target / "audio.wav"), 44u + 4410u * 4u);
         }
@@ -195,7 +197,8 @@ TEST(Application, VideoCaptureWithoutAnEndOrAFolderFails) {
         std::string said;
     } cases[] = {
         {binary + "/never.mp4", -1,
-         "demo: " + binary + "/never.mp4 has no end: the script has no exit tick; give --to TICK\n"},
+         "demo: " + binary +
+             "/never.mp4 has no end: the script has no exit tick; give --to TICK\n"},
         {binary + "/no-such-folder/show.mp4", 40,
          "demo: " + binary + "/no-such-folder/show.mp4: the folder " + binary +
              "/no-such-folder does not exist\n"},
@@ -249,7 +252,8 @@ TEST(Application, LoadFailureEndsTheRunWithStatusOne) {
     source.playFrame = [&](double) { ++frames; };
     testing::internal::CaptureStderr();
     EXPECT_EQ(app.run(source), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "demo: script.txt: line 3: unknown command\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "demo: script.txt: line 3: unknown command\n");
     EXPECT_EQ(frames, 0);
 }
 

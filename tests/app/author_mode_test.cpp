@@ -35,11 +35,11 @@ TEST(AuthorMode, ASeekLandsOnAWholeTickBetweenTheStartAndTheExit) {
         double now;
         int32_t ticks, exitTick, expected;
     } cases[] = {
-        {1234.9, 100, -1, 1334},  // whole ticks, as a late start
-        {50.5, -100, -1, 0},      // not before the start
-        {7150, 600, 7200, 7199},  // short of the exit, which would end the run
+        {1234.9, 100, -1, 1334}, // whole ticks, as a late start
+        {50.5, -100, -1, 0},     // not before the start
+        {7150, 600, 7200, 7199}, // short of the exit, which would end the run
         {7199.5, 20, 7200, 7199},
-        {300, -20, 0, 0},         // an exit at 0 leaves nowhere to go but the start
+        {300, -20, 0, 0}, // an exit at 0 leaves nowhere to go but the start
         {2147483600.0, 600, -1, INT32_MAX},
     };
     for (const Case& c : cases)

@@ -82,8 +82,9 @@ private:
                 out += meaning[k];
             } else if (e == 'u' && at_ + 4 <= text_.size()) {
                 const std::string hex = text_.substr(at_, 4);
-                if (hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
-                out += static_cast<char>(std::stoi(hex, nullptr, 16));  // ASCII only here
+                if (hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+                    return false;
+                out += static_cast<char>(std::stoi(hex, nullptr, 16)); // ASCII only here
                 at_ += 4;
             } else {
                 return false;
@@ -115,7 +116,8 @@ private:
             const size_t numberEnd = text_.find_first_not_of("-+.0123456789eE", at_);
             const std::string number = text_.substr(at_, numberEnd - at_);
             size_t used = 0;
-            if (number.empty() || !std::isdigit(static_cast<unsigned char>(number.back()))) return false;
+            if (number.empty() || !std::isdigit(static_cast<unsigned char>(number.back())))
+                return false;
             std::stod(number, &used);
             if (used != number.size()) return false;
             at_ = numberEnd;
@@ -144,8 +146,12 @@ TEST(BenchSummary, FrameTimeStatistics) {
         {"odd count, unsorted", {9, 1, 5}, 5, 5, 9, 9},
         {"even count, unsorted: the median between the middle two", {4, 1, 3, 2}, 2.5, 2.5, 4, 4},
         // Nearest rank: p95 of 20 frames is the 19th, p99 the 20th.
-        {"one slow frame in twenty", {1, 1, 1, 1, 1, 1, 1, 1, 1, 10, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
-         1.45, 1, 1, 10},
+        {"one slow frame in twenty",
+         {1, 1, 1, 1, 1, 1, 1, 1, 1, 10, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
+         1.45,
+         1,
+         1,
+         10},
     };
     for (const Case& c : cases) {
         const BenchSummary s = summarizeBench(runOf(c.frameMs));
@@ -186,14 +192,32 @@ TEST(BenchSummary, OwnWorkIsSplitAndAddsUp) {
         double script, lighting, clipping, submission;
     } cases[] = {
         // Own work 4 and 6 ms, all four zones by samples.
-        {"submission not timed", {{10 * kMs, 6 * kMs, -1}, {20 * kMs, 14 * kMs, -1}}, 0.5, 1, 1.5, 2},
+        {"submission not timed",
+         {{10 * kMs, 6 * kMs, -1}, {20 * kMs, 14 * kMs, -1}},
+         0.5,
+         1,
+         1.5,
+         2},
         {"a wait longer than the frame is no negative work",
-         {{5 * kMs, 8 * kMs, -1}, {15 * kMs, 5 * kMs, -1}}, 0.5, 1, 1.5, 2},
+         {{5 * kMs, 8 * kMs, -1}, {15 * kMs, 5 * kMs, -1}},
+         0.5,
+         1,
+         1.5,
+         2},
         // Submission 1 and 3 ms as timed; the other 3 ms by samples 1 : 2 : 3.
-        {"submission timed", {{10 * kMs, 6 * kMs, 1 * kMs}, {20 * kMs, 14 * kMs, 3 * kMs}}, 0.5, 1, 1.5, 2},
+        {"submission timed",
+         {{10 * kMs, 6 * kMs, 1 * kMs}, {20 * kMs, 14 * kMs, 3 * kMs}},
+         0.5,
+         1,
+         1.5,
+         2},
         // 9 ms of submission in 4 ms of own work counts as 4.
         {"timed submission beyond the own work",
-         {{10 * kMs, 6 * kMs, 9 * kMs}, {20 * kMs, 14 * kMs, 3 * kMs}}, 0.25, 0.5, 0.75, 3.5},
+         {{10 * kMs, 6 * kMs, 9 * kMs}, {20 * kMs, 14 * kMs, 3 * kMs}},
+         0.25,
+         0.5,
+         0.75,
+         3.5},
     };
     for (const Case& c : cases) {
         BenchRun run;
@@ -228,11 +252,12 @@ TEST(BenchSummary, PerFrameFiguresAndTheTextThatShowsThem) {
     EXPECT_DOUBLE_EQ(s.deviceWaitMs, 10);
     EXPECT_DOUBLE_EQ(s.mainThreadCpuMs, 4);
     EXPECT_DOUBLE_EQ(s.processCpuMs, 15);
-    EXPECT_DOUBLE_EQ(s.allocationsPerFrame, 2);  // the first frame apart
+    EXPECT_DOUBLE_EQ(s.allocationsPerFrame, 2); // the first frame apart
     EXPECT_DOUBLE_EQ(s.ownAllocationsPerFrame, 0.5);
     const std::string text = formatBenchText(s);
-    EXPECT_NE(text.find("script 0.500, transform & lighting 1.000, clipping 1.500, submission 2.000"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find("script 0.500, transform & lighting 1.000, clipping 1.500, submission 2.000"),
+        std::string::npos)
         << text;
     EXPECT_NE(text.find("submission timed per device call, the rest split by 6 CPU samples"),
               std::string::npos)
@@ -241,7 +266,7 @@ TEST(BenchSummary, PerFrameFiguresAndTheTextThatShowsThem) {
               std::string::npos)
         << text;
 
-    run.renderer = std::string(300, 'r');  // a long renderer name is shown whole
+    run.renderer = std::string(300, 'r'); // a long renderer name is shown whole
     EXPECT_NE(formatBenchText(summarizeBench(run)).find("renderer      " + run.renderer + "\n"),
               std::string::npos);
 
@@ -250,16 +275,19 @@ TEST(BenchSummary, PerFrameFiguresAndTheTextThatShowsThem) {
     run.samples = {};
     const BenchSummary unsplit = summarizeBench(run);
     EXPECT_FALSE(unsplit.splitKnown);
-    EXPECT_NE(formatBenchText(unsplit).find("submission 2.000, the rest not split"), std::string::npos);
+    EXPECT_NE(formatBenchText(unsplit).find("submission 2.000, the rest not split"),
+              std::string::npos);
     std::map<std::string, std::string> members;
     ASSERT_TRUE(JsonCheck(formatBenchJson(unsplit)).parse(members));
-    EXPECT_EQ(members["own_work_ms"],
-              R"({"total":5,"script":null,"transform_lighting":null,"clipping":null,"submission":2})");
+    EXPECT_EQ(
+        members["own_work_ms"],
+        R"({"total":5,"script":null,"transform_lighting":null,"clipping":null,"submission":2})");
     for (BenchFrame& frame : run.frames) frame.submissionNs = -1;
     members.clear();
     ASSERT_TRUE(JsonCheck(formatBenchJson(summarizeBench(run))).parse(members));
-    EXPECT_EQ(members["own_work_ms"],
-              R"({"total":5,"script":null,"transform_lighting":null,"clipping":null,"submission":null})");
+    EXPECT_EQ(
+        members["own_work_ms"],
+        R"({"total":5,"script":null,"transform_lighting":null,"clipping":null,"submission":null})");
 }
 
 TEST(BenchSummary, ZeroFramesGiveZerosNotNumbersOfNothing) {
@@ -303,16 +331,34 @@ TEST(BenchSummary, JsonIsOneWellFormedObjectWithStableKeys) {
     ASSERT_TRUE(JsonCheck(json).parse(members)) << json;
     EXPECT_EQ(members["renderer"], run.renderer);
     EXPECT_EQ(members["device"], run.device);
-    EXPECT_NE(json.find(R"("renderer":"say \"hi\" \\ C:\\x\nnext\ttab\u0001 end")"), std::string::npos)
+    EXPECT_NE(json.find(R"("renderer":"say \"hi\" \\ C:\\x\nnext\ttab\u0001 end")"),
+              std::string::npos)
         << json;
 
     std::vector<std::string> keys;
     for (const auto& [key, value] : members) keys.push_back(key);
-    const std::vector<std::string> expectedKeys = {
-        "allocations", "allocations_first_frame", "allocations_per_frame", "cpu_ms", "device", "device_wait_ms", "fps", "frame_ms",
-        "frames", "from_tick", "height", "load_s", "mean_fps", "own_allocations",
-        "own_allocations_per_frame", "own_work_ms", "renderer",
-        "samples", "seconds", "submission_timed", "to_tick", "width"};
+    const std::vector<std::string> expectedKeys = {"allocations",
+                                                   "allocations_first_frame",
+                                                   "allocations_per_frame",
+                                                   "cpu_ms",
+                                                   "device",
+                                                   "device_wait_ms",
+                                                   "fps",
+                                                   "frame_ms",
+                                                   "frames",
+                                                   "from_tick",
+                                                   "height",
+                                                   "load_s",
+                                                   "mean_fps",
+                                                   "own_allocations",
+                                                   "own_allocations_per_frame",
+                                                   "own_work_ms",
+                                                   "renderer",
+                                                   "samples",
+                                                   "seconds",
+                                                   "submission_timed",
+                                                   "to_tick",
+                                                   "width"};
     EXPECT_EQ(keys, expectedKeys);
     EXPECT_EQ(members["frame_ms"], R"({"mean":2.5,"median":2.5,"p95":4,"p99":4})");
     EXPECT_EQ(members["own_work_ms"],
@@ -334,10 +380,11 @@ public:
 TEST(BenchRecorder, RecordsEachFrameAndWhatHappenedSinceBegin) {
     SlowPresentDevice device;
     ProfilingDevice profiling(device);
-    profiling.present();  // before begin: in no frame
+    profiling.present(); // before begin: in no frame
     uint64_t allocations = 100, own = 30;
     BenchRecorder recorder;
-    recorder.begin(4, &profiling, [&] { return allocations; }, [&] { return own; });
+    recorder.begin(
+        4, &profiling, [&] { return allocations; }, [&] { return own; });
     for (int frame = 0; frame < 3; ++frame) {
         recorder.frameStarted();
         allocations += frame == 0 ? 50 : 2;
@@ -366,7 +413,7 @@ TEST(BenchRecorder, RecordsEachFrameAndWhatHappenedSinceBegin) {
     EXPECT_EQ(run.ownAllocationsAfterLoad, 1u);
     EXPECT_GE(run.mainThreadCpuNs, 0);
     EXPECT_GE(run.processCpuNs, 0);
-    EXPECT_EQ(run.width, 320);  // the caller's fields stay
+    EXPECT_EQ(run.width, 320); // the caller's fields stay
 
     // Without a device nothing is timed; without a counter the allocations are unknown.
     recorder.begin(1, nullptr);

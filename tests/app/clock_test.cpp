@@ -29,7 +29,8 @@ TEST(DemoClock, CaptureFramesAdvanceByTwentyOverFps) {
     struct Case {
         int fps, frames;
         double expected;
-    } cases[] = {{20, 1, 1.0}, {20, 40, 40.0}, {60, 3, 1.0}, {60, 3000, 1000.0}, {30, 7, 140.0 / 30}};
+    } cases[] = {
+        {20, 1, 1.0}, {20, 40, 40.0}, {60, 3, 1.0}, {60, 3000, 1000.0}, {30, 7, 140.0 / 30}};
     for (const auto& c : cases) {
         DemoClock clock(10);
         for (int i = 0; i < c.frames; ++i) clock.advanceFrame(c.fps);

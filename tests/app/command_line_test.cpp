@@ -29,9 +29,9 @@ TEST(CommandLine, PositionalFieldsReadLikeScanf) {
         {"640 480 24 fullscreen", 640, 480, 24, true, 0},
         {"640 480 32 WINDOW", 640, 480, 32, false, 0},
         {"640 480 32 windowed 5", 640, 480, 32, true, 5},
-        {"800 x 16 window 300", 800, 480, 32, true, 0},        // stops at the first misfit
+        {"800 x 16 window 300", 800, 480, 32, true, 0}, // stops at the first misfit
         {"800 600 16 window start", 800, 600, 16, false, 0},
-        {"1024 768 32 7 100", 1024, 768, 32, true, 100},        // any word is a mode word
+        {"1024 768 32 7 100", 1024, 768, 32, true, 100}, // any word is a mode word
         {"-5 480", -5, 480, 32, true, 0},
     };
     for (const auto& c : cases) {
@@ -104,9 +104,9 @@ TEST(CommandLine, BadOptionsAreRefusedWithAReason) {
         {"--fps ten", "--fps"},
         {"--to -3", "--to"},
         {"--headless=yes", "--headless"},
-        {"--crf 20", "--crf"},                        // no video capture
+        {"--crf 20", "--crf"}, // no video capture
         {"--capture frames --crf 20", "--crf"},
-        {"--capture show.mp4 --crf 52", "--crf"},     // H.264 stops at 51
+        {"--capture show.mp4 --crf 52", "--crf"}, // H.264 stops at 51
         {"--capture show.webm --crf -1", "--crf"},
         {"--bench --capture show.mp4", "--bench"},
         {"--bench-json=1", "--bench-json"},

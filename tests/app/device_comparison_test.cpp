@@ -17,9 +17,9 @@ namespace fs = std::filesystem;
 // Captures ticks 0 to 7200 at 320x240, one frame every 20 ticks, into `folder`.
 bool captureShow(const std::string& device, const fs::path& folder) {
     fs::remove_all(folder);
-    const std::string command = std::string("'") + DEMO_BINARY_DIR + "/demo' 320 240 32 x 0 --capture '" +
-                                folder.string() + "' --fps 1 --device " + device +
-                                " --mute > /dev/null 2>&1";
+    const std::string command = std::string("'") + DEMO_BINARY_DIR +
+                                "/demo' 320 240 32 x 0 --capture '" + folder.string() +
+                                "' --fps 1 --device " + device + " --mute > /dev/null 2>&1";
     return std::system(command.c_str()) == 0;
 }
 
@@ -41,7 +41,8 @@ FrameDifference compare(const DecodedImage& a, const DecodedImage& b) {
     for (size_t i = 0; i < a.argb.size(); ++i) {
         int worst = 0;
         for (int shift : {0, 8, 16}) {
-            const int delta = std::abs(int((a.argb[i] >> shift) & 0xFF) - int((b.argb[i] >> shift) & 0xFF));
+            const int delta =
+                std::abs(int((a.argb[i] >> shift) & 0xFF) - int((b.argb[i] >> shift) & 0xFF));
             sum += uint64_t(delta);
             worst = std::max(worst, delta);
         }

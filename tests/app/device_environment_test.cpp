@@ -21,15 +21,29 @@ TEST(DeviceEnvironment, ReadsEachOverrideAndIgnoresWhatIsNotOne) {
     } cases[] = {
         {"nothing set", {}, {}, {}, {}, {}, {}},
         {"all set", {"2000000", "64", "1", "1", "1"}, 2000000, 64, true, true, false},
-        {"zero memory is a value, size 0 is none", {"0", "0", nullptr, nullptr, nullptr}, 0, {}, {}, {}, {}},
+        {"zero memory is a value, size 0 is none",
+         {"0", "0", nullptr, nullptr, nullptr},
+         0,
+         {},
+         {},
+         {},
+         {}},
         {"not numbers, flags not 1", {"2MB", "64 ", "yes", "0", "true"}, {}, {}, {}, {}, {}},
         {"empty values", {"", "", "", "", ""}, {}, {}, {}, {}, {}},
-        {"a size beyond int", {nullptr, "99999999999", nullptr, nullptr, nullptr}, {}, 2147483647, {}, {}, {}},
+        {"a size beyond int",
+         {nullptr, "99999999999", nullptr, nullptr, nullptr},
+         {},
+         2147483647,
+         {},
+         {},
+         {}},
     };
     for (const Case& c : cases) {
         for (int i = 0; i < 5; ++i) {
-            if (c.values[i]) setenv(kNames[i], c.values[i], 1);
-            else unsetenv(kNames[i]);
+            if (c.values[i])
+                setenv(kNames[i], c.values[i], 1);
+            else
+                unsetenv(kNames[i]);
         }
         DeviceSettings settings;
         readCapabilityOverrides(settings);

@@ -78,7 +78,7 @@ struct LiveShowTest : ::testing::Test {
 TEST_F(LiveShowTest, FramesAfterASeekEqualThoseOfARunStartedThere) {
     fs::current_path(fs::path(DEMO_BINARY_DIR) / "production");
     struct Case {
-        int playedTo;  // the show played up to here before the seek
+        int playedTo; // the show played up to here before the seek
         int seekTo;
     };
     for (const Case c : {Case{3300, 3020}, Case{4100, 3830}}) {
@@ -108,18 +108,17 @@ TEST_F(LiveShowTest, FramesAfterASeekEqualThoseOfARunStartedThere) {
 // A script with something of every kind a load puts on the device or in the audio layer:
 // pictures, a key map's font, render pictures, a crossfade target, a scene with
 // textures, the loader font and the music.
-const char* kEveryKindScript =
-    "loadscene   knot      scenes\\knot.lws\r\n"
-    "loadpic     glyphs    fonts\\glyphs.png\r\n"
-    "loadpica    logo      pictures\\logo.png\r\n"
-    "loadkeymap  font      fonts\\glyphs.map\r\n"
-    "setfont     font glyphs\r\n"
-    "createpic   glow\r\n"
-    "createpic   echo\r\n"
-    "loadstream  music\\afterglow.mp3\r\n"
-    "playscene   knot 0 1 0\r\n"
-    "crossfade   knot 20 40 1 0\r\n"
-    "playmusic   0\r\n";
+const char* kEveryKindScript = "loadscene   knot      scenes\\knot.lws\r\n"
+                               "loadpic     glyphs    fonts\\glyphs.png\r\n"
+                               "loadpica    logo      pictures\\logo.png\r\n"
+                               "loadkeymap  font      fonts\\glyphs.map\r\n"
+                               "setfont     font glyphs\r\n"
+                               "createpic   glow\r\n"
+                               "createpic   echo\r\n"
+                               "loadstream  music\\afterglow.mp3\r\n"
+                               "playscene   knot 0 1 0\r\n"
+                               "crossfade   knot 20 40 1 0\r\n"
+                               "playmusic   0\r\n";
 
 TEST_F(LiveShowTest, ReloadingManyTimesKeepsTheSameResourcesAlive) {
     const fs::path production = fs::path(DEMO_BINARY_DIR) / "production";

@@ -24,8 +24,8 @@ std::vector<uint64_t> drawFrame(GraphicsDevice& device) {
     answers.push_back(device.supportsTextureFormat(PixelFormat::A8R8G8B8));
     answers.push_back(uint64_t(device.depthFormat()));
 
-    const TextureId texture =
-        device.createTexture(8, 8, 0, TextureUsage::Plain, PixelFormat::A8R8G8B8, MemoryPool::Managed);
+    const TextureId texture = device.createTexture(8, 8, 0, TextureUsage::Plain,
+                                                   PixelFormat::A8R8G8B8, MemoryPool::Managed);
     answers.push_back(texture);
     answers.push_back(uint64_t(device.textureLevelCount(texture)));
     answers.push_back(uint64_t(device.textureLevelDesc(texture, 1).width));
@@ -35,7 +35,8 @@ std::vector<uint64_t> drawFrame(GraphicsDevice& device) {
     device.unlockTexture(texture, 0);
     const SurfaceId image = device.createImageSurface(8, 8, PixelFormat::A8R8G8B8);
     answers.push_back(image);
-    answers.push_back(device.copyRects(device.textureSurface(texture, 0), nullptr, 0, image, nullptr));
+    answers.push_back(
+        device.copyRects(device.textureSurface(texture, 0), nullptr, 0, image, nullptr));
     answers.push_back(device.lockSurface(image, locked));
     answers.push_back(locked.bits ? locked.bits[0] : 0);
     device.unlockSurface(image);
@@ -129,8 +130,8 @@ TEST(ProfilingDevice, MarksTheZonesAndTimesSubmissionAndWaitsApart) {
     const std::vector<ProfileZone> expected = {ProfileZone::Submission, ProfileZone::DeviceWait,
                                                ProfileZone::DeviceWait};
     EXPECT_EQ(device.zones, expected);
-    EXPECT_GE(profiling.waitNanoseconds(), 4'000'000);  // two sleeps of 2 ms
-    EXPECT_EQ(profiling.submissionNanoseconds(), submission);  // waits are not submission
+    EXPECT_GE(profiling.waitNanoseconds(), 4'000'000);        // two sleeps of 2 ms
+    EXPECT_EQ(profiling.submissionNanoseconds(), submission); // waits are not submission
     profiling.resetTimes();
     EXPECT_EQ(profiling.waitNanoseconds(), 0);
     EXPECT_EQ(profiling.submissionNanoseconds(), 0);

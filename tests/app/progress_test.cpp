@@ -22,7 +22,8 @@ TEST(Progress, LineGivesCountRateAndTimeLeft) {
     };
     for (const auto& c : cases) {
         char line[200];
-        EXPECT_STREQ(progressLine(line, sizeof line, "capture", c.done, c.total, c.elapsed), c.line);
+        EXPECT_STREQ(progressLine(line, sizeof line, "capture", c.done, c.total, c.elapsed),
+                     c.line);
     }
     char small[12];
     EXPECT_STREQ(progressLine(small, sizeof small, "capture", 1, 10, 1.0), "capture: 1/");
@@ -45,8 +46,7 @@ TEST(Progress, ReporterRewritesInPlaceOrPrintsPlainLines) {
     inPlace.end(16, 1.0);
     const std::string shown = readAll(terminal);
     EXPECT_EQ(std::count(shown.begin(), shown.end(), '\r'), 5); // 0.25, 0.5, 0.75, 1.0 + end
-    EXPECT_NE(shown.find("\rbench: 16/16 frames (100%), 16.0 frames/s\x1b[K\n"),
-              std::string::npos);
+    EXPECT_NE(shown.find("\rbench: 16/16 frames (100%), 16.0 frames/s\x1b[K\n"), std::string::npos);
     std::fclose(terminal);
 
     std::FILE* log = std::tmpfile();

@@ -78,7 +78,10 @@ TEST_F(ClipFixture, TriangleInsideIncludingEdgesIsEmittedUnchangedInSlotOrder) {
 }
 
 TEST_F(ClipFixture, TrianglesThatMissTheScreenAreDropped) {
-    struct Case { const char* what; ScreenVertex a, b, c; };
+    struct Case {
+        const char* what;
+        ScreenVertex a, b, c;
+    };
     const Case cases[] = {
         {"all left", {-1, 10, 1}, {-5, 100, 1}, {-0.5, 200, 1}},
         {"all below", {10, 481, 1}, {300, 500, 1}, {600, 490, 1}},
@@ -108,7 +111,7 @@ TEST_F(ClipFixture, OneCornerLeftGivesTwoTrianglesSharingTheNewCorner) {
     auto v = drawnTriangles();
     ASSERT_EQ(v.size(), 6u);
 
-    const double t = 10.0 / 110.0;  // how far along P->A and P->B the edge x = 0 lies
+    const double t = 10.0 / 110.0; // how far along P->A and P->B the edge x = 0 lies
     const double n1z = 1.0 / (1.0 + (1.0 / 3.0 - 1.0) * t);
     const double n2z = 1.0 / (1.0 + (1.0 / 2.0 - 1.0) * t);
     // First piece: N1, A, B.
@@ -116,8 +119,8 @@ TEST_F(ClipFixture, OneCornerLeftGivesTwoTrianglesSharingTheNewCorner) {
     EXPECT_FLOAT_EQ(v[0].y, static_cast<float>(100 - 50 * t));
     EXPECT_FLOAT_EQ(v[0].rhw, static_cast<float>(1.0 / n1z));
     EXPECT_FLOAT_EQ(v[0].u, static_cast<float>((0 + (1.0 / 3.0) * t) * n1z));
-    EXPECT_EQ(v[0].diffuse, (static_cast<uint32_t>(255 * t) << 16) +
-                                (static_cast<uint32_t>(255 * 0.5 * t) << 8));
+    EXPECT_EQ(v[0].diffuse,
+              (static_cast<uint32_t>(255 * t) << 16) + (static_cast<uint32_t>(255 * 0.5 * t) << 8));
     EXPECT_EQ(v[1].x, 100.0f);
     EXPECT_EQ(v[1].y, 50.0f);
     EXPECT_EQ(v[2].y, 150.0f);
@@ -141,7 +144,12 @@ TEST_F(ClipFixture, TwoCornersOutsideGiveOneTriangle) {
 }
 
 TEST_F(ClipFixture, LineInsideRegionIsOnePixelSmaller) {
-    struct Case { const char* what; ScreenVertex a, b; size_t vertices; float endX; };
+    struct Case {
+        const char* what;
+        ScreenVertex a, b;
+        size_t vertices;
+        float endX;
+    };
     const Case cases[] = {
         {"end on W - 1", {10, 10, 1}, {639, 10, 1}, 2, 639.0f},
         {"end at W - 0.5", {10, 10, 1}, {639.5, 10, 1}, 2, 639.0f},
@@ -166,7 +174,7 @@ TEST_F(ClipFixture, LineEndMovedToTheEdgeInterpolatesDepthAndLight) {
     setCorners({-100, 100, 1}, {100, 100, 2}, {});
     light[0] = {0, 0, 0};
     light[1] = {1, 1, 1};
-    clipLine(context, 1, 0);  // end 1 first
+    clipLine(context, 1, 0); // end 1 first
     auto v = drawnLines();
     ASSERT_EQ(v.size(), 2u);
     EXPECT_EQ(v[0].x, 100.0f);
@@ -200,7 +208,7 @@ TEST_F(ClipFixture, FogTransparencyAndColourBytes) {
         {"fog to alpha without fog: no-fog factor", true, 0, true, -1, 50, 0xFF7FFEFF, 0xDEADBEEF},
         {"fog to alpha ignored untextured", false, 100, true, -1, 50, 0x0040FE40, 128u << 24},
     };
-    context.surfaceColour = 0xAA80FF40;  // top byte ignored
+    context.surfaceColour = 0xAA80FF40; // top byte ignored
     for (const Case& c : cases) {
         for (auto& l : light) l = {0.5, 0.999, 1};
         setCorners({10, 10, c.depth}, {100, 10, c.depth}, {10, 100, c.depth});
@@ -249,7 +257,11 @@ TEST_F(ClipFixture, FailedRelockSkipsWritesUntilALaterLock) {
 }
 
 TEST_F(ClipFixture, BackFacingIsCounterClockwiseOnScreenOrDegenerate) {
-    struct Case { const char* what; ScreenVertex a, b, c; bool back; };
+    struct Case {
+        const char* what;
+        ScreenVertex a, b, c;
+        bool back;
+    };
     const Case cases[] = {
         {"clockwise on screen", {0, 0, 1}, {10, 0, 1}, {0, 10, 1}, false},
         {"counter-clockwise", {0, 0, 1}, {0, 10, 1}, {10, 0, 1}, true},

@@ -41,7 +41,11 @@ TEST_F(BatchFixture, FourThousandTrianglesAreTwoDraws) {
 }
 
 TEST_F(BatchFixture, FlushDrawsWholePrimitivesLeavesCountAndUnbindsStream) {
-    struct Case { int count; const char* flush; const char* draw; };
+    struct Case {
+        int count;
+        const char* flush;
+        const char* draw;
+    };
     const Case cases[] = {
         {7, "triangles", "drawPrimitive(TriangleList, 0, 2)"},
         {5, "lines", "drawPrimitive(LineList, 0, 2)"},

@@ -47,8 +47,16 @@ void expectCleanResult(const std::vector<uint8_t>& bytes) {
 TEST(DamagedImageData, EveryCutAndManyFlipsFailCleanlyOrDecode) {
     std::vector<uint8_t> bmp = bmpQuad();
     const std::vector<std::vector<uint8_t>> originals = {
-        encoded(false), encoded(true), bmp, std::vector<uint8_t>(bmp.begin() + 14, bmp.end()),
-        bmpQuad(true), ppmQuad(), ppm16Quad(), tgaQuad(), ddsQuad(), dxt1Red()};
+        encoded(false),
+        encoded(true),
+        bmp,
+        std::vector<uint8_t>(bmp.begin() + 14, bmp.end()),
+        bmpQuad(true),
+        ppmQuad(),
+        ppm16Quad(),
+        tgaQuad(),
+        ddsQuad(),
+        dxt1Red()};
     uint32_t state = 2024;
     auto next = [&state] { return state = state * 1664525u + 1013904223u; };
     for (size_t f = 0; f < originals.size(); ++f) {

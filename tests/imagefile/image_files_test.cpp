@@ -11,7 +11,9 @@
 namespace {
 
 std::string tempPath(const std::string& name) {
-    return (std::filesystem::temp_directory_path() / ("imagefile_" + std::to_string(getpid()) + "_" + name)).string();
+    return (std::filesystem::temp_directory_path() /
+            ("imagefile_" + std::to_string(getpid()) + "_" + name))
+        .string();
 }
 
 std::vector<uint8_t> fileBytes(const std::string& path) {

@@ -76,8 +76,9 @@ inline std::vector<uint8_t> tgaQuad() {
     return b;
 }
 
-inline std::vector<uint8_t> ddsHeader(int w, int h, uint32_t pfFlags, uint32_t fourCc, uint32_t bits,
-                               uint32_t r, uint32_t g, uint32_t bl, uint32_t a) {
+inline std::vector<uint8_t> ddsHeader(int w, int h, uint32_t pfFlags, uint32_t fourCc,
+                                      uint32_t bits, uint32_t r, uint32_t g, uint32_t bl,
+                                      uint32_t a) {
     std::vector<uint8_t> b(128, 0);
     std::memcpy(b.data(), "DDS ", 4);
     put32(b, 4, 124);

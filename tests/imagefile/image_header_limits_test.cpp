@@ -68,7 +68,8 @@ Bytes jpegPromising(int width, int height) {
     EXPECT_TRUE(readFileBytes(path, bytes, error)) << error;
     std::filesystem::remove(path);
     for (size_t i = 0; i + 9 <= bytes.size(); ++i)
-        if (bytes[i] == 0xFF && bytes[i + 1] == 0xC0) { // start of frame: length, precision, height, width
+        if (bytes[i] == 0xFF &&
+            bytes[i + 1] == 0xC0) { // start of frame: length, precision, height, width
             bytes[i + 5] = uint8_t(height >> 8), bytes[i + 6] = uint8_t(height);
             bytes[i + 7] = uint8_t(width >> 8), bytes[i + 8] = uint8_t(width);
             return bytes;
@@ -98,8 +99,9 @@ TEST(ImageHeaderLimits, HeadersPromisingMorePixelsThanTheDataHoldsAreRefused) {
 
 // Whole, valid files only too wide for the program say so, not that they are corrupt.
 TEST(ImageHeaderLimits, ImagesOverTheSizeLimitAreRefusedNamingTheirSize) {
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("over_limit_" + std::to_string(getpid()))).string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("over_limit_" + std::to_string(getpid())))
+            .string();
     const int width = kMaxImageSide + 1;
     const std::vector<uint32_t> pixels(width, 0xFF808080);
     std::string error;

@@ -11,8 +11,9 @@
 namespace {
 
 TEST(RegularFile, AFileOfExactlyTheLimitIsReadAndOneByteMoreIsRefused) {
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("regular_file_" + std::to_string(getpid()))).string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("regular_file_" + std::to_string(getpid())))
+            .string();
     const FileSizeLimit limit{"a test file", kMegabyte};
     struct Case {
         uint64_t size;

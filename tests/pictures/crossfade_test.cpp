@@ -34,7 +34,9 @@ struct CrossfadeTest : ::testing::Test {
 TEST_F(CrossfadeTest, TextureIsTheScreenRoundedUpToPowersOfTwo) {
     const struct {
         int width, height, textureWidth, textureHeight;
-    } cases[] = {{640, 480, 1024, 512}, {800, 600, 1024, 1024}, {1024, 768, 1024, 1024},
+    } cases[] = {{640, 480, 1024, 512},
+                 {800, 600, 1024, 1024},
+                 {1024, 768, 1024, 1024},
                  {512, 256, 512, 256}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
@@ -47,7 +49,8 @@ TEST_F(CrossfadeTest, TextureIsTheScreenRoundedUpToPowersOfTwo) {
         EXPECT_NE(crossfade.target.depthSurface, 0u);
         EXPECT_EQ(device->surfaceDesc(crossfade.target.depthSurface).width, c.textureWidth);
         EXPECT_EQ(device->texture(crossfade.target.texture)->usage, TextureUsage::RenderTarget);
-        EXPECT_EQ(device->textureLevelDesc(crossfade.target.texture, 0).format, device->mode.format);
+        EXPECT_EQ(device->textureLevelDesc(crossfade.target.texture, 0).format,
+                  device->mode.format);
     }
 }
 
@@ -65,11 +68,10 @@ TEST_F(CrossfadeTest, QuadSamplesOneTexelPastTheScreen) {
     const SurfaceId back = device->backBuffer();
     const SurfaceId level0 = device->textureSurface(crossfade.target.texture, 0);
     EXPECT_EQ(device->log({"setRenderTarget"}),
-              (std::vector<std::string>{
-                  "setRenderTarget(" + std::to_string(level0) + ", " +
-                      std::to_string(crossfade.target.depthSurface) + ")",
-                  "setRenderTarget(" + std::to_string(back) + ", " +
-                      std::to_string(device->depthSurface()) + ")"}));
+              (std::vector<std::string>{"setRenderTarget(" + std::to_string(level0) + ", " +
+                                            std::to_string(crossfade.target.depthSurface) + ")",
+                                        "setRenderTarget(" + std::to_string(back) + ", " +
+                                            std::to_string(device->depthSurface()) + ")"}));
     EXPECT_EQ(device->renderTarget(), back);
     EXPECT_EQ(device->pixel(level0, 0, 0) & 0xFFFFFF, 0x111111u);
     EXPECT_EQ(device->pixel(back, 0, 0) & 0xFFFFFF, 0x222222u);

@@ -103,9 +103,9 @@ struct OpacityCase {
     const char* name;
     bool additive;
     double opacity;
-    uint32_t alpha;     // of every vertex
-    bool alphaChanged;  // whether the stage's alpha arguments and operation are set
-    uint32_t alphaOp;   // at draw time
+    uint32_t alpha;    // of every vertex
+    bool alphaChanged; // whether the stage's alpha arguments and operation are set
+    uint32_t alphaOp;  // at draw time
     uint32_t destBlend;
 };
 
@@ -118,12 +118,12 @@ TEST_F(LayersTest, OpacityGivesVertexAlphaAndStageSetUp) {
          Blend::InvSrcAlpha},
         {"additive at full opacity", true, 1.0, 255, false, StageOp::SelectArg1, Blend::One},
         {"additive at half opacity", true, 0.5, 128, false, StageOp::SelectArg1, Blend::One},
-        {"opacity not a number is drawn invisible", false, std::nan(""), 0, true,
-         StageOp::Modulate, Blend::InvSrcAlpha},
+        {"opacity not a number is drawn invisible", false, std::nan(""), 0, true, StageOp::Modulate,
+         Blend::InvSrcAlpha},
         {"additive far above 1 saturates to full", true, 1e300, 255, false, StageOp::SelectArg1,
          Blend::One},
-        {"additive far below 0 saturates to nothing", true, -1e300, 0, false,
-         StageOp::SelectArg1, Blend::One},
+        {"additive far below 0 saturates to nothing", true, -1e300, 0, false, StageOp::SelectArg1,
+         Blend::One},
     };
     for (const OpacityCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,10 +133,14 @@ TEST_F(LayersTest, OpacityGivesVertexAlphaAndStageSetUp) {
             TextureId texture;
         } seen{};
         device.onDraw = [&](RecordingDevice& d, const RecordedCall&) {
-            seen = {d.renderState(RenderState::DepthTest), d.renderState(RenderState::DepthWrite),
-                    d.renderState(RenderState::BlendEnable), d.renderState(RenderState::SrcBlend),
-                    d.renderState(RenderState::DestBlend), d.stageState(0, StageState::AlphaOp),
-                    d.stageState(0, StageState::AlphaArg1), d.stageState(0, StageState::AddressU),
+            seen = {d.renderState(RenderState::DepthTest),
+                    d.renderState(RenderState::DepthWrite),
+                    d.renderState(RenderState::BlendEnable),
+                    d.renderState(RenderState::SrcBlend),
+                    d.renderState(RenderState::DestBlend),
+                    d.stageState(0, StageState::AlphaOp),
+                    d.stageState(0, StageState::AlphaArg1),
+                    d.stageState(0, StageState::AddressU),
                     d.boundTexture(0)};
         };
         placeLayer(picture, 0.5, 0.5, 0.5, 0.5);

@@ -36,7 +36,7 @@ TEST(MulDivTest, RoundsHalvesAwayFromZero) {
     const struct {
         int a, b, c, expected;
     } cases[] = {{12, 96, 72, 16}, {13, 96, 72, 17}, {30, 48, 72, 20}, {1, 3, 2, 2},
-                 {-1, 3, 2, -2}, {1, 5, 4, 1}, {7, 1, 0, -1}};
+                 {-1, 3, 2, -2},   {1, 5, 4, 1},     {7, 1, 0, -1}};
     for (const auto& c : cases)
         EXPECT_EQ(mulDiv(c.a, c.b, c.c), c.expected) << c.a << "*" << c.b << "/" << c.c;
 }
@@ -80,7 +80,8 @@ TEST_F(LoaderFontTest, SmallMaximumTextureHalvesTheFontAndDoublesTheGlyphs) {
     EXPECT_FLOAT_EQ(v[0].y - v[1].y, 2.0f * cy); // bottom - top: twice the texel height
     EXPECT_FLOAT_EQ(v[2].x - v[0].x, 2.0f * cx);
     // The second line starts one drawn line lower, not overlapping the first.
-    EXPECT_FLOAT_EQ(v[7].y - v[1].y, 2.0f * ((glyph(*font, ' ')[3] - glyph(*font, ' ')[1]) * 256.0f));
+    EXPECT_FLOAT_EQ(v[7].y - v[1].y,
+                    2.0f * ((glyph(*font, ' ')[3] - glyph(*font, ' ')[1]) * 256.0f));
 }
 
 TEST_F(LoaderFontTest, ArialResolvesToABoldSansFace) {
@@ -183,7 +184,11 @@ TEST_F(LoaderFontTest, ProgressFigureIsOneDrawAndTheStateComesBack) {
 
 TEST_F(LoaderFontTest, SkippedCharactersDoNotAdvance) {
     auto font = makeFont(12);
-    ASSERT_TRUE(font->drawText(0, 0, 0xFFFFFFFF, std::string("1\x01" "2\xff\t3", 6), 0));
+    ASSERT_TRUE(font->drawText(0, 0, 0xFFFFFFFF,
+                               std::string("1\x01"
+                                           "2\xff\t3",
+                                           6),
+                               0));
     auto v = drawn();
     ASSERT_EQ(v.size(), 18u);
     EXPECT_FLOAT_EQ(v[7].x, v[2].x); // '2' starts where '1' ends

@@ -29,10 +29,9 @@ struct RenderPictureTest : ::testing::Test {
     }
 
     void draw(Picture& picture) {
-        drawSceneIntoPicture(newest, scene, picture,
-                             FrameTarget{device, batch, lines, kRenderPictureSize,
-                                         kRenderPictureSize, 0},
-                             5.0);
+        drawSceneIntoPicture(
+            newest, scene, picture,
+            FrameTarget{device, batch, lines, kRenderPictureSize, kRenderPictureSize, 0}, 5.0);
     }
 
     std::string copyCall(const Picture& picture, int right, int bottom) {
@@ -58,11 +57,10 @@ TEST_F(RenderPictureTest, RenderTargetPictureGetsItsOwnDepthSurface) {
     draw(*picture);
     const SurfaceId level0 = device.textureSurface(picture->texture, 0);
     EXPECT_EQ(device.log({"setRenderTarget"}),
-              (std::vector<std::string>{
-                  "setRenderTarget(" + std::to_string(level0) + ", " +
-                      std::to_string(newest.depthSurface) + ")",
-                  "setRenderTarget(" + std::to_string(device.backBuffer()) + ", " +
-                      std::to_string(device.depthSurface()) + ")"}));
+              (std::vector<std::string>{"setRenderTarget(" + std::to_string(level0) + ", " +
+                                            std::to_string(newest.depthSurface) + ")",
+                                        "setRenderTarget(" + std::to_string(device.backBuffer()) +
+                                            ", " + std::to_string(device.depthSurface()) + ")"}));
     EXPECT_EQ(device.pixel(level0, 511, 511) & 0xFFFFFF, 0x345678u);
     EXPECT_EQ(device.pixel(device.backBuffer(), 0, 0), 0u);
     EXPECT_DOUBLE_EQ(scene.camera.projection, 512.0); // rendered 512 wide

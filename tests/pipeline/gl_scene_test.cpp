@@ -30,8 +30,7 @@ constexpr int kWidth = 160, kHeight = 120;
 std::unique_ptr<SceneObject> cube(double s, uint32_t colour) {
     auto o = std::make_unique<SceneObject>();
     o->resizeMesh(8, 12);
-    for (int i = 0; i < 8; ++i)
-        o->points[i] = {i & 1 ? s : -s, i & 2 ? s : -s, i & 4 ? s : -s};
+    for (int i = 0; i < 8; ++i) o->points[i] = {i & 1 ? s : -s, i & 2 ? s : -s, i & 4 ? s : -s};
     const int faces[6][4] = {{0, 2, 3, 1}, {5, 7, 6, 4}, {4, 6, 2, 0},
                              {1, 3, 7, 5}, {2, 6, 7, 3}, {4, 0, 1, 5}};
     const TexCoord corner[4] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
@@ -83,8 +82,8 @@ protected:
         ASSERT_TRUE(device.create(window, {kWidth, kHeight, 32, false}, error)) << error;
         initDeviceStates(device, triangleBatch, lineBatch);
 
-        checker.texture = device.createTexture(8, 8, 1, TextureUsage::Plain,
-                                               PixelFormat::X8R8G8B8, MemoryPool::Managed);
+        checker.texture = device.createTexture(8, 8, 1, TextureUsage::Plain, PixelFormat::X8R8G8B8,
+                                               MemoryPool::Managed);
         LockedRect rect;
         ASSERT_TRUE(device.lockTexture(checker.texture, 0, rect));
         for (int y = 0; y < 8; ++y)
@@ -99,11 +98,10 @@ protected:
         scene.ambient = {0.15, 0.15, 0.15};
         scene.fogColour = 0x102040;
         scene.camera.position = {0, 20, 0};
-        scene.camera.rotation = {10, 0, 0};  // looking slightly down
+        scene.camera.rotation = {10, 0, 0}; // looking slightly down
 
         add(scene.plainList, cube(20, 0xFF8040), {-45, 10, 150}, {20, 30, 0});
-        add(scene.plainList, cube(20, 0xFFFFFF), {45, 10, 150}, {-15, 40, 10})->texture =
-            &checker;
+        add(scene.plainList, cube(20, 0xFFFFFF), {45, 10, 150}, {-15, 40, 10})->texture = &checker;
         add(scene.smoothList, cube(15, 0x40FF80), {0, 40, 220}, {45, 45, 0});
         add(scene.outlineList, cube(25, 0xFFFFFF), {0, 10, 100}, {0, 20, 0});
         add(scene.transparentList, cube(30, 0x8080FF), {-20, 40, 300}, {0, 0, 0});
@@ -214,15 +212,15 @@ TEST_F(GlSceneTest, FlareShowsOnlyWhileItsCentreIsUncoveredAndLeavesNoDot) {
         for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
         return n;
     };
-    flare->position = {0, 0, -100};  // behind the camera: neither probed nor drawn
+    flare->position = {0, 0, -100}; // behind the camera: neither probed nor drawn
     const std::vector<uint32_t> without = renderPixels();
-    flare->position = {165, 80, 417};  // in the empty sky at the top right
+    flare->position = {165, 80, 417}; // in the empty sky at the top right
     const std::vector<uint32_t> open = renderPixels();
-    flare->position = {-135, -10, 450};  // straight behind the orange cube
+    flare->position = {-135, -10, 450}; // straight behind the orange cube
     const std::vector<uint32_t> covered = renderPixels();
 
     EXPECT_GT(differing(open, without), 20);
-    EXPECT_EQ(differing(covered, without), 0);  // no flare and no probe dot
+    EXPECT_EQ(differing(covered, without), 0); // no flare and no probe dot
 }
 
 } // namespace

@@ -91,19 +91,23 @@ TEST_F(LensFlareTest, ProbeLeavesNoDotAndDrawsAdditivelyOverEverything) {
         "setRenderState(DepthWrite, 1)",
         "setRenderState(BlendEnable, 0)",
     };
-    auto log = device.log({"copyRects", "setRenderState", "setStageState", "setTexture",
-                           "drawPrimitive"});
+    auto log =
+        device.log({"copyRects", "setRenderState", "setStageState", "setTexture", "drawPrimitive"});
     // The flare's calls sit between the shared flush of the plain list and the blended lists.
     auto first = std::find(log.begin(), log.end(), expected.front());
     ASSERT_NE(first, log.end());
     EXPECT_EQ(std::vector<std::string>(first, first + expected.size()), expected);
     auto probe = device.callsNamed("drawPrimitive")[0];
-    EXPECT_EQ(probe->vertices[0].diffuse, 0u);  // differs from the non-black pixel there
+    EXPECT_EQ(probe->vertices[0].diffuse, 0u); // differs from the non-black pixel there
     EXPECT_FLOAT_EQ(probe->vertices[0].z, static_cast<float>(1 - 2.0 / 1002));
 }
 
 TEST_F(LensFlareTest, WithoutSlowFlaresItVanishesAndReappearsAtOnce) {
-    struct Step { uint32_t now; bool covered; double width; };
+    struct Step {
+        uint32_t now;
+        bool covered;
+        double width;
+    };
     const Step steps[] = {{0, false, 64}, {100, true, 0}, {200, true, 0}, {300, false, 64}};
     for (const Step& s : steps) {
         covered = s.covered;
@@ -113,12 +117,21 @@ TEST_F(LensFlareTest, WithoutSlowFlaresItVanishesAndReappearsAtOnce) {
 }
 
 TEST_F(LensFlareTest, SlowFlaresFadeOverHalfASecondOfRealTime) {
-    struct Step { uint32_t now; bool covered; double width; };
+    struct Step {
+        uint32_t now;
+        bool covered;
+        double width;
+    };
     const std::vector<std::vector<Step>> runs = {
         // Covered: drawn at the old size this frame, then shrinks to nothing in 500 ms,
         // then grows again from nothing once uncovered.
-        {{0, false, 64}, {1000, true, 64}, {1250, true, 32}, {1500, true, 0},
-         {1750, false, 0}, {2000, false, 32}, {3000, false, 64}},
+        {{0, false, 64},
+         {1000, true, 64},
+         {1250, true, 32},
+         {1500, true, 0},
+         {1750, false, 0},
+         {2000, false, 32},
+         {3000, false, 64}},
         // Uncovered halfway: grows again from the size it had reached.
         {{0, false, 64}, {1000, true, 64}, {1250, false, 32}, {1375, false, 48}},
     };
@@ -140,8 +153,12 @@ TEST_F(LensFlareTest, FlareSizeTakesEffectOnTheSecondRender) {
 }
 
 TEST_F(LensFlareTest, NotProbedBehindTheNearPlaneOrInTheFog) {
-    struct Case { const char* what; double z, fog; };
-    const Case cases[] = {{"behind the camera", -100, 0}, {"closer than 0.5", 0.4, 0},
+    struct Case {
+        const char* what;
+        double z, fog;
+    };
+    const Case cases[] = {{"behind the camera", -100, 0},
+                          {"closer than 0.5", 0.4, 0},
                           {"at the fog distance", 1000, 1000}};
     for (const Case& c : cases) {
         flare->position.z = c.z;
@@ -158,7 +175,7 @@ TEST_F(LensFlareTest, WithoutATextureItIsAFlatSquareNoLightReaches) {
     scene.ambient = {0.25, 0.25, 0.25};
     scene.lights.push_back(makeLight(scene.camera, {0, 0, 0}, {1, 1, 1}));
     EXPECT_NEAR(renderAt(0), 64, 0.01);
-    EXPECT_TRUE(device.callsNamed("copyRects").empty());  // not probed
+    EXPECT_TRUE(device.callsNamed("copyRects").empty()); // not probed
     for (const TLVertex& v : device.draws()[0]->vertices)
         EXPECT_EQ(v.diffuse & 0xFFFFFF, 0x3F3F3Fu);
 }

@@ -28,9 +28,7 @@ struct PipelineFixture : ::testing::Test {
     bool hideTranspInFog = true;
 
     // What a renderer sees: the fixture's target, lights, ambient and fog.
-    DrawContext context() const {
-        return {target, lights, ambient, fogDistance, hideTranspInFog};
-    }
+    DrawContext context() const { return {target, lights, ambient, fogDistance, hideTranspInFog}; }
 
     void SetUp() override {
         triangleBatch.capacity = kBatchCapacity;
@@ -53,7 +51,8 @@ struct PipelineFixture : ::testing::Test {
         i = 0;
         for (const auto& index : polygons) {
             Polygon& polygon = o->polygons[i++];
-            for (int k = 0; k < 3; ++k) polygon.index[k] = k < static_cast<int>(index.size()) ? index[k] : -1;
+            for (int k = 0; k < 3; ++k)
+                polygon.index[k] = k < static_cast<int>(index.size()) ? index[k] : -1;
             polygon.colour = colour;
         }
         buildObjectTransform(*o, camera, o->rotation, 1.0, target.width, target.height);

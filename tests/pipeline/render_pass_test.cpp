@@ -47,10 +47,16 @@ TEST_F(RenderPassTest, LoopingReducesTheTimeButLastTimeKeepsIt) {
     // x in scene units equals the time in frames.
     SceneObject* o = add(scene.plainList);
     o->motion = linearX(1000, 10);
-    struct Case { int loopLength; double time, drawnAt; };
+    struct Case {
+        int loopLength;
+        double time, drawnAt;
+    };
     const Case cases[] = {
-        {100, 250, 50}, {100, 200, 100}, {100, 100, 100}, {100, 40, 40},
-        {0, 250, 250},  // a loop length of 0 does not loop (and does not hang)
+        {100, 250, 50},
+        {100, 200, 100},
+        {100, 100, 100},
+        {100, 40, 40},
+        {0, 250, 250}, // a loop length of 0 does not loop (and does not hang)
         {-5, 250, 250},
         // Far beyond the loop one subtraction at a time would never end.
         {100, 1e300, std::fmod(1e300, 100.0)},
@@ -78,14 +84,25 @@ TEST_F(RenderPassTest, StateSequenceOfAnEmptyScene) {
         "setRenderState(BlendEnable, 1)", "setRenderState(SrcBlend, 4)",
         "setRenderState(DestBlend, 1)",   "setRenderState(DepthWrite, 0)",
         "setRenderState(BlendEnable, 0)", "setRenderState(DepthWrite, 1)"};
-    struct Case { const char* what; double fog; bool hide; std::vector<std::string> before; };
+    struct Case {
+        const char* what;
+        double fog;
+        bool hide;
+        std::vector<std::string> before;
+    };
     const Case cases[] = {
-        {"fog, hidden in fog", 1000, true,
+        {"fog, hidden in fog",
+         1000,
+         true,
          {"clear(target|depth, 0x102030, 1)", "setRenderState(FogEnable, 1)",
           "setRenderState(FogColour, 1056816)", "setRenderState(FogColour, 0)"}},
-        {"no fog, hidden in fog", 0, true,
+        {"no fog, hidden in fog",
+         0,
+         true,
          {"clear(target|depth, 0x102030, 1)", "setRenderState(FogColour, 0)"}},
-        {"fog, shown in fog", 1000, false,
+        {"fog, shown in fog",
+         1000,
+         false,
          {"clear(target|depth, 0x102030, 1)", "setRenderState(FogEnable, 1)",
           "setRenderState(FogColour, 1056816)"}},
     };
@@ -118,12 +135,12 @@ TEST_F(RenderPassTest, ListsDrawInOrderWithTheirBlendStates) {
     };
     render(0);
     const std::vector<std::string> expected = {
-        "TriangleList blend 0 depthwrite 1",  // smooth
-        "TriangleList blend 0 depthwrite 1",  // plain
-        "LineList blend 1 depthwrite 0",      // outline edges from the triangle batch
-        "TriangleList blend 1 depthwrite 0",  // transparent outline faces
-        "LineList blend 1 depthwrite 0",      // and their edges
-        "TriangleList blend 1 depthwrite 0",  // transparent
+        "TriangleList blend 0 depthwrite 1", // smooth
+        "TriangleList blend 0 depthwrite 1", // plain
+        "LineList blend 1 depthwrite 0",     // outline edges from the triangle batch
+        "TriangleList blend 1 depthwrite 0", // transparent outline faces
+        "LineList blend 1 depthwrite 0",     // and their edges
+        "TriangleList blend 1 depthwrite 0", // transparent
     };
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(device.renderState(RenderState::BlendEnable), 0u);

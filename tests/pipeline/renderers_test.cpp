@@ -30,7 +30,9 @@ struct RendererTest : PipelineFixture {
     }
 
     // Runs one renderer the way its list pass does and counts what reached the device.
-    struct Output { size_t triangles = 0, segments = 0; };
+    struct Output {
+        size_t triangles = 0, segments = 0;
+    };
     Output run(const std::string& renderer, SceneObject& o) {
         device.clearLog();
         const bool textured = renderer.find("Textured") != std::string::npos;
@@ -55,7 +57,11 @@ struct RendererTest : PipelineFixture {
 };
 
 TEST_F(RendererTest, NearPlaneCutsIntoNoneOneOrTwoTriangles) {
-    struct Case { const char* what; double z0, z1, z2; size_t triangles; };
+    struct Case {
+        const char* what;
+        double z0, z1, z2;
+        size_t triangles;
+    };
     const Case cases[] = {
         {"all behind", 0.4, 0.4, 0.4, 0},
         {"two behind", 0.4, 0.4, 0.6, 1},
@@ -77,13 +83,18 @@ TEST_F(RendererTest, NewNearCornersLieOnThePlane) {
     drawFlat(*o, context());
     auto v = flushed(triangleBatch);
     ASSERT_EQ(v.size(), 3u);
-    EXPECT_FLOAT_EQ(v[0].z, 0.2f);  // 1 - 2 / (0.5 + 2)
+    EXPECT_FLOAT_EQ(v[0].z, 0.2f); // 1 - 2 / (0.5 + 2)
     EXPECT_FLOAT_EQ(v[1].z, 0.2f);
     EXPECT_FLOAT_EQ(v[2].z, static_cast<float>(1 - 2 / 2.6));
 }
 
 TEST_F(RendererTest, FarTestAgainstTheFogDistance) {
-    struct Case { const char* renderer; bool hide; double z0; bool drawn; };
+    struct Case {
+        const char* renderer;
+        bool hide;
+        double z0;
+        bool drawn;
+    };
     const Case cases[] = {
         {"drawFlat", true, 1000, false},
         {"drawFlat", true, 999, true},
@@ -102,7 +113,11 @@ TEST_F(RendererTest, FarTestAgainstTheFogDistance) {
 }
 
 TEST_F(RendererTest, ScreenTestRejectsOnlyWhenAllCornersAreOffOneSide) {
-    struct Case { const char* what; double x[3]; bool drawn; };
+    struct Case {
+        const char* what;
+        double x[3];
+        bool drawn;
+    };
     const Case cases[] = {
         {"all right of the last column", {640.5, 640.5, 640.5}, false},
         {"inside the clipper's region but past the last column", {639.5, 639.5, 639.5}, false},
@@ -117,7 +132,10 @@ TEST_F(RendererTest, ScreenTestRejectsOnlyWhenAllCornersAreOffOneSide) {
 }
 
 TEST_F(RendererTest, FacingDecidesWhatEachRendererDraws) {
-    struct Case { const char* renderer; size_t frontTriangles, backTriangles, segments; };
+    struct Case {
+        const char* renderer;
+        size_t frontTriangles, backTriangles, segments;
+    };
     const Case cases[] = {
         {"drawFlat", 1, 0, 0},
         {"drawFlatTextured", 1, 0, 0},
@@ -192,7 +210,10 @@ TEST_F(RendererTest, ClipNearCarriesLightLinearlyInCameraSpace) {
 TEST_F(RendererTest, StartingLightOfEachRenderer) {
     // Bright ambient, no lights: smooth untextured points start black, the others at it.
     ambient = {0.5, 0.5, 0.5};
-    struct Case { const char* renderer; uint32_t rgb; };
+    struct Case {
+        const char* renderer;
+        uint32_t rgb;
+    };
     const Case cases[] = {
         {"drawSmooth", 0x000000},
         {"drawSmoothTextured", 0x7F7F7F},
@@ -215,15 +236,19 @@ TEST_F(RendererTest, FlatFacesLightASharedPointWithTheirOwnNormal) {
     drawFlat(*o, context());
     auto v = flushed(triangleBatch);
     ASSERT_EQ(v.size(), 6u);
-    EXPECT_EQ(v[0].diffuse, 0xFFFFFFu);      // point 0 in the first face: lit head-on
-    EXPECT_NE(v[3].diffuse, v[0].diffuse);   // point 0 in the second face: at an angle
+    EXPECT_EQ(v[0].diffuse, 0xFFFFFFu);    // point 0 in the first face: lit head-on
+    EXPECT_NE(v[3].diffuse, v[0].diffuse); // point 0 in the second face: at an angle
 }
 
 TEST_F(RendererTest, TwoPointPolygonsAreOnlyDrawnByTheOutlineRenderer) {
-    struct Case { const char* renderer; double z0; size_t segments, triangles; };
+    struct Case {
+        const char* renderer;
+        double z0;
+        size_t segments, triangles;
+    };
     const Case cases[] = {
         {"drawOutline", 0.3, 0, 0},
-        {"drawOutline", 10, 1, 0},  // beyond the fog, still drawn
+        {"drawOutline", 10, 1, 0}, // beyond the fog, still drawn
         {"drawFlat", 10, 0, 0},
         {"drawSmooth", 10, 0, 0},
         {"drawTransparentOutline", 10, 0, 0},
@@ -246,15 +271,15 @@ TEST_F(RendererTest, TwoPointPolygonsAreOnlyDrawnByTheOutlineRenderer) {
 }
 
 TEST_F(RendererTest, TexturedRenderersBindFlushAndUnbind) {
-    for (const char* renderer : {"drawFlatTextured", "drawSmoothTextured",
-                                 "drawTransparentOutlineTextured"}) {
+    for (const char* renderer :
+         {"drawFlatTextured", "drawSmoothTextured", "drawTransparentOutlineTextured"}) {
         auto o = triangle(10, 10, 10, 1);
         o->texture = &texture;
         device.clearLog();
         const std::string name = renderer;
         kRenderers.at(name)(*o, context());
-        std::vector<std::string> expected = {"setTexture(0, 7)", "drawPrimitive(TriangleList, 0, 1)",
-                                             "setTexture(0, 0)"};
+        std::vector<std::string> expected = {
+            "setTexture(0, 7)", "drawPrimitive(TriangleList, 0, 1)", "setTexture(0, 0)"};
         if (name == "drawTransparentOutlineTextured")
             expected.push_back("drawPrimitive(LineList, 0, 3)");
         EXPECT_EQ(device.log({"setTexture", "drawPrimitive"}), expected) << renderer;

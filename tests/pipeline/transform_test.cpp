@@ -60,7 +60,7 @@ TEST_F(TransformTest, ViewMatrixScalesInObjectSpaceThenRotatesThenMovesToTheCame
     o.scale = {2, 1, 1};
     buildObjectTransform(o, camera, o.rotation, 1.0, 640, 480);
     transformPoints(o);
-    EXPECT_NEAR(o.viewPoints[0].x, -48, 1e-9);  // the camera's right is world -z
+    EXPECT_NEAR(o.viewPoints[0].x, -48, 1e-9); // the camera's right is world -z
     EXPECT_NEAR(o.viewPoints[0].y, 0, 1e-9);
     EXPECT_NEAR(o.viewPoints[0].z, 100, 1e-9);
 
@@ -113,11 +113,11 @@ TEST_F(LightingTest, ChannelsClampAfterEveryLight) {
 }
 
 TEST_F(LightingTest, PointNormalsSumFacesAndIgnoreTwoPointPolygons) {
-    auto o = object({{0, 0, 10}, {0, 1, 10}, {1, 0, 10}, {1, 1, 10}},
-                    {{0, 1, 2}, {2, 1, 3}, {0, 3}});
+    auto o =
+        object({{0, 0, 10}, {0, 1, 10}, {1, 0, 10}, {1, 1, 10}}, {{0, 1, 2}, {2, 1, 3}, {0, 3}});
     computePointNormals(*o);
     const Vec3 face = faceNormal(*o, o->polygons[0]);
-    EXPECT_EQ(face.z, -1);  // twice the area, towards the eye
+    EXPECT_EQ(face.z, -1); // twice the area, towards the eye
     EXPECT_EQ(o->normals[0].z, -1);
     EXPECT_EQ(o->normals[1].z, -2);
     EXPECT_EQ(o->normals[3].z, -1);

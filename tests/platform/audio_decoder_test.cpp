@@ -13,14 +13,12 @@ namespace {
 
 using audio_test::tempPath;
 
-std::vector<int16_t> renderAll(SoundSource& source, int64_t limitFrames)
-{
+std::vector<int16_t> renderAll(SoundSource& source, int64_t limitFrames) {
     std::vector<int16_t> all;
     std::vector<int16_t> buffer(4096 * 2);
     while (static_cast<int64_t>(all.size() / 2) < limitFrames) {
         const size_t n = source.render(buffer.data(), 4096);
-        if (n == 0)
-            break;
+        if (n == 0) break;
         all.insert(all.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n * 2));
     }
     return all;
@@ -31,8 +29,7 @@ class StreamDecoderTest : public testing::Test {
 protected:
     static constexpr int64_t kFrames = 441'000;
 
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         path = new std::string(tempPath("tone.mp3"));
         audio_test::writeToneMp3(*path, kFrames);
         std::string error;
@@ -40,8 +37,7 @@ protected:
         ASSERT_NE(decoder, nullptr) << error;
         whole = new std::vector<int16_t>(renderAll(*decoder, kFrames * 2));
     }
-    static void TearDownTestSuite()
-    {
+    static void TearDownTestSuite() {
         std::remove(path->c_str());
         delete path;
         delete whole;
@@ -54,8 +50,7 @@ protected:
 std::string* StreamDecoderTest::path = nullptr;
 std::vector<int16_t>* StreamDecoderTest::whole = nullptr;
 
-TEST_F(StreamDecoderTest, GivesBackExactlyTheEncodedFramesInPlace)
-{
+TEST_F(StreamDecoderTest, GivesBackExactlyTheEncodedFramesInPlace) {
     std::string error;
     auto decoder = StreamDecoder::open(*path, error);
     ASSERT_NE(decoder, nullptr) << error;
@@ -70,8 +65,7 @@ TEST_F(StreamDecoderTest, GivesBackExactlyTheEncodedFramesInPlace)
     EXPECT_LT(worst, 1500);
 }
 
-TEST_F(StreamDecoderTest, SeeksSampleExactly)
-{
+TEST_F(StreamDecoderTest, SeeksSampleExactly) {
     std::string error;
     auto decoder = StreamDecoder::open(*path, error);
     ASSERT_NE(decoder, nullptr) << error;
@@ -92,8 +86,7 @@ TEST_F(StreamDecoderTest, SeeksSampleExactly)
     }
 }
 
-TEST_F(StreamDecoderTest, ASeekPastTheEndIsSilent)
-{
+TEST_F(StreamDecoderTest, ASeekPastTheEndIsSilent) {
     std::string error;
     auto decoder = StreamDecoder::open(*path, error);
     ASSERT_NE(decoder, nullptr) << error;
@@ -102,8 +95,7 @@ TEST_F(StreamDecoderTest, ASeekPastTheEndIsSilent)
     EXPECT_EQ(decoder->render(out.data(), 100), 0u);
 }
 
-TEST(ModuleDecoder, StartsAtTheTimeOfTheGivenFrameWithTheNoteSounding)
-{
+TEST(ModuleDecoder, StartsAtTheTimeOfTheGivenFrameWithTheNoteSounding) {
     const std::string path = tempPath("tone.mod");
     audio_test::writeFile(path, audio_test::toneModule(40));
     std::string error;
@@ -118,8 +110,7 @@ TEST(ModuleDecoder, StartsAtTheTimeOfTheGivenFrameWithTheNoteSounding)
     std::vector<int16_t> out(2205 * 2);
     ASSERT_EQ(decoder->render(out.data(), 2205), 2205u);
     int loudest = 0;
-    for (int16_t s : out)
-        loudest = std::max(loudest, std::abs(static_cast<int>(s)));
+    for (int16_t s : out) loudest = std::max(loudest, std::abs(static_cast<int>(s)));
     EXPECT_GT(loudest, 1000) << "the note started at the pattern's first row is silent";
 
     // Between rows (one lasts 0.12 s): the library lands on a row boundary, never after
@@ -134,8 +125,7 @@ TEST(ModuleDecoder, StartsAtTheTimeOfTheGivenFrameWithTheNoteSounding)
     EXPECT_EQ(decoder->render(out.data(), 2205), 0u);
 }
 
-TEST(MusicDecoders, RejectMissingAndForeignFilesNamingThem)
-{
+TEST(MusicDecoders, RejectMissingAndForeignFilesNamingThem) {
     const std::string missing = tempPath("missing.mp3");
     const std::string text = tempPath("notes.txt");
     audio_test::writeFile(text, std::vector<uint8_t>(4000, 'a'));
@@ -143,7 +133,8 @@ TEST(MusicDecoders, RejectMissingAndForeignFilesNamingThem)
         const std::string& path;
         bool module;
     };
-    for (const Case& c : {Case{missing, false}, Case{missing, true}, Case{text, false}, Case{text, true}}) {
+    for (const Case& c :
+         {Case{missing, false}, Case{missing, true}, Case{text, false}, Case{text, true}}) {
         std::string error;
         const bool opened = c.module ? ModuleDecoder::open(c.path, error) != nullptr
                                      : StreamDecoder::open(c.path, error) != nullptr;
@@ -154,8 +145,7 @@ TEST(MusicDecoders, RejectMissingAndForeignFilesNamingThem)
     std::remove(text.c_str());
 }
 
-TEST(MusicLibraries, TheLibrariesFoundServeWhatWeWereBuiltAgainst)
-{
+TEST(MusicLibraries, TheLibrariesFoundServeWhatWeWereBuiltAgainst) {
     for (const LibraryVersionCheck& check :
          {sdlVersionCheck(), moduleLibraryVersionCheck(), streamLibraryVersionCheck()}) {
         EXPECT_TRUE(check.compatible) << check.library;

@@ -15,8 +15,7 @@ namespace {
 class CountingSource : public SoundSource {
 public:
     explicit CountingSource(int64_t length) : length(length) {}
-    size_t render(int16_t* out, size_t frames) override
-    {
+    size_t render(int16_t* out, size_t frames) override {
         size_t n = 0;
         while (n < frames && next < length) {
             out[2 * n] = out[2 * n + 1] = static_cast<int16_t>(1 + next % 30000);
@@ -34,8 +33,7 @@ public:
     std::atomic<int64_t> rendered{0};
 };
 
-TEST(SourceSlot, FillsSilenceAfterTheEndAndWithoutASource)
-{
+TEST(SourceSlot, FillsSilenceAfterTheEndAndWithoutASource) {
     SourceSlot slot;
     auto source = std::make_shared<CountingSource>(3);
     slot.set(source);
@@ -49,8 +47,7 @@ TEST(SourceSlot, FillsSilenceAfterTheEndAndWithoutASource)
     EXPECT_EQ(out, std::vector<int16_t>(10, 0));
 }
 
-TEST(NullSink, ConsumesFramesByItsClockWithoutDrift)
-{
+TEST(NullSink, ConsumesFramesByItsClockWithoutDrift) {
     int64_t nowMicros = 5'000'000; // any origin
     NullSink sink([&] { return nowMicros; });
     auto source = std::make_shared<CountingSource>(1'000'000'000);
@@ -71,8 +68,7 @@ TEST(NullSink, ConsumesFramesByItsClockWithoutDrift)
     EXPECT_EQ(source->rendered, 44100 + 7 * 44100);
 }
 
-TEST(NullSink, TimeWithoutASourcePassesInSilence)
-{
+TEST(NullSink, TimeWithoutASourcePassesInSilence) {
     int64_t nowMicros = 0;
     NullSink sink([&] { return nowMicros; });
     nowMicros = 10'000'000;
@@ -88,14 +84,11 @@ TEST(NullSink, TimeWithoutASourcePassesInSilence)
 // Sets an environment variable for one scope.
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const char* value) : name(name)
-    {
-        if (const char* old = std::getenv(name))
-            previous = old;
+    ScopedEnv(const char* name, const char* value) : name(name) {
+        if (const char* old = std::getenv(name)) previous = old;
         setenv(name, value, 1);
     }
-    ~ScopedEnv()
-    {
+    ~ScopedEnv() {
         if (previous.empty())
             unsetenv(name);
         else
@@ -107,8 +100,7 @@ private:
     std::string previous;
 };
 
-TEST(DeviceOutput, AnUnusableDeviceFailsNamingSdlsReason)
-{
+TEST(DeviceOutput, AnUnusableDeviceFailsNamingSdlsReason) {
     ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
     std::string error;
     EXPECT_EQ(openDeviceOutput(error), nullptr);
@@ -116,8 +108,7 @@ TEST(DeviceOutput, AnUnusableDeviceFailsNamingSdlsReason)
     EXPECT_NE(error.find("no-such-driver"), std::string::npos) << error;
 }
 
-TEST(DeviceOutput, PullsFromItsSourceThroughTheDevice)
-{
+TEST(DeviceOutput, PullsFromItsSourceThroughTheDevice) {
     // SDL's dummy driver consumes at the real rate without any sound hardware.
     ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
     std::string error;

@@ -16,23 +16,21 @@
 
 namespace audio_test {
 
-inline std::string tempPath(const std::string& name)
-{
+inline std::string tempPath(const std::string& name) {
     return (std::filesystem::temp_directory_path() /
             ("demo_audio_" + std::to_string(::getpid()) + "_" + name))
         .string();
 }
 
-inline void writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
-{
+inline void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 // Sample `i` of the tone: a 441 Hz sine (exactly 100 samples a period) whose left
 // and right channels differ in phase, at about a third of full scale.
-inline int16_t toneSample(int64_t i, int channel)
-{
+inline int16_t toneSample(int64_t i, int channel) {
     const double phase = 2.0 * M_PI * static_cast<double>(i % 100) / 100.0 + channel * 0.5;
     return static_cast<int16_t>(std::lround(10000.0 * std::sin(phase)));
 }
@@ -41,8 +39,7 @@ inline int16_t toneSample(int64_t i, int channel)
 // The LAME tag written over the first frame records the encoder delay and padding,
 // which the decoder needs to give back exactly `frames` frames.
 template <typename SampleFunction>
-void writeMp3(const std::string& path, int64_t frames, SampleFunction sample, int kbps = 128)
-{
+void writeMp3(const std::string& path, int64_t frames, SampleFunction sample, int kbps = 128) {
     lame_global_flags* lame = lame_init();
     lame_set_in_samplerate(lame, 44100);
     lame_set_out_samplerate(lame, 44100);
@@ -79,22 +76,19 @@ void writeMp3(const std::string& path, int64_t frames, SampleFunction sample, in
 }
 
 // Encodes `frames` stereo frames of the tone into an MP3 file (see writeMp3).
-inline void writeToneMp3(const std::string& path, int64_t frames, int kbps = 128)
-{
+inline void writeToneMp3(const std::string& path, int64_t frames, int kbps = 128) {
     writeMp3(path, frames, toneSample, kbps);
 }
 
 // Sample `i` of a rising sweep (from 200 Hz, 400 Hz faster each second): no stretch of
 // it repeats, so a copy shifted by any number of frames differs from the original.
-inline int16_t sweepSample(int64_t i, int channel)
-{
+inline int16_t sweepSample(int64_t i, int channel) {
     const double t = static_cast<double>(i) / 44100.0;
     const double phase = 2.0 * M_PI * (200.0 * t + 200.0 * t * t) + channel * 0.5;
     return static_cast<int16_t>(std::lround(10000.0 * std::sin(phase)));
 }
 
-inline void putBigEndian16(std::vector<uint8_t>& bytes, size_t at, unsigned value)
-{
+inline void putBigEndian16(std::vector<uint8_t>& bytes, size_t at, unsigned value) {
     bytes[at] = static_cast<uint8_t>(value >> 8);
     bytes[at + 1] = static_cast<uint8_t>(value);
 }
@@ -102,16 +96,15 @@ inline void putBigEndian16(std::vector<uint8_t>& bytes, size_t at, unsigned valu
 // A 4-channel ProTracker module ("M.K."): sample 1 is a looping 32-byte square
 // wave; pattern 0 starts it on channel 1 at row 0 (period 214) and is played
 // `orders` times at the default speed 6 and 125 BPM, 7.68 s each.
-inline std::vector<uint8_t> toneModule(int orders)
-{
+inline std::vector<uint8_t> toneModule(int orders) {
     std::vector<uint8_t> mod(20 + 31 * 30 + 2 + 128 + 4, 0);
     const std::string title = "tone";
     std::copy(title.begin(), title.end(), mod.begin());
-    const size_t sample = 20;                 // header of sample 1
-    putBigEndian16(mod, sample + 22, 16);     // length in words
-    mod[sample + 25] = 64;                    // volume
-    putBigEndian16(mod, sample + 26, 0);      // loop start in words
-    putBigEndian16(mod, sample + 28, 16);     // loop length in words
+    const size_t sample = 20;             // header of sample 1
+    putBigEndian16(mod, sample + 22, 16); // length in words
+    mod[sample + 25] = 64;                // volume
+    putBigEndian16(mod, sample + 26, 0);  // loop start in words
+    putBigEndian16(mod, sample + 28, 16); // loop length in words
     for (int s = 1; s < 31; ++s)
         putBigEndian16(mod, 20 + s * 30 + 28, 1); // empty samples: loop length 1
     const size_t song = 20 + 31 * 30;
@@ -127,8 +120,7 @@ inline std::vector<uint8_t> toneModule(int orders)
     pattern[1] = static_cast<uint8_t>(period & 0xFF);
     pattern[2] = static_cast<uint8_t>((1 & 0x0F) << 4);
     mod.insert(mod.end(), pattern.begin(), pattern.end());
-    for (int i = 0; i < 32; ++i)
-        mod.push_back(static_cast<uint8_t>(i < 16 ? 100 : -100));
+    for (int i = 0; i < 32; ++i) mod.push_back(static_cast<uint8_t>(i < 16 ? 100 : -100));
     return mod;
 }
 

@@ -72,9 +72,12 @@ TEST_F(CpuDeviceTest, AJitteredMeshAcrossBandsCoversEveryPixelOnce) {
     for (int j = 0; j < kCells; ++j)
         for (int i = 0; i < kCells; ++i) {
             TLVertex a = at(gx[j][i], gy[j][i], step), b = at(gx[j][i + 1], gy[j][i + 1], step);
-            TLVertex c = at(gx[j + 1][i + 1], gy[j + 1][i + 1], step), d = at(gx[j + 1][i], gy[j + 1][i], step);
-            if ((i + j) % 2) v.insert(v.end(), {a, b, c, a, c, d});
-            else v.insert(v.end(), {a, b, d, b, c, d});
+            TLVertex c = at(gx[j + 1][i + 1], gy[j + 1][i + 1], step),
+                     d = at(gx[j + 1][i], gy[j + 1][i], step);
+            if ((i + j) % 2)
+                v.insert(v.end(), {a, b, c, a, c, d});
+            else
+                v.insert(v.end(), {a, b, d, b, c, d});
         }
     draw(v);
     for (int y = 0; y < kHeight; ++y)
@@ -88,14 +91,17 @@ TEST_F(CpuDeviceTest, QueuedDrawsKeepTheirOrderOverManyBatches) {
     // so only the last round shows, and only if nothing ran out of order.
     for (int round = 0; round < 3; ++round) {
         device.setRenderState(RenderState::BlendEnable, 0);
-        draw({at(-0.5f, -0.5f, 0xFF000000u | uint32_t(round)), at(kWidth, -0.5f, 0xFF000000u | uint32_t(round)),
+        draw({at(-0.5f, -0.5f, 0xFF000000u | uint32_t(round)),
+              at(kWidth, -0.5f, 0xFF000000u | uint32_t(round)),
               at(-0.5f, kHeight, 0xFF000000u | uint32_t(round))});
-        draw({at(kWidth, -0.5f, 0xFF000000u | uint32_t(round)), at(kWidth, kHeight, 0xFF000000u | uint32_t(round)),
+        draw({at(kWidth, -0.5f, 0xFF000000u | uint32_t(round)),
+              at(kWidth, kHeight, 0xFF000000u | uint32_t(round)),
               at(-0.5f, kHeight, 0xFF000000u | uint32_t(round))});
         device.setRenderState(RenderState::BlendEnable, 1);
         for (int i = 0; i < 600; ++i)
-            draw({at(-0.5f, -0.5f, 0xFF000100), at(kWidth, -0.5f, 0xFF000100), at(-0.5f, kHeight, 0xFF000100),
-                  at(kWidth, -0.5f, 0xFF000100), at(kWidth, kHeight, 0xFF000100), at(-0.5f, kHeight, 0xFF000100)});
+            draw({at(-0.5f, -0.5f, 0xFF000100), at(kWidth, -0.5f, 0xFF000100),
+                  at(-0.5f, kHeight, 0xFF000100), at(kWidth, -0.5f, 0xFF000100),
+                  at(kWidth, kHeight, 0xFF000100), at(-0.5f, kHeight, 0xFF000100)});
     }
     // Green saturates at 255 after 600 steps; blue holds the last round.
     EXPECT_EQ(pixel(0, 0), 0x00FF02u);
@@ -149,7 +155,9 @@ TEST_F(CpuDeviceTest, ARenderTargetIsRedrawnOnlyWhenItsSamplingIsDone) {
         ASSERT_TRUE(device.setRenderTarget(back, backDepth));
         device.setTexture(0, texture);
         const float x0 = float(half * kWidth / 2) - 0.5f, x1 = x0 + kWidth / 2;
-        auto corner = [](float x, float y, float u, float v) { return TLVertex{x, y, 0.5f, 1, ~0u, 0xFF000000, u, v}; };
+        auto corner = [](float x, float y, float u, float v) {
+            return TLVertex{x, y, 0.5f, 1, ~0u, 0xFF000000, u, v};
+        };
         const TLVertex a = corner(x0, -0.5f, 0, 1), b = corner(x1, -0.5f, 1, 1);
         const TLVertex c = corner(x1, kHeight - 0.5f, 1, 0), d = corner(x0, kHeight - 0.5f, 0, 0);
         for (int i = 0; i < 200; ++i) draw({a, b, c, a, c, d});
@@ -195,10 +203,12 @@ TEST_F(CpuDeviceTest, ThreadCountDoesNotChangeAPixel) {
         device.release();
         open(workers[run]);
         const uint32_t texels[4] = {0xFFFFFFFF, 0x80FF0000, 0x4000FF00, 0xFF0000FF};
-        TextureId t = device.createTexture(2, 2, 1, TextureUsage::Plain, PixelFormat::A8R8G8B8, MemoryPool::Managed);
+        TextureId t = device.createTexture(2, 2, 1, TextureUsage::Plain, PixelFormat::A8R8G8B8,
+                                           MemoryPool::Managed);
         LockedRect rect;
         ASSERT_TRUE(device.lockTexture(t, 0, rect));
-        for (int i = 0; i < 4; ++i) std::memcpy(rect.bits + (i / 2) * rect.pitch + (i % 2) * 4, &texels[i], 4);
+        for (int i = 0; i < 4; ++i)
+            std::memcpy(rect.bits + (i / 2) * rect.pitch + (i % 2) * 4, &texels[i], 4);
         device.unlockTexture(t, 0);
         device.setTexture(0, t);
         device.setStageState(0, StageState::MagFilter, Filter::Linear);
@@ -235,13 +245,15 @@ TEST_F(CpuDeviceTest, UprightLayersDrawAsTheGeneralPixelProgramDoes) {
         float u0, u1; // texture coordinates across the quad: magnified, minified, mirrored
     } cases[] = {
         {"opaque, magnified, wrap", Blend::One, Blend::Zero, Address::Wrap, -0.3f, 0.9f},
-        {"alpha blend, minified, wrap", Blend::SrcAlpha, Blend::InvSrcAlpha, Address::Wrap, 0.1f, 5.7f},
+        {"alpha blend, minified, wrap", Blend::SrcAlpha, Blend::InvSrcAlpha, Address::Wrap, 0.1f,
+         5.7f},
         {"additive, mirrored, clamp", Blend::One, Blend::One, Address::Clamp, 1.4f, -0.6f},
         {"source alpha added, clamp", Blend::SrcAlpha, Blend::One, Address::Clamp, -0.2f, 1.3f},
         {"source colour added, wrap", Blend::SrcColour, Blend::One, Address::Wrap, 2.0f, 2.5f},
     };
     open(2);
-    TextureId t = device.createTexture(24, 16, 1, TextureUsage::Plain, PixelFormat::A8R8G8B8, MemoryPool::Managed);
+    TextureId t = device.createTexture(24, 16, 1, TextureUsage::Plain, PixelFormat::A8R8G8B8,
+                                       MemoryPool::Managed);
     LockedRect rect;
     ASSERT_TRUE(device.lockTexture(t, 0, rect));
     std::mt19937 random(5);
@@ -253,7 +265,8 @@ TEST_F(CpuDeviceTest, UprightLayersDrawAsTheGeneralPixelProgramDoes) {
     device.unlockTexture(t, 0);
     device.setTexture(0, t);
     device.setRenderState(RenderState::BlendEnable, 1);
-    for (StageState s : {StageState::MinFilter, StageState::MagFilter}) device.setStageState(0, s, Filter::Linear);
+    for (StageState s : {StageState::MinFilter, StageState::MagFilter})
+        device.setStageState(0, s, Filter::Linear);
     for (const Case& c : cases) {
         device.setRenderState(RenderState::SrcBlend, c.src);
         device.setRenderState(RenderState::DestBlend, c.dest);
@@ -332,19 +345,21 @@ TEST_F(CpuDeviceTest, ASixteenBitFrameKeepsProbedAndRestoredPixels) {
 TEST_F(CpuDeviceTest, AReleasedTextureServesTheDrawsQueuedBeforeItThenIsGone) {
     open(2);
     device.setRenderState(RenderState::DepthTest, 0);
-    const TextureId texture =
-        device.createTexture(4, 4, 1, TextureUsage::Plain, PixelFormat::X8R8G8B8, MemoryPool::Managed);
+    const TextureId texture = device.createTexture(4, 4, 1, TextureUsage::Plain,
+                                                   PixelFormat::X8R8G8B8, MemoryPool::Managed);
     ASSERT_NE(texture, 0u);
     LockedRect rect;
     ASSERT_TRUE(device.lockTexture(texture, 0, rect));
     for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) std::memcpy(rect.bits + y * rect.pitch + x * 4, "\x00\x00\xFF\x00", 4);
+        for (int x = 0; x < 4; ++x)
+            std::memcpy(rect.bits + y * rect.pitch + x * 4, "\x00\x00\xFF\x00", 4);
     device.unlockTexture(texture, 0);
     device.clear(true, true, 0, 1.0f);
     device.setTexture(0, texture);
     const auto quad = [](float x0, float x1) {
-        return std::vector<TLVertex>{at(x0, 0, 0xFFFFFFFF), at(x1, 0, 0xFFFFFFFF), at(x1, 40, 0xFFFFFFFF),
-                                     at(x0, 0, 0xFFFFFFFF), at(x1, 40, 0xFFFFFFFF), at(x0, 40, 0xFFFFFFFF)};
+        return std::vector<TLVertex>{at(x0, 0, 0xFFFFFFFF),  at(x1, 0, 0xFFFFFFFF),
+                                     at(x1, 40, 0xFFFFFFFF), at(x0, 0, 0xFFFFFFFF),
+                                     at(x1, 40, 0xFFFFFFFF), at(x0, 40, 0xFFFFFFFF)};
     };
     draw(quad(0, 40));
     device.releaseTexture(texture);

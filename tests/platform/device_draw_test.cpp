@@ -32,7 +32,8 @@ TEST_P(DeviceTest, QuadsCoverThePixelCentresInside) {
         for (int y = 0; y < kSize; ++y)
             for (int x = 0; x < kSize; ++x) {
                 bool inside = x >= c.left && x < c.right && y >= c.top && y < c.bottom;
-                ASSERT_EQ(pixels[y * kSize + x], inside ? 0xFF0000u : 0u) << c.name << " at " << x << "," << y;
+                ASSERT_EQ(pixels[y * kSize + x], inside ? 0xFF0000u : 0u)
+                    << c.name << " at " << x << "," << y;
             }
     }
 }
@@ -69,14 +70,22 @@ TEST_P(DeviceTest, PointsAndLinesLandOnPixelCentres) {
     };
     const Case cases[] = {
         {"point", Primitive::PointList, {vertex(3, 5)}, {{3, 5}}},
-        {"horizontal line leaves out its last pixel", Primitive::LineList,
-         {vertex(2, 2), vertex(6, 2)}, {{2, 2}, {3, 2}, {4, 2}, {5, 2}}},
-        {"vertical line", Primitive::LineList, {vertex(9, 1), vertex(9, 4)},
+        {"horizontal line leaves out its last pixel",
+         Primitive::LineList,
+         {vertex(2, 2), vertex(6, 2)},
+         {{2, 2}, {3, 2}, {4, 2}, {5, 2}}},
+        {"vertical line",
+         Primitive::LineList,
+         {vertex(9, 1), vertex(9, 4)},
          {{9, 1}, {9, 2}, {9, 3}}},
-        {"line drawn right to left", Primitive::LineList, {vertex(6, 8), vertex(3, 8)},
+        {"line drawn right to left",
+         Primitive::LineList,
+         {vertex(6, 8), vertex(3, 8)},
          {{6, 8}, {5, 8}, {4, 8}}},
-        {"diagonal line: one pixel per column, nearest row", Primitive::LineList,
-         {vertex(1, 11), vertex(6, 13)}, {{1, 11}, {2, 11}, {3, 12}, {4, 12}, {5, 13}}},
+        {"diagonal line: one pixel per column, nearest row",
+         Primitive::LineList,
+         {vertex(1, 11), vertex(6, 13)},
+         {{1, 11}, {2, 11}, {3, 12}, {4, 12}, {5, 13}}},
     };
     for (const Case& c : cases) {
         device.clear(true, true, 0, 1.0f);
@@ -84,8 +93,10 @@ TEST_P(DeviceTest, PointsAndLinesLandOnPixelCentres) {
         std::vector<uint32_t> pixels = backPixels();
         for (int y = 0; y < kSize; ++y)
             for (int x = 0; x < kSize; ++x) {
-                bool lit = std::find(c.lit.begin(), c.lit.end(), std::make_pair(x, y)) != c.lit.end();
-                ASSERT_EQ(pixels[y * kSize + x], lit ? 0xFFFFFFu : 0u) << c.name << " at " << x << "," << y;
+                bool lit =
+                    std::find(c.lit.begin(), c.lit.end(), std::make_pair(x, y)) != c.lit.end();
+                ASSERT_EQ(pixels[y * kSize + x], lit ? 0xFFFFFFu : 0u)
+                    << c.name << " at " << x << "," << y;
             }
     }
 }
@@ -167,7 +178,7 @@ TEST_P(DeviceTest, AlphaTestComparesAgainstTheReference) {
         uint32_t func, ref, alpha;
         bool kept;
     } cases[] = {
-        {Compare::GreaterEqual, 8, 7, false}, {Compare::GreaterEqual, 8, 8, true},
+        {Compare::GreaterEqual, 8, 7, false},  {Compare::GreaterEqual, 8, 8, true},
         {Compare::GreaterEqual, 8, 255, true}, {Compare::Less, 8, 7, true},
         {Compare::Less, 8, 8, false},          {Compare::Never, 0, 255, false},
         {Compare::Always, 255, 0, true},
@@ -232,12 +243,16 @@ TEST_P(DeviceTest, StageOperationsWithAndWithoutATexture) {
         bool bound;
         uint32_t diffuse, expected;
     } cases[] = {
-        {"modulate texture by diffuse", StageOp::Modulate, StageArg::Texture, true, 0xFF808080, 0x804020},
-        {"modulate, unbound texture reads white", StageOp::Modulate, StageArg::Texture, false, 0xFF336699, 0x336699},
+        {"modulate texture by diffuse", StageOp::Modulate, StageArg::Texture, true, 0xFF808080,
+         0x804020},
+        {"modulate, unbound texture reads white", StageOp::Modulate, StageArg::Texture, false,
+         0xFF336699, 0x336699},
         {"select texture", StageOp::SelectArg1, StageArg::Texture, true, 0xFF000000, 0xFF8040},
-        {"select unbound texture", StageOp::SelectArg1, StageArg::Texture, false, 0xFF000000, 0xFFFFFF},
+        {"select unbound texture", StageOp::SelectArg1, StageArg::Texture, false, 0xFF000000,
+         0xFFFFFF},
         {"select diffuse", StageOp::SelectArg1, StageArg::Diffuse, true, 0xFF336699, 0x336699},
-        {"disabled stage passes diffuse", StageOp::Disable, StageArg::Texture, true, 0xFF336699, 0x336699},
+        {"disabled stage passes diffuse", StageOp::Disable, StageArg::Texture, true, 0xFF336699,
+         0x336699},
     };
     TextureId t = texture(1, 1, PixelFormat::A8R8G8B8, {0xFFFF8040});
     for (const Case& c : cases) {
@@ -278,8 +293,11 @@ TEST_P(DeviceTest, TextVerticesDrawWithoutFog) {
     device.setStageState(0, StageState::ColourArg2, StageArg::Diffuse);
     device.setRenderState(RenderState::FogEnable, 1);
     device.setRenderState(RenderState::FogColour, 0x0000FF);
-    auto tv = [](float x, float y, float u) { return TextVertex{x, y, 0.5f, 1, 0xFF808080, u, 0.5f}; };
-    const TextVertex v[] = {tv(2, 4, 0), tv(10, 4, 1), tv(10, 6, 1), tv(2, 4, 0), tv(10, 6, 1), tv(2, 6, 0)};
+    auto tv = [](float x, float y, float u) {
+        return TextVertex{x, y, 0.5f, 1, 0xFF808080, u, 0.5f};
+    };
+    const TextVertex v[] = {tv(2, 4, 0), tv(10, 4, 1), tv(10, 6, 1),
+                            tv(2, 4, 0), tv(10, 6, 1), tv(2, 6, 0)};
     BufferId text = device.createVertexBuffer(sizeof v, VertexFormat::Text, true);
     std::memcpy(device.lockVertexBuffer(text, true), v, sizeof v);
     device.unlockVertexBuffer(text);

@@ -184,12 +184,18 @@ TEST_P(DeviceTest, DefaultStates) {
     create({16, 16, 32, false});
     GraphicsDevice& fresh = device;
     const std::pair<RenderState, uint32_t> render[] = {
-        {RenderState::DepthTest, 1}, {RenderState::DepthWrite, 1},
-        {RenderState::CullMode, Cull::CounterClockwise}, {RenderState::BlendEnable, 0},
-        {RenderState::SrcBlend, Blend::One}, {RenderState::DestBlend, Blend::Zero},
-        {RenderState::AlphaTestEnable, 0}, {RenderState::AlphaFunc, Compare::Always},
-        {RenderState::FogEnable, 0}, {RenderState::FillMode, Fill::Solid}};
-    for (auto [state, value] : render) EXPECT_EQ(fresh.renderState(state), value) << renderStateName(state);
+        {RenderState::DepthTest, 1},
+        {RenderState::DepthWrite, 1},
+        {RenderState::CullMode, Cull::CounterClockwise},
+        {RenderState::BlendEnable, 0},
+        {RenderState::SrcBlend, Blend::One},
+        {RenderState::DestBlend, Blend::Zero},
+        {RenderState::AlphaTestEnable, 0},
+        {RenderState::AlphaFunc, Compare::Always},
+        {RenderState::FogEnable, 0},
+        {RenderState::FillMode, Fill::Solid}};
+    for (auto [state, value] : render)
+        EXPECT_EQ(fresh.renderState(state), value) << renderStateName(state);
     EXPECT_EQ(fresh.stageState(0, StageState::ColourOp), StageOp::Modulate);
     EXPECT_EQ(fresh.stageState(0, StageState::AlphaOp), StageOp::SelectArg1);
     EXPECT_EQ(fresh.stageState(0, StageState::MinFilter), Filter::Point);

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-inline TLVertex vertex(float x, float y, uint32_t diffuse = 0xFFFFFFFF, float z = 0.5f,
-                       float u = 0, float v = 0, float rhw = 1, uint32_t specular = 0xFF000000) {
+inline TLVertex vertex(float x, float y, uint32_t diffuse = 0xFFFFFFFF, float z = 0.5f, float u = 0,
+                       float v = 0, float rhw = 1, uint32_t specular = 0xFF000000) {
     return TLVertex{x, y, z, rhw, diffuse, specular, u, v};
 }
 
@@ -33,8 +33,10 @@ protected:
     bool isGl() const { return GetParam() == "gl"; }
 
     void release() {
-        if (isGl()) gl.release();
-        else cpu.release();
+        if (isGl())
+            gl.release();
+        else
+            cpu.release();
     }
 
     // Releases the device and its window and opens them again with other settings.
@@ -116,8 +118,8 @@ protected:
 
     TextureId texture(int w, int h, PixelFormat format, const std::vector<uint32_t>& texels,
                       int levels = 1) {
-        TextureId t = device.createTexture(w, h, levels, TextureUsage::Plain, format,
-                                           MemoryPool::Managed);
+        TextureId t =
+            device.createTexture(w, h, levels, TextureUsage::Plain, format, MemoryPool::Managed);
         EXPECT_NE(t, 0u);
         LockedRect rect;
         EXPECT_TRUE(device.lockTexture(t, 0, rect));
@@ -150,11 +152,11 @@ inline std::string deviceParamName(const ::testing::TestParamInfo<std::string>& 
 }
 
 // Channel-wise comparison of 0x00RRGGBB values with a tolerance.
-inline ::testing::AssertionResult nearColour(uint32_t actual, uint32_t expected, int tolerance = 2) {
+inline ::testing::AssertionResult nearColour(uint32_t actual, uint32_t expected,
+                                             int tolerance = 2) {
     for (int shift = 0; shift <= 16; shift += 8) {
         int a = int(actual >> shift & 0xFF), e = int(expected >> shift & 0xFF);
-        if (std::abs(a - e) > tolerance)
-        {
+        if (std::abs(a - e) > tolerance) {
             char text[64];
             std::snprintf(text, sizeof text, "0x%06X is not near 0x%06X", actual, expected);
             return ::testing::AssertionFailure() << text;

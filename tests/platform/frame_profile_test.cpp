@@ -69,7 +69,8 @@ TEST(ZoneSampling, ABusyZoneGetsTheMostSamples) {
     EXPECT_GT(samples[ProfileZone::Clipping], 0);
     for (int i = 0; i < kProfileZoneCount; ++i) {
         if (ProfileZone(i) == ProfileZone::Clipping) continue;
-        EXPECT_GT(samples[ProfileZone::Clipping], samples.counts[i]) << profileZoneName(ProfileZone(i));
+        EXPECT_GT(samples[ProfileZone::Clipping], samples.counts[i])
+            << profileZoneName(ProfileZone(i));
     }
     EXPECT_EQ(samples.total(), samples[ProfileZone::Clipping] + samples[ProfileZone::Script]);
 
@@ -98,7 +99,7 @@ TEST(ZoneSampling, RefusesWhatItCannotDoAndLeavesSigprofAlone) {
     EXPECT_FALSE(startZoneSampling(1000, error));
     EXPECT_NE(error.find("already runs"), std::string::npos) << error;
     stopZoneSampling();
-    stopZoneSampling();  // a second stop does nothing
+    stopZoneSampling(); // a second stop does nothing
 
     // Another profiler's handler is neither replaced nor taken away.
     struct sigaction foreign {};

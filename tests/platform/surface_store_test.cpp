@@ -93,8 +93,8 @@ TEST(SurfaceStore, IdsCountFromOneAndBadIdsFindNothing) {
     EXPECT_EQ(store.createSurface(0, 2, PixelFormat::X8R8G8B8), 0u);
     EXPECT_EQ(store.createSurface(2, 2, PixelFormat::Unknown), 0u);
     EXPECT_EQ(store.createSurface(2, 2, PixelFormat::D16), 2u);
-    TextureId t = store.createTexture(2, 2, 0, TextureUsage::Plain, PixelFormat::L8,
-                                      MemoryPool::Managed, {});
+    TextureId t =
+        store.createTexture(2, 2, 0, TextureUsage::Plain, PixelFormat::L8, MemoryPool::Managed, {});
     EXPECT_EQ(t, 1u);
     EXPECT_EQ(store.textureLevel(t, 0), 3u);
     EXPECT_EQ(store.textureLevel(t, 1), 4u);
@@ -117,11 +117,8 @@ TEST(SurfaceStore, LockedRowsAreAlignedAndSteppedByPitch) {
         int width, height;
         PixelFormat format;
     } cases[] = {
-        {1, 1, PixelFormat::L8},
-        {3, 5, PixelFormat::R5G6B5},
-        {16, 2, PixelFormat::A8R8G8B8},
-        {17, 3, PixelFormat::X8R8G8B8},
-        {7, 4, PixelFormat::D24S8},
+        {1, 1, PixelFormat::L8},        {3, 5, PixelFormat::R5G6B5}, {16, 2, PixelFormat::A8R8G8B8},
+        {17, 3, PixelFormat::X8R8G8B8}, {7, 4, PixelFormat::D24S8},
     };
     for (const Case& c : cases) {
         SurfaceStore store;
@@ -175,21 +172,22 @@ TEST(SurfaceStoreCopy, PlacesRectanglesAtTheirPointsOrTheirOwnPosition) {
         const PixelPoint* points;
         std::vector<uint32_t> dest;
     } cases[] = {
-        {"the whole source to the corner", nullptr, 0, nullptr,
-         {0x001, 0x002, 0x003, 0x004,
-          0x101, 0x102, 0x103, 0x104,
-          0x201, 0x202, 0x203, 0x204,
-          0, 0, 0, 0}},
-        {"rectangles at their own position", rects, 2, nullptr,
-         {0x001, 0, 0, 0,
-          0x101, 0x102, 0x103, 0,
-          0, 0, 0, 0,
-          0, 0, 0, 0}},
-        {"rectangles at their points", rects, 2, points,
-         {0, 0, 0, 0x001,
-          0, 0, 0, 0x101,
-          0, 0, 0, 0,
-          0, 0, 0x102, 0x103}},
+        {"the whole source to the corner",
+         nullptr,
+         0,
+         nullptr,
+         {0x001, 0x002, 0x003, 0x004, 0x101, 0x102, 0x103, 0x104, 0x201, 0x202, 0x203, 0x204, 0, 0,
+          0, 0}},
+        {"rectangles at their own position",
+         rects,
+         2,
+         nullptr,
+         {0x001, 0, 0, 0, 0x101, 0x102, 0x103, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"rectangles at their points",
+         rects,
+         2,
+         points,
+         {0, 0, 0, 0x001, 0, 0, 0, 0x101, 0, 0, 0, 0, 0, 0, 0x102, 0x103}},
     };
     for (const Case& c : cases) {
         CopyFixture f;
@@ -231,8 +229,8 @@ TEST(SurfaceStore, TextureBytesCountEveryLevelWhileTheReportedBudgetStays) {
     SurfaceStore store;
     EXPECT_EQ(store.textureBytes(), 0u);
     store.createSurface(64, 64, PixelFormat::A8R8G8B8); // not a texture
-    store.createTexture(4, 2, 0, TextureUsage::Plain, PixelFormat::A8R8G8B8,
-                        MemoryPool::Managed, {}); // 4x2 + 2x1 + 1x1 pixels of 4 bytes
+    store.createTexture(4, 2, 0, TextureUsage::Plain, PixelFormat::A8R8G8B8, MemoryPool::Managed,
+                        {}); // 4x2 + 2x1 + 1x1 pixels of 4 bytes
     store.createTexture(3, 3, 1, TextureUsage::Plain, PixelFormat::A8L8, MemoryPool::Managed,
                         {}); // 3x3 of 2 bytes
     EXPECT_EQ(store.textureBytes(), 44u + 18u);
@@ -240,11 +238,12 @@ TEST(SurfaceStore, TextureBytesCountEveryLevelWhileTheReportedBudgetStays) {
     RecordingDevice recording;
     recording.textureMemory = 3u << 20;
     NullDevice blank;
-    for (GraphicsDevice* device : {static_cast<GraphicsDevice*>(&recording),
-                                   static_cast<GraphicsDevice*>(&blank)}) {
+    for (GraphicsDevice* device :
+         {static_cast<GraphicsDevice*>(&recording), static_cast<GraphicsDevice*>(&blank)}) {
         const uint64_t budget = device->availableTextureMemory();
-        ASSERT_NE(device->createTexture(1024, 1024, 0, TextureUsage::Plain,
-                                        PixelFormat::A8R8G8B8, MemoryPool::Managed), 0u);
+        ASSERT_NE(device->createTexture(1024, 1024, 0, TextureUsage::Plain, PixelFormat::A8R8G8B8,
+                                        MemoryPool::Managed),
+                  0u);
         EXPECT_EQ(device->availableTextureMemory(), budget);
     }
     EXPECT_EQ(recording.availableTextureMemory(), 3u << 20);

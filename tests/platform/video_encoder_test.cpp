@@ -52,12 +52,15 @@ TEST(VideoEncoderArguments, FitTheContainerAndTheSettings) {
     const std::string scale = "scale=out_color_matrix=bt709:out_range=tv";
     const Case cases[] = {
         {VideoContainer::Mp4, 640, 480, -1, "show.wav", "libx264", "18", "aac", "192k", "mp4", ""},
-        {VideoContainer::Mkv, 641, 481, 23, "", "libx264", "23", "", "", "matroska", "pad=642:482,"},
-        {VideoContainer::Webm, 640, 479, -1, "show.wav", "libvpx-vp9", "31", "libopus", "160k", "webm", "pad=640:480,"},
+        {VideoContainer::Mkv, 641, 481, 23, "", "libx264", "23", "", "", "matroska",
+         "pad=642:482,"},
+        {VideoContainer::Webm, 640, 479, -1, "show.wav", "libvpx-vp9", "31", "libopus", "160k",
+         "webm", "pad=640:480,"},
         {VideoContainer::Webm, 33, 20, 63, "", "libvpx-vp9", "63", "", "", "webm", "pad=34:20,"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.format + std::string(" ") + std::to_string(c.width) + "x" + std::to_string(c.height));
+        SCOPED_TRACE(c.format + std::string(" ") + std::to_string(c.width) + "x" +
+                     std::to_string(c.height));
         VideoSettings settings;
         settings.outputPath = "-my show:1.out";
         settings.container = c.container;
@@ -72,7 +75,8 @@ TEST(VideoEncoderArguments, FitTheContainerAndTheSettings) {
         EXPECT_TRUE(contains(args, {"-hide_banner", "-loglevel", "error", "-nostats"}));
         EXPECT_TRUE(contains(args, {"-y"}));
         std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
-        EXPECT_TRUE(contains(args, {"-f", "rawvideo", "-pix_fmt", "bgra", "-s", size, "-r", "50", "-i", "pipe:0"}));
+        EXPECT_TRUE(contains(
+            args, {"-f", "rawvideo", "-pix_fmt", "bgra", "-s", size, "-r", "50", "-i", "pipe:0"}));
         EXPECT_EQ(valueAfter(args, "-c:v"), c.codec);
         EXPECT_EQ(valueAfter(args, "-crf"), c.crfValue);
         EXPECT_EQ(valueAfter(args, "-pix_fmt"), "yuv420p");
@@ -83,7 +87,8 @@ TEST(VideoEncoderArguments, FitTheContainerAndTheSettings) {
         EXPECT_EQ(contains(args, {"-i", "file:show.wav"}), sound);
         EXPECT_TRUE(contains(args, {"-map", "0:v:0"}));
         EXPECT_EQ(contains(args, {"-map", "1:a:0"}), sound);
-        EXPECT_EQ(valueAfter(args, "-movflags"), c.container == VideoContainer::Mp4 ? "+faststart" : "");
+        EXPECT_EQ(valueAfter(args, "-movflags"),
+                  c.container == VideoContainer::Mp4 ? "+faststart" : "");
         if (c.container == VideoContainer::Webm) {
             EXPECT_TRUE(contains(args, {"-b:v", "0"})) << "VP9 is limited by its quality alone";
         }
@@ -100,14 +105,20 @@ TEST(VideoContainerFor, TakesTheContainerFromTheExtension) {
         VideoContainer container;
     };
     const Case cases[] = {
-        {"show.mp4", true, VideoContainer::Mp4},      {".MP4", true, VideoContainer::Mp4},
-        {"out/Show.MkV", true, VideoContainer::Mkv},  {"show.webm", true, VideoContainer::Webm},
-        {"frames", false, {}},                        {"a.mp4/", false, {}},
-        {"x.avi", false, {}},                         {"show.mp4.d", false, {}},
-        {"webm", false, {}},                          {"", false, {}},
+        {"show.mp4", true, VideoContainer::Mp4},
+        {".MP4", true, VideoContainer::Mp4},
+        {"out/Show.MkV", true, VideoContainer::Mkv},
+        {"show.webm", true, VideoContainer::Webm},
+        {"frames", false, {}},
+        {"a.mp4/", false, {}},
+        {"x.avi", false, {}},
+        {"show.mp4.d", false, {}},
+        {"webm", false, {}},
+        {"", false, {}},
     };
     for (const Case& c : cases) {
-        VideoContainer container = VideoContainer::Mkv == c.container ? VideoContainer::Mp4 : VideoContainer::Mkv;
+        VideoContainer container =
+            VideoContainer::Mkv == c.container ? VideoContainer::Mp4 : VideoContainer::Mkv;
         EXPECT_EQ(videoContainerFor(c.path, container), c.video) << c.path;
         if (c.video) {
             EXPECT_EQ(container, c.container) << c.path;
@@ -153,28 +164,32 @@ bool run(const Args& args, std::string& output) {
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     char buffer[65536];
-    for (ssize_t n; rc == 0 && ((n = read(fds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR));)
+    for (ssize_t n;
+         rc == 0 && ((n = read(fds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR));)
         if (n > 0) output.append(buffer, size_t(n));
     close(fds[0]);
     int status = 0;
-    return rc == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return rc == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
 }
 
 // ffprobe's description of each stream, by codec type ("video", "audio"), and of the
 // whole file ("format").
 std::map<std::string, std::map<std::string, std::string>> probe(const std::string& file) {
     std::string text;
-    EXPECT_TRUE(run({"ffprobe", "-v", "error", "-count_frames", "-show_entries",
-                     "stream=codec_type,codec_name,width,height,pix_fmt,nb_read_frames:format=duration", "-of", "compact=p=0",
-                     "file:" + file},
-                    text));
+    EXPECT_TRUE(
+        run({"ffprobe", "-v", "error", "-count_frames", "-show_entries",
+             "stream=codec_type,codec_name,width,height,pix_fmt,nb_read_frames:format=duration",
+             "-of", "compact=p=0", "file:" + file},
+            text));
     std::map<std::string, std::map<std::string, std::string>> streams;
     std::stringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
         std::map<std::string, std::string> fields;
         std::stringstream parts(line);
         for (std::string part; std::getline(parts, part, '|');)
-            if (size_t eq = part.find('='); eq != std::string::npos) fields[part.substr(0, eq)] = part.substr(eq + 1);
+            if (size_t eq = part.find('='); eq != std::string::npos)
+                fields[part.substr(0, eq)] = part.substr(eq + 1);
         streams[fields.count("codec_type") ? fields["codec_type"] : "format"] = fields;
     }
     return streams;
@@ -194,13 +209,15 @@ std::string decodeFrame(const std::string& file, int n) {
 // frames have alpha 0, which must not reach the video.
 uint32_t frameColour(int i) {
     uint32_t alpha = i % 2 ? 0x00 : 0xFF;
-    return alpha << 24 | uint32_t(0xE0 - 16 * i) << 16 | uint32_t(0x40 + 12 * i) << 8 | uint32_t(0x18 + 4 * i);
+    return alpha << 24 | uint32_t(0xE0 - 16 * i) << 16 | uint32_t(0x40 + 12 * i) << 8 |
+           uint32_t(0x18 + 4 * i);
 }
 
 class VideoEncoderRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!onPath("ffmpeg") || !onPath("ffprobe")) GTEST_SKIP() << "Debian's ffmpeg package is not installed";
+        if (!onPath("ffmpeg") || !onPath("ffprobe"))
+            GTEST_SKIP() << "Debian's ffmpeg package is not installed";
         folder = fs::temp_directory_path() / ("demo_video_test_" + std::to_string(::getpid()));
         fs::create_directories(folder);
     }
@@ -213,9 +230,11 @@ protected:
         std::string path = (folder / "sound.wav").string();
         std::vector<int16_t> samples(2 * 44100);
         for (size_t i = 0; i < samples.size(); i += 2)
-            samples[i] = samples[i + 1] = int16_t(8000 * std::sin(2 * M_PI * 440 * double(i / 2) / 44100));
+            samples[i] = samples[i + 1] =
+                int16_t(8000 * std::sin(2 * M_PI * 440 * double(i / 2) / 44100));
         WavWriter wav;
-        EXPECT_TRUE(wav.open(path, error) && wav.write(samples.data(), samples.size() / 2, error) && wav.close(error))
+        EXPECT_TRUE(wav.open(path, error) && wav.write(samples.data(), samples.size() / 2, error) &&
+                    wav.close(error))
             << error;
         return path;
     }
@@ -275,7 +294,8 @@ TEST_F(VideoEncoderRun, EncodesFramesAndSoundThatDecodeBack) {
             for (int channel = 0; channel < 3; ++channel) {
                 int expected = int(sent >> (16 - 8 * channel) & 0xFF);
                 EXPECT_NEAR(int(uint8_t(rgb[centre + channel])), expected, 6)
-                    << "frame " << n << " channel " << "RGB"[channel];
+                    << "frame " << n << " channel "
+                    << "RGB"[channel];
             }
         }
     }
@@ -293,7 +313,8 @@ TEST_F(VideoEncoderRun, AnOutputFfmpegCannotWriteFailsWithoutEndingUs) {
     bool written = true;
     for (int i = 0; i < 200 && written; ++i) written = encoder.writeFrame(pixels.data(), error);
     ASSERT_FALSE(written);
-    EXPECT_EQ(error.rfind("ffmpeg stopped taking frames for " + settings.outputPath + ": ", 0), 0u) << error;
+    EXPECT_EQ(error.rfind("ffmpeg stopped taking frames for " + settings.outputPath + ": ", 0), 0u)
+        << error;
     EXPECT_FALSE(encoder.writeFrame(pixels.data(), error));
 
     // The broken pipe's signal was taken back and the thread's mask is as it was.
@@ -304,7 +325,8 @@ TEST_F(VideoEncoderRun, AnOutputFfmpegCannotWriteFailsWithoutEndingUs) {
     EXPECT_FALSE(sigismember(&mask, SIGPIPE));
 
     EXPECT_FALSE(encoder.finish(error));
-    EXPECT_EQ(error.rfind("ffmpeg could not write " + settings.outputPath + " (status ", 0), 0u) << error;
+    EXPECT_EQ(error.rfind("ffmpeg could not write " + settings.outputPath + " (status ", 0), 0u)
+        << error;
     EXPECT_FALSE(encoder.running());
 }
 
@@ -332,7 +354,8 @@ TEST(VideoEncoder, AMissingProgramGetsOneLine) {
     VideoEncoder encoder;
     std::string error;
     EXPECT_FALSE(encoder.start(settings, error));
-    EXPECT_EQ(error, "ffmpeg was not found; install Debian's ffmpeg package (apt-get install ffmpeg)");
+    EXPECT_EQ(error,
+              "ffmpeg was not found; install Debian's ffmpeg package (apt-get install ffmpeg)");
     EXPECT_FALSE(encoder.running());
 }
 
@@ -343,8 +366,10 @@ TEST(VideoEncoder, RefusesSettingsItCannotEncode) {
         const char* error;
     };
     const Case cases[] = {
-        {0, 480, 60, -1, VideoContainer::Mp4, "x.mp4: cannot capture 0x480 pixels at 60 frames per second"},
-        {640, 480, 0, -1, VideoContainer::Mp4, "x.mp4: cannot capture 640x480 pixels at 0 frames per second"},
+        {0, 480, 60, -1, VideoContainer::Mp4,
+         "x.mp4: cannot capture 0x480 pixels at 60 frames per second"},
+        {640, 480, 0, -1, VideoContainer::Mp4,
+         "x.mp4: cannot capture 640x480 pixels at 0 frames per second"},
         {640, 480, 60, 52, VideoContainer::Mp4, "x.mp4: the quality (crf) must be from 0 to 51"},
         {640, 480, 60, 64, VideoContainer::Webm, "x.mp4: the quality (crf) must be from 0 to 63"},
     };

@@ -23,17 +23,19 @@ std::vector<unsigned char> readBytes(const fs::path& path) {
 std::vector<unsigned char> header(uint32_t frames) {
     uint32_t data = frames * 4, riff = data + 36;
     auto le32 = [](uint32_t v) {
-        return std::vector<unsigned char>{static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
-                                          static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+        return std::vector<unsigned char>{
+            static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+            static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
     };
     std::vector<unsigned char> h = {'R', 'I', 'F', 'F'};
     for (unsigned char b : le32(riff)) h.push_back(b);
-    for (unsigned char b : std::initializer_list<unsigned char>{'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, // format chunk of 16 bytes
-                            1, 0, 2, 0,                                          // PCM, 2 channels
-                            0x44, 0xAC, 0, 0,                                    // 44100 Hz
-                            0x10, 0xB1, 2, 0,                                    // 176400 bytes per second
-                            4, 0, 16, 0,                                         // 4 bytes per frame, 16 bits
-                            'd', 'a', 't', 'a'})
+    for (unsigned char b : std::initializer_list<unsigned char>{
+             'W',  'A',  'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, // format chunk of 16 bytes
+             1,    0,    2,   0,                                    // PCM, 2 channels
+             0x44, 0xAC, 0,   0,                                    // 44100 Hz
+             0x10, 0xB1, 2,   0,                                    // 176400 bytes per second
+             4,    0,    16,  0,                                    // 4 bytes per frame, 16 bits
+             'd',  'a',  't', 'a'})
         h.push_back(b);
     for (unsigned char b : le32(data)) h.push_back(b);
     return h;

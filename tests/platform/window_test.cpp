@@ -15,8 +15,7 @@ TEST(SoftwareRenderer, NamesMesasCpuRenderersOnly) {
         {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6)", false},
         {"", false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(isSoftwareRenderer(c.renderer), c.software) << c.renderer;
+    for (const auto& c : cases) EXPECT_EQ(isSoftwareRenderer(c.renderer), c.software) << c.renderer;
 }
 
 // A headless probe needs no display; the machines that run the tests have Mesa.

@@ -11,7 +11,8 @@ namespace fs = std::filesystem;
 namespace {
 
 TEST(AssetPath, MapsSeparatorsBlanksAndLetterCase) {
-    const fs::path root = fs::temp_directory_path() / ("scene_asset_path_test_" + std::to_string(::getpid()));
+    const fs::path root =
+        fs::temp_directory_path() / ("scene_asset_path_test_" + std::to_string(::getpid()));
     fs::remove_all(root);
     fs::create_directories(root / "Data" / "Objects");
     std::ofstream(root / "Data" / "Objects" / "Ship.lwo") << "x";
@@ -28,8 +29,7 @@ TEST(AssetPath, MapsSeparatorsBlanksAndLetterCase) {
         // Nothing matches: the mapped name, so that the open fails under it.
         {base + "\\data\\Missing.lwo", base + "/data/Missing.lwo"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(resolveAssetPath(c.written), c.expected) << c.written;
+    for (const Case& c : cases) EXPECT_EQ(resolveAssetPath(c.written), c.expected) << c.written;
     fs::remove_all(root);
 }
 

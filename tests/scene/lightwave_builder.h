@@ -20,16 +20,14 @@ inline void put16(Bytes& b, int v) {
     b.push_back(uint8_t(v));
 }
 inline void put32(Bytes& b, uint32_t v) {
-    for (int s = 24; s >= 0; s -= 8)
-        b.push_back(uint8_t(v >> s));
+    for (int s = 24; s >= 0; s -= 8) b.push_back(uint8_t(v >> s));
 }
 inline void putFloat(Bytes& b, float v) { put32(b, std::bit_cast<uint32_t>(v)); }
 // NUL-terminated, padded to an even length.
 inline void putString(Bytes& b, const std::string& s) {
     b.insert(b.end(), s.begin(), s.end());
     b.push_back(0);
-    if (s.size() % 2 == 0)
-        b.push_back(0);
+    if (s.size() % 2 == 0) b.push_back(0);
 }
 inline void putId(Bytes& b, const char* id) { b.insert(b.end(), id, id + 4); }
 
@@ -38,8 +36,7 @@ inline Bytes chunk(const char* id, const Bytes& data) {
     putId(b, id);
     put32(b, uint32_t(data.size()));
     b.insert(b.end(), data.begin(), data.end());
-    if (data.size() % 2)
-        b.push_back(0);
+    if (data.size() % 2) b.push_back(0);
     return b;
 }
 inline Bytes subChunk(const char* id, const Bytes& data) {
@@ -47,8 +44,7 @@ inline Bytes subChunk(const char* id, const Bytes& data) {
     putId(b, id);
     put16(b, int(data.size()));
     b.insert(b.end(), data.begin(), data.end());
-    if (data.size() % 2)
-        b.push_back(0);
+    if (data.size() % 2) b.push_back(0);
     return b;
 }
 
@@ -88,16 +84,14 @@ struct ObjectFile {
     }
     Bytes srfs() const {
         Bytes d;
-        for (const Surface& s : surfaces)
-            putString(d, s.name);
+        for (const Surface& s : surfaces) putString(d, s.name);
         return chunk("SRFS", d);
     }
     Bytes pols() const {
         Bytes d;
         for (const auto& polygon : polygons) {
             put16(d, int(polygon.size()));
-            for (int i : polygon)
-                put16(d, i);
+            for (int i : polygon) put16(d, i);
             put16(d, 1);
         }
         return chunk("POLS", d);
@@ -143,8 +137,7 @@ struct ObjectFile {
     }
     Bytes body(bool withSurf = true) const {
         Bytes b = pnts();
-        for (const Bytes& c : {srfs(), pols()})
-            b.insert(b.end(), c.begin(), c.end());
+        for (const Bytes& c : {srfs(), pols()}) b.insert(b.end(), c.begin(), c.end());
         if (withSurf)
             for (const Surface& s : surfaces) {
                 Bytes c = surf(s);
@@ -169,7 +162,8 @@ inline Bytes form(const Bytes& body) {
 class TempFolder {
 public:
     explicit TempFolder(const std::string& name)
-        : path_(std::filesystem::temp_directory_path() / ("scene_test_" + name + "_" + std::to_string(::getpid()))) {
+        : path_(std::filesystem::temp_directory_path() /
+                ("scene_test_" + name + "_" + std::to_string(::getpid()))) {
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }
@@ -192,8 +186,7 @@ private:
 
 // Keys for a motion block: x y z heading pitch bank sx sy sz frame.
 struct Key {
-    double x = 0, y = 0, z = 0, heading = 0, pitch = 0, bank = 0, sx = 1, sy = 1, sz = 1,
-           frame = 0;
+    double x = 0, y = 0, z = 0, heading = 0, pitch = 0, bank = 0, sx = 1, sy = 1, sz = 1, frame = 0;
 };
 
 inline std::string motionBlock(const std::string& keyword, const std::vector<Key>& keys) {
@@ -218,17 +211,16 @@ struct LightSpec {
 };
 
 inline std::string lightSection(const LightSpec& l) {
-    std::string s = "AddLight\nLightName Light\nShowLight 0 7\n" + motionBlock("LightMotion", l.keys);
+    std::string s =
+        "AddLight\nLightName Light\nShowLight 0 7\n" + motionBlock("LightMotion", l.keys);
     s += "LightColor " + std::to_string(l.colour[0]) + " " + std::to_string(l.colour[1]) + " " +
          std::to_string(l.colour[2]) + "\nLgtIntensity " + std::to_string(l.intensity) +
          "\nLightType 1\n";
-    if (l.falloffRange)
-        s += "LightFalloff 1\nLightRange " + std::to_string(*l.falloffRange) + "\n";
+    if (l.falloffRange) s += "LightFalloff 1\nLightRange " + std::to_string(*l.falloffRange) + "\n";
     if (l.flare)
         s += "LensFlare 1\nFlareIntensity " + std::to_string(*l.flare) +
              "\nFlareDissolve 0\nLensFlareFade 0\nLensFlareOptions 7\n";
-    if (l.flareOff)
-        s += "LensFlare 0\n";
+    if (l.flareOff) s += "LensFlare 0\n";
     return s + "ShadowType 1\n\n";
 }
 
@@ -243,21 +235,19 @@ struct SceneFile {
     int fogColour[3] = {0, 0, 0};
 
     std::string text() const {
-        std::string s = "LWSC\n1\n\nFirstFrame 1\nLastFrame " + std::to_string(lastFrame) +
-                        "\nFrameStep 1\n\n";
+        std::string s =
+            "LWSC\n1\n\nFirstFrame 1\nLastFrame " + std::to_string(lastFrame) + "\nFrameStep 1\n\n";
         for (const auto& [path, keys] : objects)
             s += "LoadObject " + path + "\nShowObject 6 7\n" + motionBlock("ObjectMotion", keys) +
                  "ShadowOptions 7\n\n";
         s += "AmbientColor 255 128 0\nAmbIntensity 0.5\n\n";
-        for (const LightSpec& l : lights)
-            s += lightSection(l);
+        for (const LightSpec& l : lights) s += lightSection(l);
         s += "ShowCamera 1 2\n" + motionBlock("CameraMotion", cameraKeys);
         s += "ZoomFactor " + std::to_string(zoom) + "\nResolution 1\n\nSolidBackdrop 1\n";
         s += "FogType " + std::to_string(fogType) + "\n";
-        if (fogType == 1)
-            s += "FogMinDist 0\nFogMaxDist " + std::to_string(fogMax) + "\n";
-        s += "FogColor " + std::to_string(fogColour[0]) + " " + std::to_string(fogColour[1]) +
-             " " + std::to_string(fogColour[2]) + "\nDitherIntensity 1\n";
+        if (fogType == 1) s += "FogMinDist 0\nFogMaxDist " + std::to_string(fogMax) + "\n";
+        s += "FogColor " + std::to_string(fogColour[0]) + " " + std::to_string(fogColour[1]) + " " +
+             std::to_string(fogColour[2]) + "\nDitherIntensity 1\n";
         return s;
     }
 };

@@ -35,9 +35,8 @@ TEST(Membership, FirstRuleThatHoldsChoosesTheList) {
         SceneObject* raw = objectWith(c.smoothing, c.outline, c.transparency).release();
         appendByMembership(scene, std::unique_ptr<SceneObject>(raw));
         const RenderList& expected = scene.*c.list;
-        ASSERT_EQ(expected.objects.size(), 1u)
-            << "smoothing " << c.smoothing << " outline " << c.outline << " transparency "
-            << c.transparency;
+        ASSERT_EQ(expected.objects.size(), 1u) << "smoothing " << c.smoothing << " outline "
+                                               << c.outline << " transparency " << c.transparency;
         EXPECT_EQ(expected.objects[0].get(), raw);
         const int total = static_cast<int>(
             scene.plainList.objects.size() + scene.smoothList.objects.size() +

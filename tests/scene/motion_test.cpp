@@ -12,8 +12,8 @@ MotionKey key(double frame, double x, double heading = 0, double pitch = 0) {
     k.channels[MotionKey::X] = x;
     k.channels[MotionKey::Heading] = heading;
     k.channels[MotionKey::Pitch] = pitch;
-    k.channels[MotionKey::ScaleX] = k.channels[MotionKey::ScaleY] =
-        k.channels[MotionKey::ScaleZ] = 1;
+    k.channels[MotionKey::ScaleX] = k.channels[MotionKey::ScaleY] = k.channels[MotionKey::ScaleZ] =
+        1;
     return k;
 }
 
@@ -37,8 +37,7 @@ double newton(const double* f, const double* c, int count, double t) {
     for (int i = 0; i < count; ++i) {
         double term = c[i];
         for (int j = 0; j < count; ++j)
-            if (j != i)
-                term *= (t - f[j]) / (f[i] - f[j]);
+            if (j != i) term *= (t - f[j]) / (f[i] - f[j]);
         sum += term;
     }
     return sum;
@@ -56,10 +55,9 @@ TEST(Motion, FiveKeysUseQuadraticAtTheEndsAndCubicInside) {
     for (const Case& k : cases)
         EXPECT_NEAR(xAt(m, k.time), 100 * newton(f + k.first, c + k.first, k.count, k.time), 1e-9)
             << "time " << k.time;
-    for (int i = 0; i < 5; ++i)
-        EXPECT_DOUBLE_EQ(xAt(m, f[i]), 100 * c[i]) << "on key " << i;
-    EXPECT_DOUBLE_EQ(xAt(m, 41), 700);          // after the last key: the last key
-    EXPECT_DOUBLE_EQ(xAt(m, -1, 123), 123);     // before the first key: unchanged
+    for (int i = 0; i < 5; ++i) EXPECT_DOUBLE_EQ(xAt(m, f[i]), 100 * c[i]) << "on key " << i;
+    EXPECT_DOUBLE_EQ(xAt(m, 41), 700);      // after the last key: the last key
+    EXPECT_DOUBLE_EQ(xAt(m, -1, 123), 123); // before the first key: unchanged
 }
 
 TEST(Motion, OneAndTwoKeys) {
@@ -99,8 +97,7 @@ TEST(Motion, SharedOrBackwardFramesNeverDivideByZero) {
     EXPECT_DOUBLE_EQ(xAt(shared, 10), 100);
     EXPECT_DOUBLE_EQ(xAt(shared, 15), 400);
     Motion backwards = motionOf({key(0, 0), key(20, 2), key(10, 1), key(30, 3)});
-    for (double t : {5.0, 15.0, 25.0})
-        EXPECT_TRUE(std::isfinite(xAt(backwards, t))) << t;
+    for (double t : {5.0, 15.0, 25.0}) EXPECT_TRUE(std::isfinite(xAt(backwards, t))) << t;
 }
 
 TEST(CopyMotions, GrowsShorterTargetListsAndSharesKeys) {
@@ -124,7 +121,8 @@ TEST(CopyMotions, GrowsShorterTargetListsAndSharesKeys) {
 
     ASSERT_EQ(target.smoothList.objects.size(), 3u);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(target.smoothList.objects[i]->motion.keys, source.smoothList.objects[i]->motion.keys);
+        EXPECT_EQ(target.smoothList.objects[i]->motion.keys,
+                  source.smoothList.objects[i]->motion.keys);
     EXPECT_EQ(target.smoothList.objects[2]->pointCount(), 0);
     EXPECT_EQ(target.outlineList.objects[1]->motion.keys, kept.keys); // no source item
     EXPECT_EQ(target.camera.motion.keys, source.camera.motion.keys);

@@ -66,8 +66,7 @@ TEST(ObjectReader, MeshPointsLinesFansAndSkippedRecords) {
     Bytes pols;
     for (const auto& p : file.polygons) {
         put16(pols, int(p.size()));
-        for (int i : p)
-            put16(pols, i);
+        for (int i : p) put16(pols, i);
         put16(pols, 1);
     }
     put16(pols, 3), put16(pols, 3), put16(pols, 2), put16(pols, 1), put16(pols, -1);
@@ -110,9 +109,9 @@ TEST(ObjectReader, MalformedFilesGiveOneLineErrors) {
 
     auto without = [&](const char* id) {
         Bytes b;
-        for (const Bytes& c : {good.pnts(), good.srfs(), good.pols(), ObjectFile::surf(good.surfaces[0])})
-            if (std::string(c.begin(), c.begin() + 4) != id)
-                b.insert(b.end(), c.begin(), c.end());
+        for (const Bytes& c :
+             {good.pnts(), good.srfs(), good.pols(), ObjectFile::surf(good.surfaces[0])})
+            if (std::string(c.begin(), c.begin() + 4) != id) b.insert(b.end(), c.begin(), c.end());
         return form(b);
     };
     Bytes truncatedPnts = good.srfs();
@@ -173,8 +172,7 @@ TEST(ObjectReader, EveryTruncationIsReadWithinItsData) {
             EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << length << ": " << error;
         }
         for (const Polygon& polygon : object.polygons)
-            for (int index : polygon.index)
-                EXPECT_LT(index, object.pointCount()) << length;
+            for (int index : polygon.index) EXPECT_LT(index, object.pointCount()) << length;
         readSurfaceBits(object, path, error);
     }
 }

@@ -107,8 +107,7 @@ TEST(ObjectTexture, ImageThatCannotLoadLeavesAnEmptyRecord) {
     EXPECT_EQ(r.object.texture, r.object.emptyTexture.get());
     EXPECT_EQ(r.object.texture->texture, 0u);
     EXPECT_EQ(r.textures.count(), 0);
-    for (const Polygon& polygon : r.object.polygons)
-        EXPECT_EQ(polygon.texture, nullptr);
+    for (const Polygon& polygon : r.object.polygons) EXPECT_EQ(polygon.texture, nullptr);
 }
 
 // The flare image is found by its path relative to the working folder.
@@ -147,13 +146,11 @@ TEST(ObjectTexture, ScenesShareOneFlareTexture) {
         textures.device = &device;
         scene.textures = &textures;
         ASSERT_TRUE(readScene(scene, path, error)) << error;
-        for (const auto& flare : scene.plainList.objects)
-            used.push_back(flare->texture);
+        for (const auto& flare : scene.plainList.objects) used.push_back(flare->texture);
     }
     ASSERT_EQ(used.size(), 3u);
     ASSERT_EQ(textures.count(), 1);
-    for (const Texture* texture : used)
-        EXPECT_EQ(texture, textures.findByIndex(0));
+    for (const Texture* texture : used) EXPECT_EQ(texture, textures.findByIndex(0));
 }
 
 TEST(ObjectTexture, MissingFlareImageLeavesTheFlaresAnEmptyRecord) {

@@ -12,8 +12,7 @@ SceneObject& meshOf(SceneObject& object, std::vector<Vec3> points,
     object.resizeMesh(static_cast<int>(points.size()), static_cast<int>(polygons.size()));
     object.points = std::move(points);
     for (size_t i = 0; i < polygons.size(); ++i)
-        for (int k = 0; k < 3; ++k)
-            object.polygons[i].index[k] = polygons[i][k];
+        for (int k = 0; k < 3; ++k) object.polygons[i].index[k] = polygons[i][k];
     return object;
 }
 
@@ -71,8 +70,7 @@ TEST(Projection, SphericalTriangleAcrossTheBackSeamStaysContinuous) {
     ASSERT_EQ(p.texture, &texture);
     EXPECT_GT(p.uv[0].u, 1.0);
     EXPECT_LT(p.uv[1].u, 1.0);
-    for (int k = 0; k < 3; ++k)
-        EXPECT_NEAR(p.uv[k].u, 1.0, 0.05) << k;
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(p.uv[k].u, 1.0, 0.05) << k;
     EXPECT_DOUBLE_EQ(p.uv[0].v, 0.5);
     EXPECT_NEAR(p.uv[2].v, 0.25, 1e-12); // 45 degrees up
     EXPECT_EQ(object.polygons[1].texture, nullptr);

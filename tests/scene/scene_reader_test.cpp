@@ -98,8 +98,8 @@ TEST(SceneReader, LightRangeAndFlaresInFullAndKeysOnlyScenes) {
         std::optional<double> range;
         std::optional<double> flare;
         bool flareOff;
-        size_t lights;      // readScene
-        double lightRange;  // of the light, when readScene keeps it
+        size_t lights;     // readScene
+        double lightRange; // of the light, when readScene keeps it
         size_t flares;
     };
     const Case cases[] = {
@@ -131,7 +131,8 @@ TEST(SceneReader, LightRangeAndFlaresInFullAndKeysOnlyScenes) {
         EXPECT_EQ(keys.lights.size(), 2u) << c.label; // every light, whatever its range
         ASSERT_EQ(keys.plainList.objects.size(), c.flares) << c.label;
         if (c.flares) {
-            EXPECT_EQ(dynamic_cast<LensFlare*>(keys.plainList.objects[0].get()), nullptr) << c.label;
+            EXPECT_EQ(dynamic_cast<LensFlare*>(keys.plainList.objects[0].get()), nullptr)
+                << c.label;
             EXPECT_EQ(keys.plainList.objects[0]->motion.keyCount(), 1) << c.label;
         }
     }
@@ -230,11 +231,11 @@ TEST(SceneReader, MalformedScenesGiveOneLineErrors) {
         {"light without colour", replaced("LightColor", "Color"), "no LightColor in light 1"},
         {"long token", replaced("FrameStep", std::string(80, 'x')),
          "token longer than 79 characters: xxxxxxxxxxxxxxxxxxxx..."},
-        {"negative key count", replaced("CameraMotion (unnamed)\n  9\n  1",
-                                        "CameraMotion (unnamed)\n  9\n  -1"),
+        {"negative key count",
+         replaced("CameraMotion (unnamed)\n  9\n  1", "CameraMotion (unnamed)\n  9\n  -1"),
          "key count of the camera is not usable"},
-        {"too many keys", replaced("CameraMotion (unnamed)\n  9\n  1",
-                                   "CameraMotion (unnamed)\n  9\n  900000000"),
+        {"too many keys",
+         replaced("CameraMotion (unnamed)\n  9\n  1", "CameraMotion (unnamed)\n  9\n  900000000"),
          "the 900000000 keys of the camera do not fit in the file"},
         {"LastFrame past an int", replaced("LastFrame 60", "LastFrame 3e9"),
          "LastFrame out of range"},

@@ -42,8 +42,8 @@ protected:
         return path;
     }
     TextureFileResult load(const std::string& path, uint32_t key = 0,
-                           PixelFormat format = PixelFormat::Unknown, int width = 0,
-                           int height = 0, int levels = 0) {
+                           PixelFormat format = PixelFormat::Unknown, int width = 0, int height = 0,
+                           int levels = 0) {
         TextureFileRequest request;
         request.device = &device;
         request.path = path;
@@ -72,15 +72,22 @@ TEST_F(TextureFileTest, RecognisesEachFormatByContentNotByName) {
     };
     std::vector<Case> cases = {
         {"bmp", bmp, PixelFormat::X8R8G8B8, {kQuad, kQuad + 4}},
-        {"bare dib", std::vector<uint8_t>(bmp.begin() + 14, bmp.end()), PixelFormat::X8R8G8B8,
+        {"bare dib",
+         std::vector<uint8_t>(bmp.begin() + 14, bmp.end()),
+         PixelFormat::X8R8G8B8,
          {kQuad, kQuad + 4}},
         {"bmp top-down", topDown, PixelFormat::X8R8G8B8, {kQuad, kQuad + 4}},
-        {"bare dib top-down", std::vector<uint8_t>(topDown.begin() + 14, topDown.end()),
-         PixelFormat::X8R8G8B8, {kQuad, kQuad + 4}},
+        {"bare dib top-down",
+         std::vector<uint8_t>(topDown.begin() + 14, topDown.end()),
+         PixelFormat::X8R8G8B8,
+         {kQuad, kQuad + 4}},
         {"ppm", ppmQuad(), PixelFormat::X8R8G8B8, {kQuad, kQuad + 4}},
         {"ppm 16-bit", ppm16Quad(), PixelFormat::X8R8G8B8, {kQuad, kQuad + 4}},
         {"tga", tgaQuad(), PixelFormat::X8R8G8B8, {kQuad, kQuad + 4}},
-        {"dds 32-bit", ddsQuad(), PixelFormat::A8R8G8B8, {kQuad[0], kQuad[1], kQuad[2], 0x80FFFFFF}},
+        {"dds 32-bit",
+         ddsQuad(),
+         PixelFormat::A8R8G8B8,
+         {kQuad[0], kQuad[1], kQuad[2], 0x80FFFFFF}},
         {"dds dxt1", dxt1Red(), PixelFormat::A8R8G8B8, solid(4, 4, 0xFFFF0000)},
     };
     for (const Case& c : cases) {
@@ -155,8 +162,10 @@ TEST_F(TextureFileTest, JpegWithColourKeyGainsAlpha) {
     EXPECT_EQ(device.textureLevelDesc(result.texture, 0).format, PixelFormat::A8R8G8B8);
     for (int i = 0; i < 16 * 8; ++i) {
         uint32_t got = texel(result.texture, 0, i % 16, i / 16);
-        if (decoded.argb[i] == key) EXPECT_EQ(got, 0u) << "pixel " << i;
-        else EXPECT_EQ(got, decoded.argb[i]) << "pixel " << i;
+        if (decoded.argb[i] == key)
+            EXPECT_EQ(got, 0u) << "pixel " << i;
+        else
+            EXPECT_EQ(got, decoded.argb[i]) << "pixel " << i;
     }
 }
 
@@ -188,7 +197,8 @@ TEST_F(TextureFileTest, SizeAndLevelsFollowTheDeviceCapabilities) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         device.deviceCaps = c.caps;
-        TextureFileResult result = load(c.file, 0, PixelFormat::Unknown, c.width, c.height, c.levels);
+        TextureFileResult result =
+            load(c.file, 0, PixelFormat::Unknown, c.width, c.height, c.levels);
         ASSERT_TRUE(result) << result.error;
         SurfaceDesc desc = device.textureLevelDesc(result.texture, 0);
         EXPECT_EQ(desc.width, c.wantWidth);
@@ -246,7 +256,10 @@ TEST_F(TextureFileTest, BadFilesFailWithAMessageNamingTheFile) {
     std::string error;
     ASSERT_TRUE(readFileBytes(pngPath, pngBytes, error));
     ASSERT_TRUE(readFileBytes(jpgPath, jpgBytes, error));
-    auto cut = [](std::vector<uint8_t> b, size_t n) { b.resize(n); return b; };
+    auto cut = [](std::vector<uint8_t> b, size_t n) {
+        b.resize(n);
+        return b;
+    };
     auto flip = [](std::vector<uint8_t> b, size_t from) {
         for (size_t i = from; i < from + 16 && i < b.size(); ++i) b[i] ^= 0x5A;
         return b;

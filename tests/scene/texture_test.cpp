@@ -60,7 +60,8 @@ TEST_F(TextureTest, LoadersChooseSizeLevelsAndFormatByTextureMemory) {
     };
     const Case cases[] = {
         {"plain, exactly 3 MB is small", Plain, kThreeMegabytes, 256, 256, 1, PixelFormat::R5G6B5},
-        {"plain, one byte more is large", Plain, kThreeMegabytes + 1, 8, 4, 4, PixelFormat::A8R8G8B8},
+        {"plain, one byte more is large", Plain, kThreeMegabytes + 1, 8, 4, 4,
+         PixelFormat::A8R8G8B8},
         {"keyed, small", Keyed, kThreeMegabytes, 256, 256, 1, PixelFormat::A1R5G5B5},
         {"keyed, large: the file's own format", Keyed, 64 << 20, 8, 4, 1, PixelFormat::A8R8G8B8},
         {"with alpha, small", WithAlpha, kThreeMegabytes, 256, 256, 1, PixelFormat::A1R5G5B5},
@@ -162,7 +163,8 @@ TEST_F(TextureTest, ReplaceAlphaTakesTheAlphaImagesRedChannel) {
     auto t = record();
     ASSERT_TRUE(t->loadWithAlpha(picture)) << t->lastError;
     ASSERT_TRUE(t->replaceAlpha(alpha)) << t->lastError;
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(texel(*t, i % 4, i / 4), uint32_t(i * 30) << 24 | 0x123456);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(texel(*t, i % 4, i / 4), uint32_t(i * 30) << 24 | 0x123456);
 
     // Small texture memory: nothing is done, and that is success.
     device.textureMemory = kThreeMegabytes;

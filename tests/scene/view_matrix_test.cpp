@@ -5,7 +5,12 @@
 namespace {
 
 TEST(ViewMatrix, RotationRowsFollowPitchHeadingBank) {
-    struct Case { const char* what; Angles angles; double row2[3]; double row0[3]; };
+    struct Case {
+        const char* what;
+        Angles angles;
+        double row2[3];
+        double row0[3];
+    };
     const Case cases[] = {
         {"pitch 90 points forward down", {90, 0, 0}, {0, -1, 0}, {1, 0, 0}},
         {"heading 90 turns forward to +x", {0, 90, 0}, {1, 0, 0}, {0, 0, -1}},

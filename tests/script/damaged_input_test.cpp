@@ -39,7 +39,7 @@ struct DamagedInputTest : ScriptFixture {
 TEST_F(DamagedInputTest, EveryLoaderRefusesWhatIsNoFileOrTooLargeInOneLine) {
     struct BadFile {
         std::string path;
-        std::string reason;  // the start of what the line says after the path
+        std::string reason; // the start of what the line says after the path
     };
     const BadFile files[] = {
         {(folder / "folder.png").string(), "a folder, not a file"},
@@ -48,7 +48,7 @@ TEST_F(DamagedInputTest, EveryLoaderRefusesWhatIsNoFileOrTooLargeInOneLine) {
         {(folder / "sparse.mp3").string(), "20.0 GB, more than the "},
     };
     struct Loader {
-        const char* script;  // {} stands for the bad file
+        const char* script; // {} stands for the bad file
         int line;
         const char* command;
     };
@@ -94,4 +94,4 @@ TEST_F(DamagedInputTest, EveryLoaderRefusesWhatIsNoFileOrTooLargeInOneLine) {
     fs::current_path(home);
 }
 
-}  // namespace
+} // namespace

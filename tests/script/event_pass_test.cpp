@@ -22,18 +22,24 @@ TEST_F(EventPassTest, TimeOffsetsAndRepeats) {
         {"repeat reads its body count + 1 times, then restores the offset",
          "timeadd 50\nrepeat 2 100\nplayscene x 0 1\nendrepeat\nplayscene y 5 1",
          {50, 150, 250, 55}},
-        {"repeat 0 reads its body once", "repeat 0 100\nplayscene x 0 1\nendrepeat\nplayscene y 7 1",
+        {"repeat 0 reads its body once",
+         "repeat 0 100\nplayscene x 0 1\nendrepeat\nplayscene y 7 1",
          {0, 7}},
         {"a timeadd in the body stays for the later repetitions",
-         "repeat 1 100\ntimeadd 10\nplayscene x 0 1\nendrepeat\nplayscene y 0 1", {10, 120, 0}},
-        {"timeadd and its inverse", "timeadd 500\nplayscene x 0 1\ntimeadd -500\nplayscene y 3 1",
+         "repeat 1 100\ntimeadd 10\nplayscene x 0 1\nendrepeat\nplayscene y 0 1",
+         {10, 120, 0}},
+        {"timeadd and its inverse",
+         "timeadd 500\nplayscene x 0 1\ntimeadd -500\nplayscene y 3 1",
          {500, 3}},
         {"an endrepeat before any repeat does nothing",
-         "timeadd 30\nendrepeat\nplayscene x 0 1", {30}},
+         "timeadd 30\nendrepeat\nplayscene x 0 1",
+         {30}},
         {"a repeat in an open loop replaces it",
-         "repeat 5 10\nrepeat 1 100\nplayscene x 0 1\nendrepeat\nplayscene y 0 1", {0, 100, 0}},
+         "repeat 5 10\nrepeat 1 100\nplayscene x 0 1\nendrepeat\nplayscene y 0 1",
+         {0, 100, 0}},
         {"comment lines and comments after arguments",
-         "//1 playscene x 0 1\nplayscene x 4 1 // 900 1\n  // playscene x 9 1", {4}},
+         "//1 playscene x 0 1\nplayscene x 4 1 // 900 1\n  // playscene x 9 1",
+         {4}},
         {"a missing argument is looked for on the next line", "playscene x 6\n0.5\nexit 9", {6}},
         {"a last line without CR LF takes effect", "playscene x 0 1\nplayscene y 8 1", {0, 8}},
         {"an empty text makes no records", "", {}},
@@ -57,27 +63,26 @@ TEST_F(EventPassTest, CommandWordsIgnoreCaseNamesDoNot) {
 }
 
 TEST_F(EventPassTest, EveryTimedCommandWithItsFieldsAndDefaults) {
-    readScript(
-        "timeadd 1000\n"
-        "playscene s 10 0.5\n"
-        "crossfade t 20 220 2\n"
-        "renderinpic u buf 30 40 .35 7\n"
-        "switchkeys k 50\n"
-        "playmusic 0\n"
-        "showpic pic 0 100 0.5 0.5 1 1 1\n"
-        "addpic pic 0 100 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 0.9 -1\n"
-        "showpic pic 0 100 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 0.9 0.25\n"
-        "showtext \"Hello  world\" font 5 6 0.1 0.2 0.05 1\n"
-        "showtext greeting font 5 6 0.1 0.2 0.05 1 0.3 0.4 0.06 0\n"
-        "rotatepic pic 1 2 0.5 0.25 0 90\n"
-        "fadeto 0 6800 7100\n"
-        "fadefrom 0x00ffffff 0 200 0.5\n"
-        "hidetranspinfog s 3 257\n"
-        "flaresize s 4 2.5\n"
-        "slowflares s 5 256\n"
-        "rottexture s ball 6 16 1 -2 3\n"
-        "switchmusic 60  next song.mp3 \n"
-        "exit 7200\n");
+    readScript("timeadd 1000\n"
+               "playscene s 10 0.5\n"
+               "crossfade t 20 220 2\n"
+               "renderinpic u buf 30 40 .35 7\n"
+               "switchkeys k 50\n"
+               "playmusic 0\n"
+               "showpic pic 0 100 0.5 0.5 1 1 1\n"
+               "addpic pic 0 100 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 0.9 -1\n"
+               "showpic pic 0 100 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 0.9 0.25\n"
+               "showtext \"Hello  world\" font 5 6 0.1 0.2 0.05 1\n"
+               "showtext greeting font 5 6 0.1 0.2 0.05 1 0.3 0.4 0.06 0\n"
+               "rotatepic pic 1 2 0.5 0.25 0 90\n"
+               "fadeto 0 6800 7100\n"
+               "fadefrom 0x00ffffff 0 200 0.5\n"
+               "hidetranspinfog s 3 257\n"
+               "flaresize s 4 2.5\n"
+               "slowflares s 5 256\n"
+               "rottexture s ball 6 16 1 -2 3\n"
+               "switchmusic 60  next song.mp3 \n"
+               "exit 7200\n");
 
     const PlaySceneEvent& play = *demo.playScenes.at(0);
     EXPECT_EQ(play.sceneName, "s");
@@ -112,7 +117,7 @@ TEST_F(EventPassTest, EveryTimedCommandWithItsFieldsAndDefaults) {
     EXPECT_EQ(still.additive, 0);
     for (int i = 0; i < PictureLayer::ValueCount; ++i) EXPECT_EQ(still.to[i], still.from[i]);
     EXPECT_EQ(still.from[PictureLayer::Opacity], 1.0);
-    const PictureLayer& held = *demo.layers.at(1);  // an end opacity of exactly -1 holds too
+    const PictureLayer& held = *demo.layers.at(1); // an end opacity of exactly -1 holds too
     EXPECT_EQ(held.additive, 1);
     EXPECT_EQ(held.to[PictureLayer::X], 0.1);
     EXPECT_EQ(held.to[PictureLayer::Opacity], 0.5);
@@ -154,11 +159,11 @@ TEST_F(EventPassTest, EveryTimedCommandWithItsFieldsAndDefaults) {
     ASSERT_EQ(demo.sceneFlags.count(), 3);
     EXPECT_EQ(demo.sceneFlags.at(0)->kind, SceneFlagEvent::HideTranspInFog);
     EXPECT_EQ(demo.sceneFlags.at(0)->tick, 1003);
-    EXPECT_EQ(demo.sceneFlags.at(0)->flag, 1);  // 257: the low eight bits
+    EXPECT_EQ(demo.sceneFlags.at(0)->flag, 1); // 257: the low eight bits
     EXPECT_EQ(demo.sceneFlags.at(1)->kind, SceneFlagEvent::FlareSize);
     EXPECT_EQ(demo.sceneFlags.at(1)->value, 2.5);
     EXPECT_EQ(demo.sceneFlags.at(2)->kind, SceneFlagEvent::SlowFlares);
-    EXPECT_EQ(demo.sceneFlags.at(2)->flag, 0);  // 256: off
+    EXPECT_EQ(demo.sceneFlags.at(2)->flag, 0); // 256: off
 
     const RotateTextureEvent& spin = *demo.textureTurns.at(0);
     EXPECT_EQ(spin.sceneName, "s");
@@ -181,11 +186,12 @@ TEST_F(EventPassTest, SwitchMusicOnALastLineWithoutLineEndMakesNoEvent) {
 }
 
 TEST_F(EventPassTest, RepeatedBodyAppendsRecordsInReadingOrder) {
-    readScript("repeat 2 40\nshowpic a 0 10 0.5 0.5 1 1 1\naddpic b 0 10 0.5 0.5 1 1 1\nendrepeat\n");
+    readScript(
+        "repeat 2 40\nshowpic a 0 10 0.5 0.5 1 1 1\naddpic b 0 10 0.5 0.5 1 1 1\nendrepeat\n");
     std::vector<std::pair<std::string, int32_t>> got;
     for (const auto& layer : demo.layers) got.emplace_back(layer->pictureName, layer->start);
-    const std::vector<std::pair<std::string, int32_t>> want = {
-        {"a", 0}, {"b", 0}, {"a", 40}, {"b", 40}, {"a", 80}, {"b", 80}};
+    const std::vector<std::pair<std::string, int32_t>> want = {{"a", 0},  {"b", 0},  {"a", 40},
+                                                               {"b", 40}, {"a", 80}, {"b", 80}};
     EXPECT_EQ(got, want);
 }
 
@@ -257,7 +263,7 @@ TEST(EventListTest, IndexAccessAndFirstMatchByName) {
         list.append(std::move(keyMap));
     }
     EXPECT_EQ(list.at(5)->name, "e");
-    EXPECT_EQ(list.at(2)->name, "a");  // going back restarts the walk
+    EXPECT_EQ(list.at(2)->name, "a"); // going back restarts the walk
     EXPECT_EQ(list.at(6), nullptr);
     EXPECT_EQ(list.at(-1), nullptr);
     EXPECT_EQ(list.at(3)->name, "c");
@@ -273,4 +279,4 @@ TEST(EventListTest, IndexAccessAndFirstMatchByName) {
     EXPECT_EQ(scenes.findByName("S"), nullptr);
 }
 
-}  // namespace
+} // namespace

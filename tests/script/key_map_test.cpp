@@ -24,13 +24,13 @@ TEST(KeyMapTest, HeaderGivesTextureSizeAndCellHeight) {
 }
 
 TEST(KeyMapTest, GlyphLinesTakeTheirCharacterFromTheFirstByte) {
-    const KeyMap keyMap = parse(
-        "w 256 h 64 c 16\n"
-        "\n   A 16 32 8 anything after the numbers\r\n"  // white space before the first line
-        " 24 0 4\n"                                      // a blank line defines the blank
-        "\xE9 32 16 10\n"                                // codes above 127
-        "A 40 48 12\n"                                   // a later line overwrites
-        "x abc 0 2");                                    // not a number reads 0; no LF at the end
+    const KeyMap keyMap =
+        parse("w 256 h 64 c 16\n"
+              "\n   A 16 32 8 anything after the numbers\r\n" // white space before the first line
+              " 24 0 4\n"                                     // a blank line defines the blank
+              "\xE9 32 16 10\n"                               // codes above 127
+              "A 40 48 12\n"                                  // a later line overwrites
+              "x abc 0 2"); // not a number reads 0; no LF at the end
     EXPECT_EQ(keyMap.glyphs['A'].u, 40.0 / 256);
     EXPECT_EQ(keyMap.glyphs['A'].v, 48.0 / 64);
     EXPECT_EQ(keyMap.advance['A'], 12.0 / 256);
@@ -59,4 +59,4 @@ TEST(KeyMapTest, HeaderOnlyAndBadSizes) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -16,15 +16,13 @@ constexpr int64_t kBytesPerSecond = 176400;
 // A 152 s MP3 and a 307 s module, made once; every test has an audio layer of its own.
 class MusicTest : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         streamPath = new std::string(audio_test::tempPath("music.mp3"));
         modulePath = new std::string(audio_test::tempPath("music.mod"));
         audio_test::writeToneMp3(*streamPath, 152 * 44100, 64);
         audio_test::writeFile(*modulePath, audio_test::toneModule(40));
     }
-    static void TearDownTestSuite()
-    {
+    static void TearDownTestSuite() {
         std::remove(streamPath->c_str());
         std::remove(modulePath->c_str());
         delete streamPath;
@@ -32,8 +30,7 @@ protected:
     }
 
     // Waits (generously) until the music has moved past `bytes`.
-    static bool advancesPast(const Music& music, int64_t bytes)
-    {
+    static bool advancesPast(const Music& music, int64_t bytes) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (music.positionBytes() <= bytes && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -48,12 +45,12 @@ protected:
 std::string* MusicTest::streamPath = nullptr;
 std::string* MusicTest::modulePath = nullptr;
 
-TEST_F(MusicTest, PlayStartsStreamAndModuleAtTheTimelinePosition)
-{
+TEST_F(MusicTest, PlayStartsStreamAndModuleAtTheTimelinePosition) {
     for (bool module : {false, true}) {
         Music music(audio, AudioMode::NullSink);
         std::string error;
-        ASSERT_TRUE(module ? music.loadModule(*modulePath, error) : music.loadStream(*streamPath, error))
+        ASSERT_TRUE(module ? music.loadModule(*modulePath, error)
+                           : music.loadStream(*streamPath, error))
             << error;
         EXPECT_FALSE(music.playing);
         ASSERT_TRUE(music.play(3000));
@@ -67,8 +64,7 @@ TEST_F(MusicTest, PlayStartsStreamAndModuleAtTheTimelinePosition)
     }
 }
 
-TEST_F(MusicTest, AStreamReplacesTheModuleItWasLoadedOver)
-{
+TEST_F(MusicTest, AStreamReplacesTheModuleItWasLoadedOver) {
     Music music(audio, AudioMode::NullSink);
     std::string error;
     ASSERT_TRUE(music.loadModule(*modulePath, error)) << error;
@@ -92,8 +88,7 @@ TEST_F(MusicTest, AStreamReplacesTheModuleItWasLoadedOver)
     EXPECT_GE(other.positionBytes(), 100 * kMusicBytesPerTick);
 }
 
-TEST_F(MusicTest, NothingPlaysWithoutALiveLoad)
-{
+TEST_F(MusicTest, NothingPlaysWithoutALiveLoad) {
     Music never(audio, AudioMode::NullSink);
     EXPECT_FALSE(never.play(0));
     EXPECT_EQ(never.positionBytes(), -1);
@@ -105,8 +100,7 @@ TEST_F(MusicTest, NothingPlaysWithoutALiveLoad)
     EXPECT_FALSE(released.play(0)) << "a handle released with the audio layer still played";
 }
 
-TEST_F(MusicTest, LoadFailuresNameTheFile)
-{
+TEST_F(MusicTest, LoadFailuresNameTheFile) {
     const std::string missing = audio_test::tempPath("absent.mp3");
     for (bool module : {false, true}) {
         Music music(audio, AudioMode::NullSink);
@@ -123,8 +117,7 @@ TEST_F(MusicTest, LoadFailuresNameTheFile)
 
 // A driver that does not exist makes SDL fail to open any device, as a machine without
 // sound hardware does.
-TEST_F(MusicTest, WithoutAUsableDeviceTheMusicPlaysSilentlyAfterOneWarning)
-{
+TEST_F(MusicTest, WithoutAUsableDeviceTheMusicPlaysSilentlyAfterOneWarning) {
     const char* old = std::getenv("SDL_AUDIODRIVER");
     const std::string previous = old ? old : "";
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
@@ -150,8 +143,7 @@ TEST_F(MusicTest, WithoutAUsableDeviceTheMusicPlaysSilentlyAfterOneWarning)
     EXPECT_TRUE(advancesPast(music, 100 * kMusicBytesPerTick));
 }
 
-TEST(MusicVersionMessage, NamesTheLibraryAndTheVersionExpected)
-{
+TEST(MusicVersionMessage, NamesTheLibraryAndTheVersionExpected) {
     struct Case {
         LibraryVersionCheck check;
         std::string message;
@@ -161,8 +153,7 @@ TEST(MusicVersionMessage, NamesTheLibraryAndTheVersionExpected)
         {{"SDL", "2.26", false}, "SDL version 2.26 was not loaded"},
         {{"libmpg123", "API 47", true}, ""},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(versionMessage(c.check), c.message);
+    for (const Case& c : cases) EXPECT_EQ(versionMessage(c.check), c.message);
 }
 
 } // namespace

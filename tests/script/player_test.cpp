@@ -35,7 +35,7 @@ TEST_F(PlayerTest, ExitTickEndsTheProcessBeforeAnythingIsDrawn) {
     frame(7200);
     EXPECT_EQ(exits, std::vector<int>{1});
     EXPECT_TRUE(device.callsNamed("beginScene").empty());
-    frame(9000);  // a start tick past the exit ends on the first frame too
+    frame(9000); // a start tick past the exit ends on the first frame too
     EXPECT_EQ(exits.size(), 2u);
 }
 
@@ -62,7 +62,8 @@ TEST_F(PlayerTest, SceneTimeFollowsStartSpeedAndOffset) {
 }
 
 TEST_F(PlayerTest, BeforeTheFirstPlaySceneOnlyPicturesAreRenderedInto) {
-    readScript("renderinpic a buffer 0 100 2\nplayscene b 50 1\nshowpic buffer 0 100 0.5 0.5 1 1 1\n");
+    readScript(
+        "renderinpic a buffer 0 100 2\nplayscene b 50 1\nshowpic buffer 0 100 0.5 0.5 1 1 1\n");
     Scene* a = addScene("a");
     Scene* b = addScene("b");
     addPicture("buffer");
@@ -72,7 +73,7 @@ TEST_F(PlayerTest, BeforeTheFirstPlaySceneOnlyPicturesAreRenderedInto) {
     EXPECT_TRUE(device.draws().empty());
     EXPECT_EQ(device.log({"beginScene", "endScene"}),
               (std::vector<std::string>{"beginScene()", "endScene()"}));
-    frame(100);  // both ends of a renderinpic are included
+    frame(100); // both ends of a renderinpic are included
     EXPECT_EQ(a->lastTime, 200.0);
 }
 
@@ -83,10 +84,10 @@ TEST_F(PlayerTest, LayerOpacityIsInterpolatedOverBothEnds) {
     struct Case {
         double tick;
         bool drawn;
-        uint32_t alpha;  // 255 - trunc(255 - 255 x opacity)
+        uint32_t alpha; // 255 - trunc(255 - 255 x opacity)
     };
-    for (const Case& c : {Case{1300, true, 128}, Case{1500, true, 0}, Case{1501, false, 0},
-                          Case{1099, false, 0}}) {
+    for (const Case& c :
+         {Case{1300, true, 128}, Case{1500, true, 0}, Case{1501, false, 0}, Case{1099, false, 0}}) {
         frame(c.tick);
         const auto alphas = drawnAlphas();
         EXPECT_EQ(!alphas.empty(), c.drawn) << c.tick;
@@ -96,8 +97,9 @@ TEST_F(PlayerTest, LayerOpacityIsInterpolatedOverBothEnds) {
 
 TEST_F(PlayerTest, RotationsTurnTheLayersOfTheirPictureIncludingTheEndTick) {
     // A layer 320 x 120 pixels; turned by 90 degrees it stands 120 wide.
-    readScript("playscene s 0 1\nshowpic pic 0 200 0.5 0.5 0.5 0.25 1\nrotatepic pic 0 100 0.5 0.5 0 90\n"
-               "rotatepic other 0 200 0.5 0.5 45 45\n");
+    readScript(
+        "playscene s 0 1\nshowpic pic 0 200 0.5 0.5 0.5 0.25 1\nrotatepic pic 0 100 0.5 0.5 0 90\n"
+        "rotatepic other 0 200 0.5 0.5 45 45\n");
     addScene("s");
     addPicture("pic");
     for (auto [tick, width] : {std::pair{100.0, 120.0f}, std::pair{101.0, 320.0f}}) {
@@ -141,7 +143,7 @@ TEST_F(PlayerTest, OnlyTheLatestFadeIsPainted) {
     demo.fadePainter->screenHeight = 480;
     struct Case {
         double tick;
-        int alpha;  // -1: nothing painted
+        int alpha; // -1: nothing painted
     };
     for (const Case& c : {Case{5450, 128}, Case{5600, 255}, Case{5800, 128}, Case{6000, -1}}) {
         frame(c.tick);
@@ -166,8 +168,8 @@ struct CrossfadeTest : PlayerTest {
     void SetUp() override {
         PlayerTest::SetUp();
         std::string error;
-        ASSERT_TRUE(demo.crossfadeTarget->create(device, 640, 480, PixelFormat::D24S8,
-                                                 &triangles, error))
+        ASSERT_TRUE(
+            demo.crossfadeTarget->create(device, 640, 480, PixelFormat::D24S8, &triangles, error))
             << error;
     }
 };
@@ -187,14 +189,14 @@ TEST_F(CrossfadeTest, BlendValueRunsOverTheSpanAndIsNotClamped) {
     a->lastTime = -1;
     frame(400);
     EXPECT_EQ(b->lastTime, 300.0);
-    EXPECT_EQ(a->lastTime, -1.0);  // past the end only the new scene is drawn
+    EXPECT_EQ(a->lastTime, -1.0); // past the end only the new scene is drawn
     EXPECT_TRUE(device.draws().empty());
 }
 
 TEST_F(CrossfadeTest, ASupersededCrossfadeActsAsAPlayScene) {
     struct Case {
         const char* script;
-        const char* current;  // the scene drawn as the old one at tick 250
+        const char* current; // the scene drawn as the old one at tick 250
         double currentTime;
     };
     const Case cases[] = {
@@ -258,7 +260,7 @@ TEST_F(CrossfadeTest, SwitchKeysDuringACrossfadeKeepsTheSceneOwnMotions) {
     EXPECT_EQ(demo.spareScene.name, "b");
     EXPECT_EQ(demo.spareScene.camera.motion.keys, own);
     EXPECT_EQ(demo.keySource, k);
-    frame(190);  // switching back to the crossfading scene gives its own motions back
+    frame(190); // switching back to the crossfading scene gives its own motions back
     EXPECT_EQ(b->camera.motion.keys, own);
     EXPECT_TRUE(demo.keySwitches.at(1)->done);
 }
@@ -286,12 +288,14 @@ TEST_P(LateSwitchTest, ASwitchActsOnlyOnTheSceneItWasMadeFor) {
     EXPECT_EQ(sc->camera.motion.keys == k->camera.motion.keys, c.cSwitched);
 }
 
-INSTANTIATE_TEST_SUITE_P(StartTicks, LateSwitchTest, ::testing::Values(
-    LateSwitch{50, false, false, false},   // before the switch nothing moves
-    LateSwitch{160, false, true, false},   // during its crossfade: the crossfading scene
-    LateSwitch{250, false, true, false},   // that crossfade is over but still the latest
-    LateSwitch{400, false, false, false}   // a later scene shows: the switch was b's
-));
+INSTANTIATE_TEST_SUITE_P(
+    StartTicks, LateSwitchTest,
+    ::testing::Values(
+        LateSwitch{50, false, false, false}, // before the switch nothing moves
+        LateSwitch{160, false, true, false}, // during its crossfade: the crossfading scene
+        LateSwitch{250, false, true, false}, // that crossfade is over but still the latest
+        LateSwitch{400, false, false, false} // a later scene shows: the switch was b's
+        ));
 
 // A switch made before the first playscene has started lands on the first scene shown,
 // in a run from the start and in a late run while that scene still shows.
@@ -314,16 +318,18 @@ TEST_P(EarlySwitchTest, ASwitchBeforeAnySceneLandsOnTheFirstScene) {
     EXPECT_EQ(sc->camera.motion.keys == k->camera.motion.keys, c.cSwitched);
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, EarlySwitchTest, ::testing::Values(
-    EarlySwitch{{0, 5, 10}, true, false},        // from the start: at the first scene
-    EarlySwitch{{0, 10, 400}, true, false},      // and it stays there
-    EarlySwitch{{20}, true, false},              // late, while the first scene shows
-    EarlySwitch{{400}, false, false}             // late, a later scene shows
-));
+INSTANTIATE_TEST_SUITE_P(
+    Runs, EarlySwitchTest,
+    ::testing::Values(EarlySwitch{{0, 5, 10}, true, false},   // from the start: at the first scene
+                      EarlySwitch{{0, 10, 400}, true, false}, // and it stays there
+                      EarlySwitch{{20}, true, false},         // late, while the first scene shows
+                      EarlySwitch{{400}, false, false}        // late, a later scene shows
+                      ));
 
 TEST_F(PlayerTest, TextsShowLiteralsOrTextResources) {
-    readScript("playscene s 0 1\nshowtext \"Hi\" font 0 10 0.1 0.1 0.05 1\n"
-               "showtext greeting font 0 10 0.1 0.2 0.05 1\nshowtext missing font 0 10 0 0 0.1 1\n");
+    readScript(
+        "playscene s 0 1\nshowtext \"Hi\" font 0 10 0.1 0.1 0.05 1\n"
+        "showtext greeting font 0 10 0.1 0.2 0.05 1\nshowtext missing font 0 10 0 0 0.1 1\n");
     addScene("s");
     auto text = std::make_unique<TextResource>();
     text->name = "greeting";
@@ -338,7 +344,7 @@ TEST_F(PlayerTest, TextsShowLiteralsOrTextResources) {
     keyMap->picture = addPicture("sheet");
     demo.keyMaps.append(std::move(keyMap));
     frame(5);
-    EXPECT_EQ(device.draws().size(), 5u);  // "Hi" and "abc", up to the NUL
+    EXPECT_EQ(device.draws().size(), 5u); // "Hi" and "abc", up to the NUL
 }
 
 // The line says what a failed load in the resource pass says: where, what and why.
@@ -360,7 +366,7 @@ TEST_F(PlayerTest, AMusicSwitchThatCannotLoadEndsTheProcess) {
 
 // A fake millisecond timer that moves 500 ms between two readings.
 uint32_t fakeMilliseconds() {
-    static uint32_t now = 0xFFFFFF00u;  // wraps during the test
+    static uint32_t now = 0xFFFFFF00u; // wraps during the test
     now += 500;
     return now;
 }
@@ -388,7 +394,7 @@ TEST_F(MusicPlayerTest, MusicStartsAtTheDemoTimeAndSwitchesOnce) {
 
     frame(2899);
     EXPECT_FALSE(demo.music->playing);
-    frame(3000.7);  // 100 ticks of 8820 bytes into the stream
+    frame(3000.7); // 100 ticks of 8820 bytes into the stream
     ASSERT_TRUE(demo.music->playing);
     EXPECT_GE(demo.music->positionBytes(), 100 * kMusicBytesPerTick);
     EXPECT_LT(demo.music->positionBytes(), 150 * kMusicBytesPerTick);
@@ -434,4 +440,4 @@ TEST_F(MusicPlayerTest, WithoutASoundDeviceTheShowPlaysOnAfterOneWarning) {
     EXPECT_NE(said.find("the show plays without sound"), std::string::npos) << said;
 }
 
-}  // namespace
+} // namespace

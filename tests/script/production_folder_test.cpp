@@ -13,7 +13,8 @@ namespace fs = std::filesystem;
 
 struct ProductionFolderTest : ::testing::Test {
     fs::path home = fs::current_path();
-    fs::path folder = fs::temp_directory_path() / ("production_folder_" + std::to_string(::getpid()));
+    fs::path folder =
+        fs::temp_directory_path() / ("production_folder_" + std::to_string(::getpid()));
 
     void SetUp() override {
         fs::create_directories(folder / "data");
@@ -45,18 +46,18 @@ TEST_F(ProductionFolderTest, MissingScriptOrFolderIsAnError) {
     EXPECT_FALSE(enterProductionFolder("", (folder / "nowhere").string(), error));
     EXPECT_NE(error.find("nowhere"), std::string::npos) << error;
     EXPECT_EQ(fs::current_path(), home);
-
 }
 
 // What the passes could not read as written is refused, not cut short.
 TEST_F(ProductionFolderTest, ScriptsThatAreNotCrLfTextAreRefused) {
     struct Case {
         std::string contents;
-        std::string said;  // after the path
+        std::string said; // after the path
     };
     const Case cases[] = {
         {"playscene a 0 1\nexit 5\n", ": lines must end with CR LF"},
-        {std::string("playscene a 0 1\r\nexit\0 5\r\n", 25), " line 2: a NUL byte; a script holds text only"},
+        {std::string("playscene a 0 1\r\nexit\0 5\r\n", 25),
+         " line 2: a NUL byte; a script holds text only"},
     };
     for (const Case& c : cases) {
         const std::string path = (folder / "bad.txt").string();
@@ -74,4 +75,4 @@ TEST_F(ProductionFolderTest, BuiltInScriptIsTheDefault) {
     EXPECT_FALSE(text.empty());
 }
 
-}  // namespace
+} // namespace

@@ -92,8 +92,7 @@ TEST_F(ResourcePassTest, FailuresNameTheLineTheCommandTheFileAndTheReason) {
         const char* expected[3];
     };
     const Case cases[] = {
-        {"loadtext a {}/hello.txt\nloadtext b {}/none.txt\n",
-         {"line 2", "loadtext", "none.txt"}},
+        {"loadtext a {}/hello.txt\nloadtext b {}/none.txt\n", {"line 2", "loadtext", "none.txt"}},
         // A comment after a path is part of the path.
         {"loadtext a {}/hello.txt // greeting\n", {"line 1", "loadtext", "hello.txt // greeting"}},
         {"loadalpha sheet {}/sheet.png\nloadpic sheet {}/sheet.png\n",
@@ -138,7 +137,7 @@ TEST_F(ResourcePassTest, ScenesLoadIntoTheDemoTexturesKeysOnlyScenesAreMarked) {
     EXPECT_FALSE(show.keysOnly);
     const Scene& keys = *demo.scenes.at(1);
     EXPECT_EQ(keys.name, "keys");
-    EXPECT_TRUE(keys.keysOnly);  // never drawn
+    EXPECT_TRUE(keys.keysOnly); // never drawn
 }
 
 TEST_F(ResourcePassTest, TrailingBlanksOfAPathAreKeptAndTolerated) {
@@ -150,15 +149,20 @@ TEST_F(ResourcePassTest, TrailingBlanksOfAPathAreKeptAndTolerated) {
 
 TEST_F(ResourcePassTest, ALastLineWithoutLineEnd) {
     struct Case {
-        const char* line;  // every file named here is missing
+        const char* line; // every file named here is missing
         bool performed;
     };
     const Case cases[] = {
-        {"loadscene s {}/none.lws", false}, {"loadkeys k {}/none.lws", false},
-        {"loadpic p {}/none.png", false},   {"loadpict p 0xff00ff {}/none.png", false},
-        {"loadmod {}/none.xm", false},      {"loadstream {}/none.mp3", false},
-        {"loadpica p {}/none.png", true},   {"loadalpha p {}/none.png", true},
-        {"loadtext t {}/none.txt", true},   {"loadkeymap f {}/none.map", true},
+        {"loadscene s {}/none.lws", false},
+        {"loadkeys k {}/none.lws", false},
+        {"loadpic p {}/none.png", false},
+        {"loadpict p 0xff00ff {}/none.png", false},
+        {"loadmod {}/none.xm", false},
+        {"loadstream {}/none.mp3", false},
+        {"loadpica p {}/none.png", true},
+        {"loadalpha p {}/none.png", true},
+        {"loadtext t {}/none.txt", true},
+        {"loadkeymap f {}/none.map", true},
         {"setfont f p", true},
     };
     for (const auto& c : cases) {
@@ -168,7 +172,7 @@ TEST_F(ResourcePassTest, ALastLineWithoutLineEnd) {
         fresh.audioMode = AudioMode::Mute;
         const std::string script = expand(c.line);
         std::string error;
-        fresh.scriptText = script;  // no line end at all
+        fresh.scriptText = script; // no line end at all
         EXPECT_EQ(fresh.loadResources(error), !c.performed) << c.line << ": " << error;
         fresh.scriptText = script + "\r\n";
         EXPECT_FALSE(fresh.loadResources(error)) << c.line << " with a line end";
@@ -177,7 +181,7 @@ TEST_F(ResourcePassTest, ALastLineWithoutLineEnd) {
     std::string error;
     ASSERT_TRUE(load("createpic buffer", error)) << error;
     EXPECT_EQ(demo.textures.count(), 1);
-    EXPECT_TRUE(device.callsNamed("present").empty());  // no figure after the last command
+    EXPECT_TRUE(device.callsNamed("present").empty()); // no figure after the last command
 }
 
 TEST_F(ResourcePassTest, ProgressFigureMovesRightAndGrowsOpaque) {
@@ -217,9 +221,8 @@ TEST_F(ResourcePassTest, ProgressFigureMovesRightAndGrowsOpaque) {
 }
 
 TEST_F(ResourcePassTest, LoadRunsEveryStepInOrder) {
-    demo.scriptText = crlf(
-        "loadpic first " + path("sheet.png") + "\n" + "createpic second\n" +
-        "playscene s 0 1\ncrossfade t 10 20 1\n");
+    demo.scriptText = crlf("loadpic first " + path("sheet.png") + "\n" + "createpic second\n" +
+                           "playscene s 0 1\ncrossfade t 10 20 1\n");
     std::string error;
     ASSERT_TRUE(demo.load(error)) << error;
     EXPECT_NE(demo.probeSurface, 0u);
@@ -241,7 +244,7 @@ TEST_F(ResourcePassTest, LoadRunsEveryStepInOrder) {
 }
 
 TEST_F(ResourcePassTest, ACrossfadeTargetTheDeviceCannotMakeFailsTheLoadOnce) {
-    device.deviceCaps.maxTextureWidth = 512;  // the 640-pixel screen needs 1024
+    device.deviceCaps.maxTextureWidth = 512; // the 640-pixel screen needs 1024
     demo.scriptText = crlf("playscene s 0 1\ncrossfade t 10 20 1\n");
     std::string error;
     EXPECT_FALSE(demo.load(error));
@@ -255,4 +258,4 @@ TEST_F(ResourcePassTest, LoadReportsOverlongNamesOfTheEventPass) {
     EXPECT_NE(error.find("line 1"), std::string::npos) << error;
 }
 
-}  // namespace
+} // namespace

@@ -76,7 +76,7 @@ TEST_F(ScriptCheckTest, EveryProblemIsOneLineInScriptOrder) {
     };
     struct Case {
         const char* title;
-        std::string script;  // "\n" becomes CR LF
+        std::string script; // "\n" becomes CR LF
         std::vector<Expected> expected;
     };
     const Case cases[] = {
@@ -98,8 +98,10 @@ TEST_F(ScriptCheckTest, EveryProblemIsOneLineInScriptOrder) {
           {8, true, "line 8: warning: fadeto: starts at tick 400, after the exit at tick 300"}}},
         {"errors of both passes, sorted by line",
          "loadtext t none.txt\n"
-         "playscene " + std::string(256, 'a') + " 0 1\n"
-         "loadkeymap k none.map\n",
+         "playscene " +
+             std::string(256, 'a') +
+             " 0 1\n"
+             "loadkeymap k none.map\n",
          {{1, false, "line 1: loadtext \"none.txt\": "},
           {2, false, "line 2: playscene: a name or text longer than 255 characters"},
           {2, true, "line 2: warning: playscene: no scene named"},
@@ -119,7 +121,7 @@ TEST_F(ScriptCheckTest, EveryProblemIsOneLineInScriptOrder) {
          "rottexture show Ring 0 100 0 0 1\n"
          "switchmusic 60 next.mp3\n"
          "playmusic 0\n"
-         "loadpic late sheet.png",  // no CR LF: never loaded
+         "loadpic late sheet.png", // no CR LF: never loaded
          {{5, true, "line 5: warning: playscene: \"moves\" is read by loadkeys"},
           {6, true, "line 6: warning: showtext: key map \"font\" has no glyph picture"},
           {7, true, "line 7: warning: showtext: no text named \"hello\""},
@@ -131,8 +133,9 @@ TEST_F(ScriptCheckTest, EveryProblemIsOneLineInScriptOrder) {
           {12, true, "line 12: warning: rottexture: scene \"show\" has no object"},
           {13, true, "line 13: warning: switchmusic \"next.mp3\": no such file"},
           {14, true, "line 14: warning: playmusic: no music has been loaded"},
-          {15, true, "line 15: warning: loadpic \"sheet.png\": not loaded: the script's last "
-                     "line does not end in CR LF"}}},
+          {15, true,
+           "line 15: warning: loadpic \"sheet.png\": not loaded: the script's last "
+           "line does not end in CR LF"}}},
         {"a script that uses everything it loads",
          "loadscene show show.lws\n"
          "loadscene other show.lws\n"
@@ -145,7 +148,7 @@ TEST_F(ScriptCheckTest, EveryProblemIsOneLineInScriptOrder) {
          "playscene show 0 1\n"
          "crossfade other 40 60 1 0\n"
          "switchkeys moves 45\n"
-         "switchkeys other 50\n"  // gives the crossfaded scene its own motions back
+         "switchkeys other 50\n" // gives the crossfaded scene its own motions back
          "renderinpic show glow 0 100 1 0\n"
          "addpic glow 0 100 0.5 0.5 1 1 0.2\n"
          "rotatepic glow 0 100 0.5 0.5 0 90\n"
@@ -174,4 +177,4 @@ TEST_F(ScriptCheckTest, EveryProblemIsOneLineInScriptOrder) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -27,9 +27,9 @@ struct ScriptFixture : ::testing::Test {
     RecordingDevice device{640, 480};
     VertexBatch triangles;
     VertexBatch lines;
-    AudioLayer audio;  // before the demo: it outlives every Music the demo makes
+    AudioLayer audio; // before the demo: it outlives every Music the demo makes
     Demo demo;
-    std::vector<int> exits;  // statuses the demo asked to end the process with
+    std::vector<int> exits; // statuses the demo asked to end the process with
 
     void SetUp() override {
         triangles.capacity = kBatchCapacity;
@@ -57,7 +57,7 @@ struct ScriptFixture : ::testing::Test {
         scene->name = name;
         scene->fogColour = fogColour;
         scene->textures = &demo.textures;
-        scene->lastTime = -1.0;  // never rendered
+        scene->lastTime = -1.0; // never rendered
         return demo.scenes.append(std::move(scene));
     }
 

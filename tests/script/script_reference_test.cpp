@@ -39,7 +39,7 @@ std::set<std::string> documentedCommands(const std::string& markdown) {
     std::istringstream lines(markdown);
     std::string line;
     bool inCommandTable = false;
-    bool inFence = false;  // ``` blocks hold examples, not headings
+    bool inFence = false; // ``` blocks hold examples, not headings
     while (std::getline(lines, line)) {
         if (line.rfind("```", 0) == 0) inFence = !inFence;
         if (inFence) continue;
@@ -53,7 +53,7 @@ std::set<std::string> documentedCommands(const std::string& markdown) {
         }
         const std::string_view cell = firstCell(line);
         if (cell.find("Command") != std::string_view::npos && backtickedWord(cell).empty()) {
-            inCommandTable = true;  // a header row
+            inCommandTable = true; // a header row
         } else if (inCommandTable) {
             const std::string word = backtickedWord(cell);
             if (!word.empty()) words.insert(word);
@@ -70,20 +70,19 @@ std::string readReference() {
 }
 
 TEST(ScriptReferenceTest, FindsHeadingsAndCommandTableRowsOnly) {
-    const std::string markdown =
-        "# The script language\n"
-        "### `alpha`\n"
-        "## Time and `beta`\n"
-        "| Command | Arguments |\n"
-        "|---|---|\n"
-        "| `gamma` | x |\n"
-        "| `delta`, `epsilon` | y |\n"
-        "\n"
-        "| Quantity | Written as |\n"
-        "| `zeta` | real |\n"
-        "```\n"
-        "### `eta`\n"
-        "```\n";
+    const std::string markdown = "# The script language\n"
+                                 "### `alpha`\n"
+                                 "## Time and `beta`\n"
+                                 "| Command | Arguments |\n"
+                                 "|---|---|\n"
+                                 "| `gamma` | x |\n"
+                                 "| `delta`, `epsilon` | y |\n"
+                                 "\n"
+                                 "| Quantity | Written as |\n"
+                                 "| `zeta` | real |\n"
+                                 "```\n"
+                                 "### `eta`\n"
+                                 "```\n";
     EXPECT_EQ(documentedCommands(markdown), (std::set<std::string>{"alpha", "gamma"}));
 }
 
@@ -95,8 +94,7 @@ TEST(ScriptReferenceTest, DocumentsExactlyTheCommandsThePassesRecognise) {
     std::set<std::string> recognised;
     for (std::string_view word : resourceCommandWords()) recognised.emplace(word);
     for (std::string_view word : eventCommandWords()) {
-        EXPECT_TRUE(recognised.emplace(word).second)
-            << word << " is a command of both passes";
+        EXPECT_TRUE(recognised.emplace(word).second) << word << " is a command of both passes";
     }
 
     for (const std::string& word : recognised)
@@ -106,4 +104,4 @@ TEST(ScriptReferenceTest, DocumentsExactlyTheCommandsThePassesRecognise) {
             << "docs/script.md documents " << word << ", which no pass recognises";
 }
 
-}  // namespace
+} // namespace

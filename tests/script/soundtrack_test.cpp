@@ -29,8 +29,7 @@ struct SoundtrackFiles {
     std::string module = audio_test::tempPath("track_tone.mod");
     std::vector<int16_t> sweepFrames, toneFrames, moduleFrames;
 
-    SoundtrackFiles()
-    {
+    SoundtrackFiles() {
         audio_test::writeMp3(sweep, 40 * kTick, audio_test::sweepSample);
         audio_test::writeToneMp3(tone, 60 * kTick);
         audio_test::writeFile(module, audio_test::toneModule(1));
@@ -38,15 +37,12 @@ struct SoundtrackFiles {
         toneFrames = decodeAll(tone, false);
         moduleFrames = decodeAll(module, true);
     }
-    ~SoundtrackFiles()
-    {
-        for (const std::string* path : {&sweep, &tone, &module})
-            std::remove(path->c_str());
+    ~SoundtrackFiles() {
+        for (const std::string* path : {&sweep, &tone, &module}) std::remove(path->c_str());
     }
 
     // In chunks of 1000 frames, unlike the render, so the chunking cannot matter.
-    static std::vector<int16_t> decodeAll(const std::string& path, bool module)
-    {
+    static std::vector<int16_t> decodeAll(const std::string& path, bool module) {
         std::string error;
         std::unique_ptr<SoundSource> source;
         if (module)
@@ -58,16 +54,15 @@ struct SoundtrackFiles {
         std::vector<int16_t> chunk(1000 * 2);
         while (source) {
             const size_t n = source->render(chunk.data(), 1000);
-            if (n == 0)
-                break;
-            all.insert(all.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n * 2));
+            if (n == 0) break;
+            all.insert(all.end(), chunk.begin(),
+                       chunk.begin() + static_cast<std::ptrdiff_t>(n * 2));
         }
         return all;
     }
 };
 
-const SoundtrackFiles& files()
-{
+const SoundtrackFiles& files() {
     static const SoundtrackFiles made;
     return made;
 }
@@ -82,8 +77,7 @@ struct PlanCase {
 };
 
 struct SoundtrackPlanTest : ScriptFixture {
-    std::string expand(std::string text) const
-    {
+    std::string expand(std::string text) const {
         for (const auto& [key, path] : {std::pair{std::string("{sweep}"), &files().sweep},
                                         std::pair{std::string("{tone}"), &files().tone}}) {
             for (size_t at; (at = text.find(key)) != std::string::npos;)
@@ -95,8 +89,7 @@ struct SoundtrackPlanTest : ScriptFixture {
 
 // Each plan is checked against what the player has started at every tick of a run from
 // tick 0 (music->playing and the file it plays), with the switch load time held at 0.
-TEST_F(SoundtrackPlanTest, PlanMatchesWhatThePlayerStartsTickByTick)
-{
+TEST_F(SoundtrackPlanTest, PlanMatchesWhatThePlayerStartsTickByTick) {
     const std::string& sweep = files().sweep;
     const std::string& tone = files().tone;
     const std::string& module = files().module;
@@ -105,20 +98,29 @@ TEST_F(SoundtrackPlanTest, PlanMatchesWhatThePlayerStartsTickByTick)
         {"loaded but no playmusic", "sweep", "", {}},
         {"playmusic only", "sweep", "playmusic 20\n", {{20, sweep, false}}},
         {"a module", "module", "playmusic 20\n", {{20, module, true}}},
-        {"switches out of order, equal ticks: the later line wins", "sweep",
+        {"switches out of order, equal ticks: the later line wins",
+         "sweep",
          "playmusic 10\nswitchmusic 40 {tone}\nswitchmusic 25 {tone}\n"
          "switchmusic 40 {sweep}\nswitchmusic 25 {sweep}\n",
          {{10, sweep, false}, {25, sweep, false}, {40, sweep, false}}},
-        {"a switch before playmusic silences it for good", "module",
-         "playmusic 30\nswitchmusic 20 {tone}\n", {{20, tone, false}}},
-        {"a switch at the playmusic tick wins", "module",
+        {"a switch before playmusic silences it for good",
+         "module",
+         "playmusic 30\nswitchmusic 20 {tone}\n",
+         {{20, tone, false}}},
+        {"a switch at the playmusic tick wins",
+         "module",
          "playmusic 30\nswitchmusic 30 {tone}\nswitchmusic 45 {sweep}\n",
          {{30, tone, false}, {45, sweep, false}}},
-        {"a switch with no music loaded", "", "playmusic 5\nswitchmusic 12 {tone}\n",
+        {"a switch with no music loaded",
+         "",
+         "playmusic 5\nswitchmusic 12 {tone}\n",
          {{12, tone, false}}},
-        {"playmusic before tick 0 plays on from its position", "sweep", "playmusic -5\n",
+        {"playmusic before tick 0 plays on from its position",
+         "sweep",
+         "playmusic -5\n",
          {{-5, sweep, false}}},
-        {"a switch before tick 0 fires at tick 0", "sweep",
+        {"a switch before tick 0 fires at tick 0",
+         "sweep",
          "playmusic -5\nswitchmusic -3 {tone}\nswitchmusic 2 {sweep}\n",
          {{0, tone, false}, {2, sweep, false}}},
     };
@@ -160,8 +162,7 @@ TEST_F(SoundtrackPlanTest, PlanMatchesWhatThePlayerStartsTickByTick)
             show.playFrame(tick);
             const SoundtrackPiece* planned = nullptr;
             for (const SoundtrackPiece& piece : plan.pieces)
-                if (piece.startTick <= tick)
-                    planned = &piece;
+                if (piece.startTick <= tick) planned = &piece;
             const bool playing = show.music && show.music->playing;
             ASSERT_EQ(playing, planned != nullptr) << "tick " << tick;
             if (planned) {
@@ -182,8 +183,7 @@ struct Rendered {
 };
 
 bool render(const SoundtrackPlan& plan, int32_t startTick, int64_t frames, Rendered& out,
-            std::string& error)
-{
+            std::string& error) {
     const SoundtrackSink sink = [&out](const int16_t* samples, size_t count, std::string&) {
         out.samples.insert(out.samples.end(), samples, samples + count * 2);
         out.largestChunk = std::max(out.largestChunk, count);
@@ -192,19 +192,17 @@ bool render(const SoundtrackPlan& plan, int32_t startTick, int64_t frames, Rende
     return renderSoundtrack(plan, startTick, frames, sink, error);
 }
 
-void appendTicks(std::vector<int16_t>& track, const std::vector<int16_t>& source, int64_t ticks)
-{
+void appendTicks(std::vector<int16_t>& track, const std::vector<int16_t>& source, int64_t ticks) {
     const size_t samples = std::min(source.size(), static_cast<size_t>(ticks * kTick * 2));
-    track.insert(track.end(), source.begin(), source.begin() + static_cast<std::ptrdiff_t>(samples));
+    track.insert(track.end(), source.begin(),
+                 source.begin() + static_cast<std::ptrdiff_t>(samples));
 }
 
-void appendSilence(std::vector<int16_t>& track, int64_t ticks)
-{
+void appendSilence(std::vector<int16_t>& track, int64_t ticks) {
     track.insert(track.end(), static_cast<size_t>(ticks * kTick * 2), 0);
 }
 
-TEST(SoundtrackRender, EveryFrameSitsAtItsTickFromAnyStart)
-{
+TEST(SoundtrackRender, EveryFrameSitsAtItsTickFromAnyStart) {
     const SoundtrackFiles& f = files();
     // The sweep cut by the tone at tick 30, the tone to its end at 90, silence, the whole
     // sweep from 120 to 160, silence.
@@ -248,8 +246,7 @@ TEST(SoundtrackRender, EveryFrameSitsAtItsTickFromAnyStart)
     EXPECT_GT(std::abs(out.samples[first * 2 + 1]), 3000);
 }
 
-TEST(SoundtrackRender, AModuleLateStartPlaysOnAsFromItsBeginning)
-{
+TEST(SoundtrackRender, AModuleLateStartPlaysOnAsFromItsBeginning) {
     const SoundtrackFiles& f = files();
     // 7.68 s of pattern and a short tail where the note dies away.
     ASSERT_GE(f.moduleFrames.size(), static_cast<size_t>(338688 * 2));
@@ -279,8 +276,7 @@ TEST(SoundtrackRender, AModuleLateStartPlaysOnAsFromItsBeginning)
     }
 }
 
-TEST(SoundtrackRender, AFileThatCannotOpenOrASinkThatFailsStopsWithOneLine)
-{
+TEST(SoundtrackRender, AFileThatCannotOpenOrASinkThatFailsStopsWithOneLine) {
     const std::string missing = audio_test::tempPath("track_missing.mp3");
     const SoundtrackPlan plan{{{0, files().tone, false}, {10, missing, false}}};
     Rendered out;

@@ -24,7 +24,9 @@ float f32(const std::vector<uint8_t>& b, size_t at) {
     std::memcpy(&f, &bits, 4);
     return f;
 }
-std::string id(const std::vector<uint8_t>& b, size_t at) { return std::string(b.begin() + at, b.begin() + at + 4); }
+std::string id(const std::vector<uint8_t>& b, size_t at) {
+    return std::string(b.begin() + at, b.begin() + at + 4);
+}
 
 struct Chunk {
     std::string id;
@@ -61,14 +63,19 @@ TEST(LwobWriter, ChunkLayoutPaddingAndSurfaceSubChunks) {
         MapType map;
         std::vector<std::string> subChunks;
     };
-    const std::vector<std::string> texture = {"CTEX", "TIMG", "TWRP", "TFLG", "TSIZ", "TCTR", "TFAL", "TVEL", "TAAS"};
+    const std::vector<std::string> texture = {"CTEX", "TIMG", "TWRP", "TFLG", "TSIZ",
+                                              "TCTR", "TFAL", "TVEL", "TAAS"};
     auto plus = [](std::vector<std::string> a, const std::vector<std::string>& b) {
         a.insert(a.end(), b.begin(), b.end());
         return a;
     };
     const Case cases[] = {
         {"odd name, plain", "Ab", 0, MapType::None, {"COLR", "FLAG", "DIFF", "VDIF"}},
-        {"even name, transparent", "Abc", 0.5, MapType::None, {"COLR", "FLAG", "DIFF", "VDIF", "TRAN", "VTRN"}},
+        {"even name, transparent",
+         "Abc",
+         0.5,
+         MapType::None,
+         {"COLR", "FLAG", "DIFF", "VDIF", "TRAN", "VTRN"}},
         {"planar map", "Map", 0, MapType::Planar, plus({"COLR", "FLAG", "DIFF", "VDIF"}, texture)},
         {"spherical map, transparent", "Sky", 0.25, MapType::Spherical,
          plus({"COLR", "FLAG", "DIFF", "VDIF", "TRAN", "VTRN"}, texture)},
@@ -110,7 +117,8 @@ TEST(LwobWriter, ChunkLayoutPaddingAndSurfaceSubChunks) {
         // POLS: count, indices, surface 1; a triangle then a two-point line.
         const std::vector<uint16_t> pols = {3, 0, 2, 1, 1, 2, 0, 1, 1};
         ASSERT_EQ(chunks[2].size, pols.size() * 2);
-        for (size_t i = 0; i < pols.size(); ++i) EXPECT_EQ(u16(b, chunks[2].data + 2 * i), pols[i]) << i;
+        for (size_t i = 0; i < pols.size(); ++i)
+            EXPECT_EQ(u16(b, chunks[2].data + 2 * i), pols[i]) << i;
 
         size_t subStart = chunks[3].data + chunks[1].size; // SURF repeats the padded name
         EXPECT_EQ(std::memcmp(&b[chunks[3].data], c.name, nameLength), 0);
@@ -128,8 +136,10 @@ TEST(LwobWriter, ChunkLayoutPaddingAndSurfaceSubChunks) {
             EXPECT_EQ(u16(b, byId["TRAN"].data), uint16_t(c.transparency * 256));
         }
         if (c.map != MapType::None) {
-            EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[byId["CTEX"].data])), mapTypeName(c.map));
-            EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[byId["TIMG"].data])), "images\\a.jpg");
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[byId["CTEX"].data])),
+                      mapTypeName(c.map));
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[byId["TIMG"].data])),
+                      "images\\a.jpg");
             EXPECT_EQ(u32(b, byId["TWRP"].data), 0x00020002u);
             EXPECT_EQ(u16(b, byId["TFLG"].data), 2 | 64);
             EXPECT_FLOAT_EQ(f32(b, byId["TSIZ"].data + 8), 4.0f);
@@ -188,8 +198,11 @@ TEST(LwobWriter, ThePlayersReaderGetsPointsSurfaceAndLines) {
     std::vector<uint8_t> b;
     std::string error;
     ASSERT_TRUE(encodeObject(m, s, b, error)) << error;
-    std::string path = (std::filesystem::temp_directory_path() / ("demo_tools_glass_" + std::to_string(::getpid()) + ".lwo")).string();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), long(b.size()));
+    std::string path = (std::filesystem::temp_directory_path() /
+                        ("demo_tools_glass_" + std::to_string(::getpid()) + ".lwo"))
+                           .string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), long(b.size()));
 
     SceneObject object;
     ASSERT_TRUE(readObject(object, path, error)) << error;

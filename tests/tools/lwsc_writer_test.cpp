@@ -39,7 +39,8 @@ SceneFile smallScene(const std::string& objectPath) {
 }
 
 // The tokens that follow a keyword, as the player counts them.
-std::vector<std::string> tokensAfter(const std::string& text, const std::string& keyword, int count) {
+std::vector<std::string> tokensAfter(const std::string& text, const std::string& keyword,
+                                     int count) {
     std::istringstream in(text);
     std::string token;
     while (in >> token && token != keyword) {}
@@ -53,13 +54,15 @@ TEST(LwscWriter, KeepsThePositionsThePlayerCountsOn) {
     std::string text, error;
     ASSERT_TRUE(encodeScene(smallScene("objects\\a b.lwo"), text, error)) << error;
     EXPECT_EQ(text.rfind("LWSC\r\n1\r\n", 0), 0u);
-    EXPECT_EQ(tokensAfter(text, "LoadObject", 7),
-              (std::vector<std::string>{"ShowObject", "6", "7", "ObjectMotion", "(unnamed)", "9", "2"}));
+    EXPECT_EQ(
+        tokensAfter(text, "LoadObject", 7),
+        (std::vector<std::string>{"ShowObject", "6", "7", "ObjectMotion", "(unnamed)", "9", "2"}));
     EXPECT_EQ(tokensAfter(text, "ShowCamera", 6),
               (std::vector<std::string>{"1", "2", "CameraMotion", "(unnamed)", "9", "2"}));
     EXPECT_EQ(tokensAfter(text, "FogType", 5),
               (std::vector<std::string>{"1", "FogMinDist", "0.000000", "FogMaxDist", "30.000000"}));
-    EXPECT_EQ(tokensAfter(text, "LightColor", 5), (std::vector<std::string>{"255", "0", "0", "LgtIntensity", "0.500000"}));
+    EXPECT_EQ(tokensAfter(text, "LightColor", 5),
+              (std::vector<std::string>{"255", "0", "0", "LgtIntensity", "0.500000"}));
     EXPECT_EQ(tokensAfter(text, "AmbientColor", 5),
               (std::vector<std::string>{"255", "255", "255", "AmbIntensity", "0.250000"}));
     // The light is closed by ShadowType after its falloff and flare.
@@ -82,7 +85,8 @@ TEST(LwscWriter, ThePlayersReaderGetsTheSceneBack) {
     std::string objectError;
     ASSERT_TRUE(encodeObject(triangle, surface, object, objectError)) << objectError;
     std::string objectPath = (folder / "tri.lwo").string();
-    std::ofstream(objectPath, std::ios::binary).write(reinterpret_cast<const char*>(object.data()), long(object.size()));
+    std::ofstream(objectPath, std::ios::binary)
+        .write(reinterpret_cast<const char*>(object.data()), long(object.size()));
     std::string text, error;
     ASSERT_TRUE(encodeScene(smallScene(objectPath), text, error)) << error;
     std::string scenePath = (folder / "small.lws").string();
@@ -93,7 +97,8 @@ TEST(LwscWriter, ThePlayersReaderGetsTheSceneBack) {
     EXPECT_EQ(scene.loopLength, 80);
     ASSERT_EQ(scene.plainList.objects.size(), 2u); // the object and the light's flare
     EXPECT_EQ(scene.plainList.objects[0]->motion.keyCount(), 2);
-    EXPECT_DOUBLE_EQ((*scene.plainList.objects[0]->motion.keys)[1].channels[MotionKey::Heading], 90);
+    EXPECT_DOUBLE_EQ((*scene.plainList.objects[0]->motion.keys)[1].channels[MotionKey::Heading],
+                     90);
     EXPECT_DOUBLE_EQ(scene.plainList.objects[1]->extent.x, 0.25 * 600);
     ASSERT_EQ(scene.lights.size(), 1u);
     EXPECT_DOUBLE_EQ(scene.lights[0]->range, 1200);

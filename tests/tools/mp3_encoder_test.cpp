@@ -10,7 +10,8 @@ using namespace gen;
 TEST(Mp3Encoder, OneSecondEncodesToTheSameTaggedConstantRateFramesEachTime) {
     std::vector<int16_t> left(44100), right(44100);
     for (size_t i = 0; i < left.size(); ++i) {
-        left[i] = static_cast<int16_t>(std::lround(12000 * std::sin(2 * 3.14159265358979 * 440 * i / 44100.0)));
+        left[i] = static_cast<int16_t>(
+            std::lround(12000 * std::sin(2 * 3.14159265358979 * 440 * i / 44100.0)));
         right[i] = static_cast<int16_t>(left[i] / 2);
     }
     std::vector<uint8_t> first, second;
@@ -31,6 +32,7 @@ TEST(Mp3Encoder, OneSecondEncodesToTheSameTaggedConstantRateFramesEachTime) {
 TEST(Mp3Encoder, ChannelsOfDifferentLengthsAreRefused) {
     std::vector<uint8_t> mp3;
     std::string error;
-    EXPECT_FALSE(encodeMp3(std::vector<int16_t>(10), std::vector<int16_t>(9), 44100, 128, mp3, error));
+    EXPECT_FALSE(
+        encodeMp3(std::vector<int16_t>(10), std::vector<int16_t>(9), 44100, 128, mp3, error));
     EXPECT_FALSE(error.empty());
 }

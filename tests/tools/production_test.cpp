@@ -33,7 +33,8 @@ const std::string kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
 class Production : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        folder_ = fs::temp_directory_path() / ("demo_tools_production_" + std::to_string(::getpid()));
+        folder_ =
+            fs::temp_directory_path() / ("demo_tools_production_" + std::to_string(::getpid()));
         fs::remove_all(folder_);
         Output out(folder_.string());
         ok_ = writePictures(out, kFont) && writeScenes(out);
@@ -58,7 +59,8 @@ struct InFolder {
 
 TEST_F(Production, SecondRunWritesTheSameBytes) {
     ASSERT_TRUE(ok_) << error_;
-    fs::path again = fs::temp_directory_path() / ("demo_tools_production_again_" + std::to_string(::getpid()));
+    fs::path again =
+        fs::temp_directory_path() / ("demo_tools_production_again_" + std::to_string(::getpid()));
     fs::remove_all(again);
     Output out(again.string());
     ASSERT_TRUE(writePictures(out, kFont) && writeScenes(out)) << out.error();
@@ -83,14 +85,16 @@ TEST_F(Production, EveryScenePlaysWithItsObjectsAndImages) {
         textures.device = &device;
         scene.textures = &textures;
         std::string error;
-        ASSERT_TRUE(readScene(scene, resolveAssetPath(std::string("scenes\\") + name + ".lws"), error)) << name << ": " << error;
+        ASSERT_TRUE(
+            readScene(scene, resolveAssetPath(std::string("scenes\\") + name + ".lws"), error))
+            << name << ": " << error;
         EXPECT_GT(scene.loopLength, 0) << name;
         EXPECT_GT(scene.fogDistance, 0) << name;
         EXPECT_EQ(scene.camera.motion.keyCount() > 0, true) << name;
         EXPECT_DOUBLE_EQ((*scene.camera.motion.keys)[0].frame, 0) << name;
         size_t objects = 0;
-        for (RenderList* list : {&scene.plainList, &scene.smoothList, &scene.outlineList, &scene.transparentList,
-                                 &scene.transparentOutlineList})
+        for (RenderList* list : {&scene.plainList, &scene.smoothList, &scene.outlineList,
+                                 &scene.transparentList, &scene.transparentOutlineList})
             for (const auto& object : list->objects) {
                 ++objects;
                 if (dynamic_cast<LensFlare*>(object.get())) continue;
@@ -113,9 +117,11 @@ TEST_F(Production, TheCityKeysMatchTheCityItemForItem) {
     ASSERT_TRUE(readSceneKeys(keys, resolveAssetPath("scenes\\citykeys.lws"), error)) << error;
     EXPECT_EQ(city.plainList.objects.size(), keys.plainList.objects.size());
     EXPECT_EQ(city.outlineList.objects.size(), keys.outlineList.objects.size());
-    EXPECT_EQ(city.transparentOutlineList.objects.size(), keys.transparentOutlineList.objects.size());
+    EXPECT_EQ(city.transparentOutlineList.objects.size(),
+              keys.transparentOutlineList.objects.size());
     EXPECT_EQ(city.lights.size(), keys.lights.size());
-    EXPECT_NE(*city.camera.motion.keys->begin()->channels, *keys.camera.motion.keys->begin()->channels);
+    EXPECT_NE(*city.camera.motion.keys->begin()->channels,
+              *keys.camera.motion.keys->begin()->channels);
 }
 
 TEST_F(Production, TheScriptNamesOnlyFilesTheGeneratorWrites) {
@@ -131,8 +137,9 @@ TEST_F(Production, TheScriptNamesOnlyFilesTheGeneratorWrites) {
         std::istringstream words(script.substr(at, end - 1 - at));
         std::string command, name, key, path;
         words >> command;
-        if (command == "loadscene" || command == "loadkeys" || command == "loadpic" || command == "loadpica" ||
-            command == "loadalpha" || command == "loadtext" || command == "loadkeymap")
+        if (command == "loadscene" || command == "loadkeys" || command == "loadpic" ||
+            command == "loadpica" || command == "loadalpha" || command == "loadtext" ||
+            command == "loadkeymap")
             words >> name >> path;
         else if (command == "loadpict")
             words >> name >> key >> path;

@@ -18,7 +18,9 @@ bool isDepthFormat(PixelFormat format) {
     return format == PixelFormat::D16 || format == PixelFormat::D24S8;
 }
 
-float depthMaximum(PixelFormat format) { return format == PixelFormat::D16 ? 65535.0f : 16777215.0f; }
+float depthMaximum(PixelFormat format) {
+    return format == PixelFormat::D16 ? 65535.0f : 16777215.0f;
+}
 
 } // namespace
 
@@ -40,7 +42,8 @@ ColourPlane CpuDevice::Impl::colourPlane(SurfaceId id, bool drawingInto) {
     SurfaceExtra& e = extra(id);
     if (!e.copyCurrent) {
         e.copy.resize(size_t(d.width) * size_t(d.height));
-        raster::convertToArgb(d.format, s->memory.get(), s->pitch, e.copy.data(), d.width, d.width, d.height);
+        raster::convertToArgb(d.format, s->memory.get(), s->pitch, e.copy.data(), d.width, d.width,
+                              d.height);
         e.copyCurrent = true;
     }
     if (drawingInto) e.copyNewer = true;
@@ -61,7 +64,8 @@ void CpuDevice::Impl::syncMemory(SurfaceId id) {
     SurfaceExtra& e = extras[id - 1];
     if (!e.copyNewer) return;
     const SurfaceDesc& d = s->desc;
-    raster::convertFromArgb(d.format, e.copy.data(), d.width, s->memory.get(), s->pitch, d.width, d.height);
+    raster::convertFromArgb(d.format, e.copy.data(), d.width, s->memory.get(), s->pitch, d.width,
+                            d.height);
     e.copyNewer = false;
 }
 
@@ -76,8 +80,9 @@ void CpuDevice::Impl::rectToMemory(SurfaceId id, const PixelRect& r) {
     StoredSurface* s = store.surface(id);
     if (!s || id > extras.size() || !extras[id - 1].copyNewer) return;
     const int bpp = bytesPerPixel(s->desc.format), width = s->desc.width;
-    raster::convertFromArgb(s->desc.format, extras[id - 1].copy.data() + size_t(r.top) * width + r.left, width,
-                            s->row(r.top) + r.left * bpp, s->pitch, r.right - r.left, r.bottom - r.top);
+    raster::convertFromArgb(
+        s->desc.format, extras[id - 1].copy.data() + size_t(r.top) * width + r.left, width,
+        s->row(r.top) + r.left * bpp, s->pitch, r.right - r.left, r.bottom - r.top);
 }
 
 void CpuDevice::Impl::rectToCopy(SurfaceId id, const PixelRect& r) {
@@ -110,7 +115,8 @@ bool CpuDevice::create(const DeviceSettings& settings, std::string& error, int w
     }
     d.width = settings.width;
     d.height = settings.height;
-    const bool sixteenBit = settings.fullScreen ? settings.colorDepth != 32 : settings.desktopBits <= 16;
+    const bool sixteenBit =
+        settings.fullScreen ? settings.colorDepth != 32 : settings.desktopBits <= 16;
     d.backFormat = sixteenBit ? PixelFormat::R5G6B5 : PixelFormat::X8R8G8B8;
     d.backDepthFormat = sixteenBit ? PixelFormat::D16 : PixelFormat::D24S8;
 
@@ -175,8 +181,10 @@ void CpuDevice::finish() {
 void CpuDevice::setRenderState(RenderState state, uint32_t value) {
     Impl& d = *impl_;
     if (int(state) >= kRenderStateCount) return;
-    if (d.recording) d.recordingBlock.renderStates[uint32_t(state)] = value;
-    else d.renderStates[int(state)] = value;
+    if (d.recording)
+        d.recordingBlock.renderStates[uint32_t(state)] = value;
+    else
+        d.renderStates[int(state)] = value;
 }
 
 uint32_t CpuDevice::renderState(RenderState state) {
@@ -186,8 +194,10 @@ uint32_t CpuDevice::renderState(RenderState state) {
 void CpuDevice::setStageState(int stage, StageState state, uint32_t value) {
     Impl& d = *impl_;
     if (stage < 0 || stage >= kTextureStages || int(state) >= kStageStateCount) return;
-    if (d.recording) d.recordingBlock.stageStates[{stage, uint32_t(state)}] = value;
-    else d.stageStates[stage][int(state)] = value;
+    if (d.recording)
+        d.recordingBlock.stageStates[{stage, uint32_t(state)}] = value;
+    else
+        d.stageStates[stage][int(state)] = value;
 }
 
 uint32_t CpuDevice::stageState(int stage, StageState state) {
@@ -198,8 +208,10 @@ uint32_t CpuDevice::stageState(int stage, StageState state) {
 void CpuDevice::setTexture(int stage, TextureId texture) {
     Impl& d = *impl_;
     if (stage < 0 || stage >= kTextureStages) return;
-    if (d.recording) d.recordingBlock.textures[stage] = texture;
-    else d.boundTextures[stage] = texture;
+    if (d.recording)
+        d.recordingBlock.textures[stage] = texture;
+    else
+        d.boundTextures[stage] = texture;
 }
 
 TextureId CpuDevice::createTexture(int width, int height, int levels, TextureUsage usage,
@@ -207,7 +219,8 @@ TextureId CpuDevice::createTexture(int width, int height, int levels, TextureUsa
     Impl& d = *impl_;
     if (!d.created || !supportsTextureFormat(format)) return 0;
     try {
-        const TextureId t = d.store.createTexture(width, height, levels, usage, format, pool, d.deviceCaps);
+        const TextureId t =
+            d.store.createTexture(width, height, levels, usage, format, pool, d.deviceCaps);
         if (const StoredTexture* stored = d.store.texture(t))
             for (SurfaceId level : stored->levels) d.newSurface(level);
         return t;
@@ -243,7 +256,9 @@ SurfaceId CpuDevice::createDepthSurface(int width, int height, PixelFormat forma
     if (!isDepthFormat(format) || width <= 0 || height <= 0) return 0;
     try {
         const SurfaceId id = d.newSurface(d.store.createSurface(width, height, format));
-        if (id) d.extra(id).depth.assign(size_t(width) * size_t(height), uint32_t(depthMaximum(format)));
+        if (id)
+            d.extra(id).depth.assign(size_t(width) * size_t(height),
+                                     uint32_t(depthMaximum(format)));
         return id;
     } catch (const std::bad_alloc&) {
         return 0;

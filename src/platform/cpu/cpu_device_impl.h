@@ -40,13 +40,13 @@ struct CpuDevice::Impl {
     uint32_t stride = 0;
     bool recording = false;
     StateBlockValues recordingBlock;
-    std::vector<StateBlockValues> blocks; // id = index + 1
+    std::vector<StateBlockValues> blocks;      // id = index + 1
     std::vector<std::vector<uint8_t>> buffers; // id = index + 1; empty once released
 
     std::unique_ptr<raster::TileWorkers> workers;
     raster::Batch batches[2];
-    int filling = 0;          // the batch being filled; the other may be drawing
-    bool drawing = false;     // the other batch was handed to the workers
+    int filling = 0;                           // the batch being filled; the other may be drawing
+    bool drawing = false;                      // the other batch was handed to the workers
     std::vector<raster::SetupVertex> vertices; // the current draw's, reused
 
     DeviceStateRefs current() {

@@ -26,23 +26,28 @@ constexpr uint64_t kFlushPixels = 256 * 1024;
 constexpr size_t kFlushPrimitives = 2048;
 
 uint32_t rs(const CpuDevice::Impl& d, RenderState s) { return d.renderStates[int(s)]; }
-uint32_t ss(const CpuDevice::Impl& d, int stage, StageState s) { return d.stageStates[stage][int(s)]; }
+uint32_t ss(const CpuDevice::Impl& d, int stage, StageState s) {
+    return d.stageStates[stage][int(s)];
+}
 
 bool stageReadsTexture(const CpuDevice::Impl& d, int stage) {
     const uint32_t op = ss(d, stage, StageState::ColourOp), aop = ss(d, stage, StageState::AlphaOp);
     auto reads = [](uint32_t arg) { return arg == StageArg::Texture; };
     return reads(ss(d, stage, StageState::ColourArg1)) ||
            (op >= StageOp::Modulate && reads(ss(d, stage, StageState::ColourArg2))) ||
-           (aop != StageOp::Disable && (reads(ss(d, stage, StageState::AlphaArg1)) ||
-                                        (aop >= StageOp::Modulate && reads(ss(d, stage, StageState::AlphaArg2)))));
+           (aop != StageOp::Disable &&
+            (reads(ss(d, stage, StageState::AlphaArg1)) ||
+             (aop >= StageOp::Modulate && reads(ss(d, stage, StageState::AlphaArg2)))));
 }
 
 // Reads the draw's vertices out of the bound stream; false when there are none to draw.
-bool readVertices(CpuDevice::Impl& d, Primitive type, uint32_t startVertex, uint32_t primitiveCount) {
+bool readVertices(CpuDevice::Impl& d, Primitive type, uint32_t startVertex,
+                  uint32_t primitiveCount) {
     if (d.stream < 1 || d.stream > d.buffers.size()) return false;
     const std::vector<uint8_t>& b = d.buffers[d.stream - 1];
     const bool screen = d.format == VertexFormat::Screen;
-    const uint32_t stride = d.stride ? d.stride : uint32_t(screen ? sizeof(TLVertex) : sizeof(TextVertex));
+    const uint32_t stride =
+        d.stride ? d.stride : uint32_t(screen ? sizeof(TLVertex) : sizeof(TextVertex));
     const uint32_t size = screen ? sizeof(TLVertex) : sizeof(TextVertex);
     const uint32_t per = type == Primitive::TriangleList ? 3 : type == Primitive::LineList ? 2 : 1;
     const uint64_t first = uint64_t(startVertex) * stride;
@@ -86,7 +91,8 @@ void CpuDevice::Impl::flush() {
 void CpuDevice::Impl::maybeFlush() {
     const Batch& b = batch();
     const bool big = b.pixelEstimate >= kFlushPixels || b.primitives.size() >= kFlushPrimitives;
-    const bool huge = b.pixelEstimate >= 4 * kFlushPixels || b.primitives.size() >= 4 * kFlushPrimitives;
+    const bool huge =
+        b.pixelEstimate >= 4 * kFlushPixels || b.primitives.size() >= 4 * kFlushPrimitives;
     if (huge || (big && (!drawing || workers->idle()))) flush();
 }
 
@@ -194,7 +200,8 @@ void CpuDevice::drawPrimitive(Primitive type, uint32_t startVertex, uint32_t pri
     c.depthWrite = c.depthTest && rs(d, RenderState::DepthWrite) != 0;
     c.fog = rs(d, RenderState::FogEnable) != 0;
     c.fogColour = rs(d, RenderState::FogColour) & 0xFFFFFF;
-    c.alphaTest = rs(d, RenderState::AlphaTestEnable) != 0 && rs(d, RenderState::AlphaFunc) != Compare::Always;
+    c.alphaTest = rs(d, RenderState::AlphaTestEnable) != 0 &&
+                  rs(d, RenderState::AlphaFunc) != Compare::Always;
     c.alphaFunc = rs(d, RenderState::AlphaFunc);
     c.alphaRef = rs(d, RenderState::AlphaRef);
     if (rs(d, RenderState::BlendEnable)) {
@@ -204,9 +211,10 @@ void CpuDevice::drawPrimitive(Primitive type, uint32_t startVertex, uint32_t pri
     for (int s = 0; s < kTextureStages; ++s) {
         c.stageEnabled[s] = stageOn[s];
         c.stageReadsTexture[s] = readable[s];
-        c.combiners[s] = raster::stageCombiner(
-            ss(d, s, StageState::ColourOp), ss(d, s, StageState::ColourArg1), ss(d, s, StageState::ColourArg2),
-            ss(d, s, StageState::AlphaOp), ss(d, s, StageState::AlphaArg1), ss(d, s, StageState::AlphaArg2));
+        c.combiners[s] =
+            raster::stageCombiner(ss(d, s, StageState::ColourOp), ss(d, s, StageState::ColourArg1),
+                                  ss(d, s, StageState::ColourArg2), ss(d, s, StageState::AlphaOp),
+                                  ss(d, s, StageState::AlphaArg1), ss(d, s, StageState::AlphaArg2));
     }
     if (!stageOn[0]) c.combiners[0] = {{0, ~0u, 0, 0}, {0, 0, 0, ~0u}, false};
 
@@ -221,9 +229,10 @@ void CpuDevice::drawPrimitive(Primitive type, uint32_t startVertex, uint32_t pri
     c.perspective = !c.perspective;
     // A draw that cannot change a pixel: blended by a source alpha that is 0 everywhere.
     const raster::StageCombiner& k0 = c.combiners[0];
-    const bool alphaFromDiffuse = (k0.x[1] & 0xFF000000u) || (k0.multiply && (k0.y[1] & 0xFF000000u));
-    if (alphaZero && alphaFromDiffuse && !stageOn[1] && alphaZeroKeepsFrame(c.srcBlend, c.destBlend) &&
-        !(c.depthWrite && c.depth.values))
+    const bool alphaFromDiffuse =
+        (k0.x[1] & 0xFF000000u) || (k0.multiply && (k0.y[1] & 0xFF000000u));
+    if (alphaZero && alphaFromDiffuse && !stageOn[1] &&
+        alphaZeroKeepsFrame(c.srcBlend, c.destBlend) && !(c.depthWrite && c.depth.values))
         return;
     raster::buildSpanProgram(c);
 
@@ -255,11 +264,13 @@ void CpuDevice::drawPrimitive(Primitive type, uint32_t startVertex, uint32_t pri
             return;
         }
         const float top = std::min(a.y, e.y), bottom = std::max(a.y, e.y);
-        b.bin(std::max(0, int(std::floor(top)) - 1), std::min(c.target.height, int(std::ceil(bottom)) + 2));
+        b.bin(std::max(0, int(std::floor(top)) - 1),
+              std::min(c.target.height, int(std::ceil(bottom)) + 2));
         b.pixelEstimate += uint64_t(std::fabs(a.x - e.x) + std::fabs(a.y - e.y));
     };
     auto point = [&](const SetupVertex& a) {
-        if (!(a.x > -1.0f && a.x < float(c.target.width) && a.y > -1.0f && a.y < float(c.target.height)))
+        if (!(a.x > -1.0f && a.x < float(c.target.width) && a.y > -1.0f &&
+              a.y < float(c.target.height)))
             return;
         const int x = int(std::floor(a.x + 0.5f)), y = int(std::floor(a.y + 0.5f));
         if (!(x >= 0 && x < c.target.width && y >= 0 && y < c.target.height)) return;
@@ -281,25 +292,30 @@ void CpuDevice::drawPrimitive(Primitive type, uint32_t startVertex, uint32_t pri
         for (size_t i = 0; i + 2 < v.size(); i += 3) {
             const SetupVertex tri[3] = {v[i], v[i + 1], v[i + 2]};
             QueuedPrimitive& p = push(QueuedPrimitive::Triangle);
-            if (!raster::setupTriangle(tri, cull, c.target.width, c.target.height, options, p.rows, p.planes)) {
+            if (!raster::setupTriangle(tri, cull, c.target.width, c.target.height, options, p.rows,
+                                       p.planes)) {
                 b.primitives.pop_back();
                 continue;
             }
             if (fill != Fill::Solid) {
                 b.primitives.pop_back();
-                if (fill == Fill::Point) for (const SetupVertex& a : tri) point(a);
-                else for (int e = 0; e < 3; ++e) line(tri[e], tri[(e + 1) % 3]);
+                if (fill == Fill::Point)
+                    for (const SetupVertex& a : tri) point(a);
+                else
+                    for (int e = 0; e < 3; ++e) line(tri[e], tri[(e + 1) % 3]);
                 continue;
             }
             if (options.texture && !exact) {
                 float dv[4];
-                const float cx = (tri[0].x + tri[1].x + tri[2].x) / 3, cy = (tri[0].y + tri[1].y + tri[2].y) / 3;
+                const float cx = (tri[0].x + tri[1].x + tri[2].x) / 3,
+                            cy = (tri[0].y + tri[1].y + tri[2].y) / 3;
                 raster::textureDerivatives(p.planes, c.perspective, cx, cy, dv);
                 for (int s = 0; s < kTextureStages; ++s)
                     if (readable[s]) p.textures[s] = chooseSource(d, s, dv);
             }
             b.bin(p.rows.top, p.rows.bottom);
-            b.pixelEstimate += uint64_t(p.rows.bottom - p.rows.top) * uint64_t(p.rows.right - p.rows.left) / 2;
+            b.pixelEstimate +=
+                uint64_t(p.rows.bottom - p.rows.top) * uint64_t(p.rows.right - p.rows.left) / 2;
         }
     }
     if (b.writtenTargets.empty() || b.writtenTargets.back() != c.target.pixels)

@@ -63,10 +63,12 @@ void drawBand(const Batch& batch, int band) {
         const SpanSource source{&batch.draws[p.command], &p.planes, {p.textures[0], p.textures[1]}};
         switch (p.kind) {
         case QueuedPrimitive::Triangle:
-            forEachSpan(p.rows, y0, y1, [&](int y, int x0, int x1) { drawSpan(source, y, x0, x1); });
+            forEachSpan(p.rows, y0, y1,
+                        [&](int y, int x0, int x1) { drawSpan(source, y, x0, x1); });
             break;
         case QueuedPrimitive::Line:
-            forEachLinePixel(p.line, y0, std::min(y1, source.draw->target.height), source.draw->target.width,
+            forEachLinePixel(p.line, y0, std::min(y1, source.draw->target.height),
+                             source.draw->target.width,
                              [&](int x, int y) { drawSpan(source, y, x, x + 1); });
             break;
         default:

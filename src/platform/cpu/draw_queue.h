@@ -15,7 +15,7 @@ constexpr int kBandRows = 16;
 
 struct ClearCommand {
     ColourPlane target;
-    DepthPlane depth;        // values null: no depth clear
+    DepthPlane depth; // values null: no depth clear
     bool colour = false;
     uint32_t colourValue = 0; // 0xAARRGGBB
     uint32_t depthValue = 0;  // quantised
@@ -27,9 +27,9 @@ struct QueuedPrimitive {
     uint32_t command = 0; // index into draws, or into clears for a clear
     PrimitivePlanes planes;
     TextureSource textures[2];
-    TriangleRows rows;    // triangles
-    LineShape line;       // lines
-    int x = 0, y = 0;     // points
+    TriangleRows rows; // triangles
+    LineShape line;    // lines
+    int x = 0, y = 0;  // points
 };
 
 struct Batch {
@@ -37,10 +37,10 @@ struct Batch {
     std::vector<ClearCommand> clears;
     std::vector<QueuedPrimitive> primitives;
     std::vector<std::vector<uint32_t>> bins; // per band: indices into primitives
-    int bandCount = 0;                        // bands with items are below this
-    std::vector<const void*> writtenTargets;  // target pixel memory drawn into
-    std::vector<const void*> readTextures;    // texture pixel memory sampled
-    uint64_t pixelEstimate = 0;               // covered area so far, for flushing early
+    int bandCount = 0;                       // bands with items are below this
+    std::vector<const void*> writtenTargets; // target pixel memory drawn into
+    std::vector<const void*> readTextures;   // texture pixel memory sampled
+    uint64_t pixelEstimate = 0;              // covered area so far, for flushing early
 
     bool empty() const { return primitives.empty(); }
     // Empties the batch and keeps its memory.

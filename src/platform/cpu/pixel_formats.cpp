@@ -22,7 +22,9 @@ uint32_t narrow(uint32_t v, int bits) {
     return (v * top + 127) / 255;
 }
 
-uint32_t argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return a << 24 | r << 16 | g << 8 | b; }
+uint32_t argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
+    return a << 24 | r << 16 | g << 8 | b;
+}
 
 } // namespace
 
@@ -40,9 +42,11 @@ uint32_t toArgb(PixelFormat format, uint32_t v) {
     case PixelFormat::A8R8G8B8: return v;
     case PixelFormat::X8R8G8B8: return v | 0xFF000000u;
     case PixelFormat::R5G6B5: return argb(255, widen(v >> 11, 5), widen(v >> 5, 6), widen(v, 5));
-    case PixelFormat::A1R5G5B5: return argb(widen(v >> 15, 1), widen(v >> 10, 5), widen(v >> 5, 5), widen(v, 5));
+    case PixelFormat::A1R5G5B5:
+        return argb(widen(v >> 15, 1), widen(v >> 10, 5), widen(v >> 5, 5), widen(v, 5));
     case PixelFormat::X1R5G5B5: return argb(255, widen(v >> 10, 5), widen(v >> 5, 5), widen(v, 5));
-    case PixelFormat::A4R4G4B4: return argb(widen(v >> 12, 4), widen(v >> 8, 4), widen(v >> 4, 4), widen(v, 4));
+    case PixelFormat::A4R4G4B4:
+        return argb(widen(v >> 12, 4), widen(v >> 8, 4), widen(v >> 4, 4), widen(v, 4));
     case PixelFormat::L8: return argb(255, v & 0xFF, v & 0xFF, v & 0xFF);
     case PixelFormat::A8L8: return argb(v >> 8 & 0xFF, v & 0xFF, v & 0xFF, v & 0xFF);
     default: return 0;

@@ -20,7 +20,7 @@ struct ColourPlane {
 // Depth values quantised to the depth format's precision (0 .. depthMax), one word each.
 struct DepthPlane {
     uint32_t* values = nullptr;
-    int pitch = 0; // values from one row to the next
+    int pitch = 0;      // values from one row to the next
     float depthMax = 0; // 65535 for D16, 16777215 for D24S8
 };
 
@@ -29,10 +29,10 @@ struct TextureSource {
     const uint32_t* texels = nullptr; // null: the stage reads opaque white
     int width = 1;
     int height = 1;
-    int pitch = 1;         // texels from one row to the next
-    uint32_t alphaOr = 0;  // 0xFF000000 for formats without alpha
-    bool linear = false;   // bilinear, else nearest
-    bool clampU = false;   // clamp to the edge texel, else wrap
+    int pitch = 1;        // texels from one row to the next
+    uint32_t alphaOr = 0; // 0xFF000000 for formats without alpha
+    bool linear = false;  // bilinear, else nearest
+    bool clampU = false;  // clamp to the edge texel, else wrap
     bool clampV = false;
 };
 
@@ -86,16 +86,16 @@ constexpr int kMaxStages = 12;
 // A draw's state as the back end needs it, captured when the draw is submitted.
 struct DrawCommand {
     ColourPlane target;
-    DepthPlane depth;          // values null: no depth buffer
-    bool depthTest = false;    // test passes when new <= stored
+    DepthPlane depth;       // values null: no depth buffer
+    bool depthTest = false; // test passes when new <= stored
     bool depthWrite = false;
-    bool perspective = false;  // rhw differs between vertices
+    bool perspective = false; // rhw differs between vertices
     bool flatDiffuse = false;
     bool flatFog = false;
     bool fog = false;
-    uint32_t fogColour = 0;    // 0x00RRGGBB
+    uint32_t fogColour = 0; // 0x00RRGGBB
     bool alphaTest = false;
-    uint32_t alphaFunc = 0;    // Compare::
+    uint32_t alphaFunc = 0; // Compare::
     uint32_t alphaRef = 0;
     uint32_t srcBlend = 1, destBlend = 0; // Blend::, One/Zero when blending is off
     // The texture stages; stage 1 counts only when stage 0 and stage 1 are enabled.

@@ -54,7 +54,9 @@ void stageDepthTest(const SpanContext& c, ChunkScratch& k) {
         hn::Store(hn::BitCast(du, q), du, k.depth + i);
         hn::Store(pass, du, k.mask + i);
         const int left = k.count - i;
-        any = hn::Or(any, left >= int(hn::Lanes(du)) ? pass : hn::IfThenElseZero(hn::FirstN(du, size_t(left)), pass));
+        any = hn::Or(any, left >= int(hn::Lanes(du))
+                              ? pass
+                              : hn::IfThenElseZero(hn::FirstN(du, size_t(left)), pass));
     }
     k.masked = true;
     k.dead = hn::AllTrue(du, hn::Eq(any, hn::Zero(du)));
@@ -95,7 +97,8 @@ void stageSample(const SpanContext& c, ChunkScratch& k) {
     const TextureSource& t = c.source->textures[Stage];
     const DU du;
     if (!t.texels) {
-        for (int i = 0; i < k.count; i += int(hn::Lanes(du))) hn::Store(hn::Set(du, ~0u), du, k.texel + i);
+        for (int i = 0; i < k.count; i += int(hn::Lanes(du)))
+            hn::Store(hn::Set(du, ~0u), du, k.texel + i);
         return;
     }
     if (!Perspective && rowConstant(c, t)) {
@@ -139,18 +142,27 @@ void stageAlphaTest(const SpanContext& c, ChunkScratch& k) {
     for (int i = 0; i < k.count; i += int(hn::Lanes(du))) {
         const VI a = hn::BitCast(di, hn::ShiftRight<24>(hn::Load(du, k.colour + i)));
         hn::Mask<DI> pass;
-        if constexpr (Function == Compare::Never) pass = hn::FirstN(di, 0);
-        else if constexpr (Function == Compare::Less) pass = hn::Gt(ref, a);
-        else if constexpr (Function == Compare::Equal) pass = hn::Eq(a, ref);
-        else if constexpr (Function == Compare::LessEqual) pass = hn::Not(hn::Gt(a, ref));
-        else if constexpr (Function == Compare::Greater) pass = hn::Gt(a, ref);
-        else if constexpr (Function == Compare::NotEqual) pass = hn::Not(hn::Eq(a, ref));
-        else pass = hn::Not(hn::Gt(ref, a));
+        if constexpr (Function == Compare::Never)
+            pass = hn::FirstN(di, 0);
+        else if constexpr (Function == Compare::Less)
+            pass = hn::Gt(ref, a);
+        else if constexpr (Function == Compare::Equal)
+            pass = hn::Eq(a, ref);
+        else if constexpr (Function == Compare::LessEqual)
+            pass = hn::Not(hn::Gt(a, ref));
+        else if constexpr (Function == Compare::Greater)
+            pass = hn::Gt(a, ref);
+        else if constexpr (Function == Compare::NotEqual)
+            pass = hn::Not(hn::Eq(a, ref));
+        else
+            pass = hn::Not(hn::Gt(ref, a));
         VU m = hn::BitCast(du, hn::VecFromMask(di, pass));
         if (k.masked) m = hn::And(m, hn::Load(du, k.mask + i));
         hn::Store(m, du, k.mask + i);
         const int left = k.count - i;
-        any = hn::Or(any, left >= int(hn::Lanes(du)) ? m : hn::IfThenElseZero(hn::FirstN(du, size_t(left)), m));
+        any = hn::Or(any, left >= int(hn::Lanes(du))
+                              ? m
+                              : hn::IfThenElseZero(hn::FirstN(du, size_t(left)), m));
     }
     k.masked = true;
     k.dead = hn::AllTrue(du, hn::Eq(any, hn::Zero(du)));
@@ -164,14 +176,14 @@ void stageFog(const SpanContext& c, ChunkScratch& k) {
     const VU fogColour = hn::Set(du, c.source->draw->fogColour);
     const VU alphaMask = hn::Set(du, 0xFF000000u);
     for (int i = 0; i < k.count; i += int(hn::Lanes(du))) {
-        const VU factor = Flat ? hn::Set(du, c.source->planes->flatFog)
-                               : toByte(attribute<Perspective>(f, k, i));
+        const VU factor =
+            Flat ? hn::Set(du, c.source->planes->flatFog) : toByte(attribute<Perspective>(f, k, i));
         const VU colour = hn::Load(du, k.colour + i);
         const VU mixed = mixColours(colour, fogColour, pairOf(factor));
-        hn::Store(hn::Or(hn::AndNot(alphaMask, mixed), hn::And(colour, alphaMask)), du, k.colour + i);
+        hn::Store(hn::Or(hn::AndNot(alphaMask, mixed), hn::And(colour, alphaMask)), du,
+                  k.colour + i);
     }
 }
-
 
 template <uint32_t Src, uint32_t Dest>
 void stageBlendStore(const SpanContext& c, ChunkScratch& k) {
@@ -181,7 +193,8 @@ void stageBlendStore(const SpanContext& c, ChunkScratch& k) {
     for (int i = 0; i < k.count; i += n) {
         const VU source = hn::Load(du, k.colour + i);
         VU out = source;
-        if constexpr (!(Src == Blend::One && Dest == Blend::Zero)) out = blend<Src, Dest>(source, loadRow(row, i, k.room));
+        if constexpr (!(Src == Blend::One && Dest == Blend::Zero))
+            out = blend<Src, Dest>(source, loadRow(row, i, k.room));
         if (!k.masked && k.count - i >= n) {
             hn::StoreU(out, du, row + i);
         } else {
@@ -255,10 +268,14 @@ void stageLayer(const SpanContext& c, ChunkScratch& k) {
     for (int i = 0; i < k.count; i += n) {
         const Pairs colour = combine(sampleBlendedPairs(k, t, u, i));
         VU out;
-        if constexpr (Src == Blend::One && Dest == Blend::Zero) out = join(colour);
-        else out = blendPairs<Src, Dest>(colour, loadRow(row, i, k.room));
-        if (k.count - i >= n) hn::StoreU(out, du, row + i);
-        else hn::BlendedStore(out, hn::FirstN(du, size_t(k.count - i)), du, row + i);
+        if constexpr (Src == Blend::One && Dest == Blend::Zero)
+            out = join(colour);
+        else
+            out = blendPairs<Src, Dest>(colour, loadRow(row, i, k.room));
+        if (k.count - i >= n)
+            hn::StoreU(out, du, row + i);
+        else
+            hn::BlendedStore(out, hn::FirstN(du, size_t(k.count - i)), du, row + i);
     }
 }
 
@@ -326,7 +343,8 @@ template <bool Perspective>
 void buildColourStages(DrawCommand& d) {
     auto add = [&d](SpanStage s) { d.stages[d.stageCount++] = s; };
     const bool second = d.stageEnabled[0] && d.stageEnabled[1];
-    bool diffuse = !d.stageEnabled[0] || usesDiffuse(d.combiners[0]) || (second && usesDiffuse(d.combiners[1]));
+    bool diffuse = !d.stageEnabled[0] || usesDiffuse(d.combiners[0]) ||
+                   (second && usesDiffuse(d.combiners[1]));
     if (diffuse) add(d.flatDiffuse ? &stageFlatDiffuse : &stageGouraud<Perspective>);
     if (d.stageEnabled[0] && usesTexel(d.combiners[0])) add(&stageSample<Perspective, 0>);
     add(&stageCombine<0>);
@@ -340,22 +358,26 @@ void BuildProgram(DrawCommand& d) {
     d.stageCount = 0;
     auto add = [&d](SpanStage s) { d.stages[d.stageCount++] = s; };
     const bool secondStage = d.stageEnabled[0] && d.stageEnabled[1];
-    if (!d.perspective && !d.depthTest && !d.alphaTest && !d.fog && d.flatDiffuse && d.stageEnabled[0] &&
-        !secondStage && d.stageReadsTexture[0]) {
+    if (!d.perspective && !d.depthTest && !d.alphaTest && !d.fog && d.flatDiffuse &&
+        d.stageEnabled[0] && !secondStage && d.stageReadsTexture[0]) {
         add(layerStage(d.srcBlend, d.destBlend));
         return;
     }
     if (d.perspective) add(&stagePerspective);
     const bool depth = d.depthTest && d.depth.values;
     if (depth) add(&stageDepthTest);
-    if (d.perspective) buildColourStages<true>(d);
-    else buildColourStages<false>(d);
+    if (d.perspective)
+        buildColourStages<true>(d);
+    else
+        buildColourStages<false>(d);
     if (d.alphaTest)
         if (SpanStage s = alphaTestStage(d.alphaFunc)) add(s);
     if (depth && d.depthWrite) add(&stageDepthWrite);
     if (d.fog) {
-        if (d.flatFog) add(&stageFog<true, false>);
-        else add(d.perspective ? &stageFog<false, true> : &stageFog<false, false>);
+        if (d.flatFog)
+            add(&stageFog<true, false>);
+        else
+            add(d.perspective ? &stageFog<false, true> : &stageFog<false, false>);
     }
     add(blendStage(d.srcBlend, d.destBlend));
 }
@@ -383,7 +405,9 @@ HWY_EXPORT(BuildProgram);
 HWY_EXPORT(TargetName);
 HWY_EXPORT(FillWords);
 
-void fillWords(uint32_t* to, int count, uint32_t value) { HWY_DYNAMIC_DISPATCH(FillWords)(to, count, value); }
+void fillWords(uint32_t* to, int count, uint32_t value) {
+    HWY_DYNAMIC_DISPATCH(FillWords)(to, count, value);
+}
 
 void buildSpanProgram(DrawCommand& draw) { HWY_DYNAMIC_DISPATCH(BuildProgram)(draw); }
 
@@ -392,7 +416,8 @@ const char* simdSetName() { return HWY_DYNAMIC_DISPATCH(TargetName)(); }
 void drawSpan(const SpanSource& source, int y, int x0, int x1) {
     const DrawCommand& d = *source.draw;
     SpanContext context{&source, d.target.pixels + size_t(y) * size_t(d.target.pitch),
-                        d.depth.values ? d.depth.values + size_t(y) * size_t(d.depth.pitch) : nullptr};
+                        d.depth.values ? d.depth.values + size_t(y) * size_t(d.depth.pitch)
+                                       : nullptr};
     ChunkScratch k;
     k.y = y;
     for (int x = x0; x < x1; x += kChunk) {
@@ -410,15 +435,19 @@ StageCombiner stageCombiner(uint32_t colourOp, uint32_t colourArg1, uint32_t col
     StageCombiner s;
     auto argument = [](uint32_t arg) { return arg == StageArg::Texture ? 0 : 1; };
     s.x[argument(colourArg1)] |= kRgb;
-    if (colourOp >= StageOp::Modulate) s.y[argument(colourArg2)] |= kRgb;
-    else s.y[3] |= kRgb;
+    if (colourOp >= StageOp::Modulate)
+        s.y[argument(colourArg2)] |= kRgb;
+    else
+        s.y[3] |= kRgb;
     if (alphaOp == StageOp::Disable) {
         s.x[2] |= kAlpha;
         s.y[3] |= kAlpha;
     } else {
         s.x[argument(alphaArg1)] |= kAlpha;
-        if (alphaOp >= StageOp::Modulate) s.y[argument(alphaArg2)] |= kAlpha;
-        else s.y[3] |= kAlpha;
+        if (alphaOp >= StageOp::Modulate)
+            s.y[argument(alphaArg2)] |= kAlpha;
+        else
+            s.y[3] |= kAlpha;
     }
     s.multiply = s.y[3] != ~0u;
     return s;

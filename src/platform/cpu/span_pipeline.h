@@ -12,21 +12,21 @@ constexpr int kRowPadding = 64;      // cached entries past the row's end, at le
 
 // Scratch arrays of one chunk; lanes past `count` hold junk and are never stored.
 struct alignas(64) ChunkScratch {
-    uint32_t colour[kChunk];  // the colour leaving the stages, then fogged
+    uint32_t colour[kChunk]; // the colour leaving the stages, then fogged
     uint32_t diffuse[kChunk];
     uint32_t texel[kChunk];
-    uint32_t mask[kChunk];    // all ones where the pixel is still drawn (when `masked`)
-    uint32_t depth[kChunk];   // the new quantised depth
-    float w[kChunk];          // 1 / q with perspective
+    uint32_t mask[kChunk];  // all ones where the pixel is still drawn (when `masked`)
+    uint32_t depth[kChunk]; // the new quantised depth
+    float w[kChunk];        // 1 / q with perspective
     // A texture row pair blended vertically for the row being drawn, with one texel of
     // padding at each end (see the sampling stage); kept while the key stays the same.
     uint32_t blendedRow[kMaxTextureRow + 2 + kRowPadding];
     const uint32_t* blendedKey = nullptr; // the upper row's texels
     int blendedKeyLower = -1, blendedKeyWeight = -1;
     int x = 0, y = 0, count = 0;
-    int room = 0;             // pixels from x to the end of the target's row, >= count
-    bool masked = false;      // some stage has written `mask`
-    bool dead = false;        // no pixel of the chunk is left
+    int room = 0;        // pixels from x to the end of the target's row, >= count
+    bool masked = false; // some stage has written `mask`
+    bool dead = false;   // no pixel of the chunk is left
 };
 
 struct SpanContext {

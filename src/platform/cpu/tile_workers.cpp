@@ -48,7 +48,8 @@ void TileWorkers::run() {
             seen = generation_;
             batch = batch_;
         }
-        for (int band = nextBand_.fetch_add(1); band < batch->bandCount; band = nextBand_.fetch_add(1))
+        for (int band = nextBand_.fetch_add(1); band < batch->bandCount;
+             band = nextBand_.fetch_add(1))
             drawBand(*batch, band);
         std::lock_guard<std::mutex> lock(mutex_);
         if (--busy_ == 0) done_.notify_all();

@@ -27,7 +27,7 @@ struct PlaneOptions {
     bool perspective = false; // interpolate with rhw (vertices differ in rhw)
     bool diffuse = true;      // red, green, blue, alpha planes
     bool fog = true;
-    bool texture = true;      // u, v planes
+    bool texture = true; // u, v planes
 };
 
 // One edge as a walker over rows: for row y, q(y) = floor(N(y) / divisor) with
@@ -109,9 +109,12 @@ void forEachSpan(const TriangleRows& t, int y0, int y1, Span&& span) {
         int64_t left = t.left, right = t.right;
         bool inside = true;
         for (auto& e : w) {
-            if (e.side > 0) left = std::max(left, e.q);
-            else if (e.side < 0) right = std::min(right, e.q + 1);
-            else inside = inside && e.q >= 0;
+            if (e.side > 0)
+                left = std::max(left, e.q);
+            else if (e.side < 0)
+                right = std::min(right, e.q + 1);
+            else
+                inside = inside && e.q >= 0;
             e.q += e.qStep;
             e.r += e.rStep;
             if (e.r >= e.divisor) {
