@@ -134,14 +134,16 @@ for target in "${targets[@]}"; do
     done
     fuzzers=()
 
-    reproducer=$(find "$findings" -type f -newer "$work/$target.start" | head -n 1)
+    # slow-unit-* files only note inputs that took over 10 s; they end no run.
+    reproducer=$(find "$findings" -type f -newer "$work/$target.start" \
+        \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | head -n 1)
     # libFuzzer exits 0 when its own limits end the run, 72 when told to stop.
     failed=""
     for status in "${statuses[@]}"; do
         [[ $status -eq 0 || $status -eq 72 ]] || failed=$status
     done
     if [[ -n $reproducer || -n $failed ]]; then
-        echo "$target: finding (exit status ${failed:-0}), see $log.*" >&2
+        echo "$target: finding${failed:+ (exit status $failed)}, see $log.*" >&2
         if [[ -n $reproducer ]]; then
             echo "$target: reproducer saved as $reproducer" >&2
             echo "replay: $binary $reproducer" >&2
