@@ -95,6 +95,22 @@ HWY_INLINE bool footprintSample(const TextureSource& t, VI xa, VI xb, VI ra, VI 
     return true;
 }
 
+// The texels at `index` and index + 1 of each lane, as left and right, from one 64-bit
+// gather lane per pair: half the gathered elements of two 32-bit gathers. The caller
+// makes sure index + 1 is inside the texture.
+HWY_INLINE void gatherPairs(const uint32_t* texels, VI index, VU& left, VU& right) {
+    const DU du;
+    const hn::Half<DI> dh;
+    const hn::Repartition<int64_t, DI> di64;
+    const hn::Repartition<uint64_t, DU> du64;
+    const VI bytes = hn::ShiftLeft<2>(index);
+    const uint64_t* base = reinterpret_cast<const uint64_t*>(texels);
+    const VU low = hn::BitCast(du, hn::GatherOffset(du64, base, hn::PromoteTo(di64, hn::LowerHalf(dh, bytes))));
+    const VU high = hn::BitCast(du, hn::GatherOffset(du64, base, hn::PromoteTo(di64, hn::UpperHalf(dh, bytes))));
+    left = hn::ConcatEven(du, high, low);
+    right = hn::ConcatOdd(du, high, low);
+}
+
 // Bilinear: weights from the fraction of (coordinate * size - 0.5), in 1/256 steps.
 HWY_INLINE VU linearSample(const TextureSource& t, VF u, VF v) {
     const DF df;
@@ -113,6 +129,11 @@ HWY_INLINE VU linearSample(const TextureSource& t, VF u, VF v) {
         return lerpColours(lerpColours(f00, f01, wx), lerpColours(f10, f11, wx), wy);
     const VI pitch = hn::Set(di, t.pitch);
     const VI ya = hn::Mul(ra, pitch), yb = hn::Mul(rb, pitch);
+    if (hn::AllTrue(di, hn::Eq(xb, hn::Add(xa, hn::Set(di, 1))))) {
+        gatherPairs(t.texels, hn::Add(ya, xa), f00, f01);
+        gatherPairs(t.texels, hn::Add(yb, xa), f10, f11);
+        return lerpColours(lerpColours(f00, f01, wx), lerpColours(f10, f11, wx), wy);
+    }
     const int32_t* base = reinterpret_cast<const int32_t*>(t.texels);
     const VU t00 = hn::BitCast(du, hn::GatherIndex(di, base, hn::Add(ya, xa)));
     const VU t01 = hn::BitCast(du, hn::GatherIndex(di, base, hn::Add(ya, xb)));
