@@ -22,15 +22,26 @@ void TileWorkers::start(const Batch& batch) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         batch_ = &batch;
-        nextBand_.store(0, std::memory_order_relaxed);
+        untaken_.store(uint64_t(uint32_t(batch.bandCount)), std::memory_order_relaxed);
         ++generation_;
     }
     wake_.notify_all();
 }
 
-void TileWorkers::drawBands(const Batch& batch) {
-    for (int band = nextBand_.fetch_add(1); band < batch.bandCount; band = nextBand_.fetch_add(1))
-        drawBand(batch, band);
+int TileWorkers::takeBand(bool fromTop) {
+    uint64_t range = untaken_.load(std::memory_order_relaxed);
+    for (;;) {
+        const uint32_t top = uint32_t(range >> 32), bottom = uint32_t(range);
+        if (top >= bottom) return -1;
+        const uint64_t rest = fromTop ? (uint64_t(top + 1) << 32 | bottom)
+                                      : (uint64_t(top) << 32 | (bottom - 1));
+        if (untaken_.compare_exchange_weak(range, rest, std::memory_order_relaxed))
+            return int(fromTop ? top : bottom - 1);
+    }
+}
+
+void TileWorkers::drawBands(const Batch& batch, bool fromTop) {
+    for (int band = takeBand(fromTop); band >= 0; band = takeBand(fromTop)) drawBand(batch, band);
 }
 
 void TileWorkers::wait() {
@@ -40,7 +51,7 @@ void TileWorkers::wait() {
         if (finished_ == generation_) return;
         batch = batch_;
     }
-    drawBands(*batch);
+    drawBands(*batch, false);
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [this] { return active_ == 0; });
     // From here on no worker enters this batch: the caller may refill it.
@@ -50,7 +61,8 @@ void TileWorkers::wait() {
 bool TileWorkers::idle() {
     std::lock_guard<std::mutex> lock(mutex_);
     return finished_ == generation_ ||
-           (active_ == 0 && batch_ && nextBand_.load(std::memory_order_relaxed) >= batch_->bandCount);
+           (active_ == 0 && [](uint64_t r) { return uint32_t(r >> 32) >= uint32_t(r); }(
+                                untaken_.load(std::memory_order_relaxed)));
 }
 
 void TileWorkers::run() {
@@ -65,7 +77,7 @@ void TileWorkers::run() {
             batch = batch_;
             ++active_;
         }
-        drawBands(*batch);
+        drawBands(*batch, true);
         std::lock_guard<std::mutex> lock(mutex_);
         if (--active_ == 0) done_.notify_all();
     }

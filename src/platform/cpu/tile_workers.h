@@ -38,8 +38,12 @@ public:
 
 private:
     void run();
-    // Draws bands of `batch` until none is left untaken.
-    void drawBands(const Batch& batch);
+    // Takes the first or the last band no thread has taken yet; -1 when none is left.
+    int takeBand(bool fromTop);
+    // Draws bands of `batch` until none is left untaken. Workers take bands from the top
+    // and the submitting thread from the bottom, so that from one batch to the next each
+    // band tends to stay with one thread, its rows in that processor's cache.
+    void drawBands(const Batch& batch, bool fromTop);
 
     std::vector<std::thread> threads_;
     std::mutex mutex_;
@@ -49,7 +53,7 @@ private:
     uint64_t finished_ = 0;   // the last generation known to be completely drawn
     int active_ = 0;          // workers inside the current batch
     bool stop_ = false;
-    std::atomic<int> nextBand_{0};
+    std::atomic<uint64_t> untaken_{0}; // bands not yet taken: first << 32 | end
 };
 
 } // namespace raster
