@@ -80,7 +80,8 @@ void Application::drawAuthorOverlay(double time) {
         const size_t columns =
             size_t(options_.screenWidth) * 10 / size_t(std::max(1, overlayFont_->pointSize * 6)) -
             2;
-        text += (text.empty() ? "" : "\n") + wrapped(loadMessage_, std::max<size_t>(columns, 20));
+        if (!text.empty()) text += '\n';
+        text += wrapped(loadMessage_, std::max<size_t>(columns, 20));
     }
     GraphicsDevice& target = device();
     target.beginScene();

@@ -41,7 +41,8 @@ public:
     CpuDevice(const CpuDevice&) = delete;
     CpuDevice& operator=(const CpuDevice&) = delete;
 
-    // workerThreads < 1 starts one drawing thread per processor. On failure `error` says
+    // workerThreads < 1 starts one worker thread per processor but one; the calling thread
+    // draws as well while it waits for the pixels. On failure `error` says
     // what is wrong with the settings.
     bool create(const DeviceSettings& settings, std::string& error, int workerThreads = 0);
     // Waits for the workers, stops them and frees everything; create() may follow.

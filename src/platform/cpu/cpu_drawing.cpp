@@ -17,13 +17,15 @@ using raster::SetupVertex;
 
 namespace {
 
-// A batch is handed to idle workers once it covers this many pixels or primitives, and
-// handed in any case (waiting for the workers) at four times as many. Bigger batches keep
-// a band's pixels in cache from one draw to the next; smaller ones start the workers
-// sooner. A clear counts for a sixteenth of its pixels: it is cheap per pixel, and the
-// draws after it should find its rows still in cache.
-constexpr uint64_t kFlushPixels = 256 * 1024;
-constexpr size_t kFlushPrimitives = 2048;
+// A batch is handed to idle workers once it covers this many pixels or primitives, so
+// they start soon after a wait, and handed in any case (waiting for the workers) at
+// kFullPixels or kFullPrimitives. Bigger batches keep a band's pixels in cache from one
+// draw to the next. A clear counts for a sixteenth of its pixels: it is cheap per pixel,
+// and the draws after it should find its rows still in cache.
+constexpr uint64_t kIdleFlushPixels = 16 * 1024;
+constexpr size_t kIdleFlushPrimitives = 128;
+constexpr uint64_t kFullPixels = 1024 * 1024;
+constexpr size_t kFullPrimitives = 8192;
 
 uint32_t rs(const CpuDevice::Impl& d, RenderState s) { return d.renderStates[int(s)]; }
 uint32_t ss(const CpuDevice::Impl& d, int stage, StageState s) {
@@ -90,10 +92,10 @@ void CpuDevice::Impl::flush() {
 
 void CpuDevice::Impl::maybeFlush() {
     const Batch& b = batch();
-    const bool big = b.pixelEstimate >= kFlushPixels || b.primitives.size() >= kFlushPrimitives;
-    const bool huge =
-        b.pixelEstimate >= 4 * kFlushPixels || b.primitives.size() >= 4 * kFlushPrimitives;
-    if (huge || (big && (!drawing || workers->idle()))) flush();
+    const bool worth =
+        b.pixelEstimate >= kIdleFlushPixels || b.primitives.size() >= kIdleFlushPrimitives;
+    const bool full = b.pixelEstimate >= kFullPixels || b.primitives.size() >= kFullPrimitives;
+    if (full || (worth && (!drawing || workers->idle()))) flush();
 }
 
 void CpuDevice::Impl::waitIdle() {

@@ -67,9 +67,9 @@ void drawBand(const Batch& batch, int band) {
                         [&](int y, int x0, int x1) { drawSpan(source, y, x0, x1); });
             break;
         case QueuedPrimitive::Line:
-            forEachLinePixel(p.line, y0, std::min(y1, source.draw->target.height),
-                             source.draw->target.width,
-                             [&](int x, int y) { drawSpan(source, y, x, x + 1); });
+            forEachLineRun(p.line, y0, std::min(y1, source.draw->target.height),
+                           source.draw->target.width,
+                           [&](int y, int x0, int x1) { drawSpan(source, y, x0, x1); });
             break;
         default:
             if (p.y >= y0 && p.y < y1) drawSpan(source, p.y, p.x, p.x + 1);

@@ -38,6 +38,15 @@ HWY_INLINE VI address(VF texel, bool clamp, float size) {
     return hn::ConvertTo(DI(), texel);
 }
 
+// The same from whole texel positions (|position| <= 2^22): integer arithmetic where the
+// size is a power of two or the address clamps, as most textures are and do.
+HWY_INLINE VI address(VI texel, bool clamp, int size) {
+    const DI di;
+    if (clamp) return hn::Min(hn::Max(texel, hn::Zero(di)), hn::Set(di, size - 1));
+    if ((size & (size - 1)) == 0) return hn::And(texel, hn::Set(di, size - 1));
+    return address(hn::ConvertTo(DF(), texel), false, float(size));
+}
+
 // Texture coordinates far outside any texture are held where float still counts texels.
 HWY_INLINE VF limited(VF v) {
     const DF df;
@@ -47,8 +56,8 @@ HWY_INLINE VF limited(VF v) {
 HWY_INLINE VU pointSample(const TextureSource& t, VF u, VF v) {
     const DF df;
     const DI di;
-    const VI x = address(hn::Floor(limited(hn::Mul(u, hn::Set(df, float(t.width))))), t.clampU, float(t.width));
-    const VI y = address(hn::Floor(limited(hn::Mul(v, hn::Set(df, float(t.height))))), t.clampV, float(t.height));
+    const VI x = address(hn::ConvertTo(di, hn::Floor(limited(hn::Mul(u, hn::Set(df, float(t.width)))))), t.clampU, t.width);
+    const VI y = address(hn::ConvertTo(di, hn::Floor(limited(hn::Mul(v, hn::Set(df, float(t.height)))))), t.clampV, t.height);
     const VI index = hn::Add(hn::Mul(y, hn::Set(di, t.pitch)), x);
     return hn::BitCast(DU(), hn::GatherIndex(di, reinterpret_cast<const int32_t*>(t.texels), index));
 }
@@ -95,6 +104,22 @@ HWY_INLINE bool footprintSample(const TextureSource& t, VI xa, VI xb, VI ra, VI 
     return true;
 }
 
+// The texels at `index` and index + 1 of each lane, as left and right, from one 64-bit
+// gather lane per pair: half the gathered elements of two 32-bit gathers. The caller
+// makes sure index + 1 is inside the texture.
+HWY_INLINE void gatherPairs(const uint32_t* texels, VI index, VU& left, VU& right) {
+    const DU du;
+    const hn::Half<DI> dh;
+    const hn::Repartition<int64_t, DI> di64;
+    const hn::Repartition<uint64_t, DU> du64;
+    const VI bytes = hn::ShiftLeft<2>(index);
+    const uint64_t* base = reinterpret_cast<const uint64_t*>(texels);
+    const VU low = hn::BitCast(du, hn::GatherOffset(du64, base, hn::PromoteTo(di64, hn::LowerHalf(dh, bytes))));
+    const VU high = hn::BitCast(du, hn::GatherOffset(du64, base, hn::PromoteTo(di64, hn::UpperHalf(dh, bytes))));
+    left = hn::ConcatEven(du, high, low);
+    right = hn::ConcatOdd(du, high, low);
+}
+
 // Bilinear: weights from the fraction of (coordinate * size - 0.5), in 1/256 steps.
 HWY_INLINE VU linearSample(const TextureSource& t, VF u, VF v) {
     const DF df;
@@ -105,14 +130,20 @@ HWY_INLINE VU linearSample(const TextureSource& t, VF u, VF v) {
     const VF x0 = hn::Floor(fx), y0 = hn::Floor(fy);
     const VU wx = hn::BitCast(du, hn::NearestInt(hn::Mul(hn::Sub(fx, x0), hn::Set(df, 256.0f))));
     const VU wy = hn::BitCast(du, hn::NearestInt(hn::Mul(hn::Sub(fy, y0), hn::Set(df, 256.0f))));
-    const VF one = hn::Set(df, 1.0f);
-    const VI xa = address(x0, t.clampU, float(t.width)), xb = address(hn::Add(x0, one), t.clampU, float(t.width));
-    const VI ra = address(y0, t.clampV, float(t.height)), rb = address(hn::Add(y0, one), t.clampV, float(t.height));
+    const VI one = hn::Set(di, 1);
+    const VI xi = hn::ConvertTo(di, x0), yi = hn::ConvertTo(di, y0);
+    const VI xa = address(xi, t.clampU, t.width), xb = address(hn::Add(xi, one), t.clampU, t.width);
+    const VI ra = address(yi, t.clampV, t.height), rb = address(hn::Add(yi, one), t.clampV, t.height);
     VU f00, f01, f10, f11;
     if (footprintSample(t, xa, xb, ra, rb, f00, f01, f10, f11))
         return lerpColours(lerpColours(f00, f01, wx), lerpColours(f10, f11, wx), wy);
     const VI pitch = hn::Set(di, t.pitch);
     const VI ya = hn::Mul(ra, pitch), yb = hn::Mul(rb, pitch);
+    if (hn::AllTrue(di, hn::Eq(xb, hn::Add(xa, one)))) {
+        gatherPairs(t.texels, hn::Add(ya, xa), f00, f01);
+        gatherPairs(t.texels, hn::Add(yb, xa), f10, f11);
+        return lerpColours(lerpColours(f00, f01, wx), lerpColours(f10, f11, wx), wy);
+    }
     const int32_t* base = reinterpret_cast<const int32_t*>(t.texels);
     const VU t00 = hn::BitCast(du, hn::GatherIndex(di, base, hn::Add(ya, xa)));
     const VU t01 = hn::BitCast(du, hn::GatherIndex(di, base, hn::Add(ya, xb)));

@@ -126,22 +126,31 @@ void forEachSpan(const TriangleRows& t, int y0, int y1, Span&& span) {
     }
 }
 
-// Calls pixel(x, y) for each pixel of the line inside rows [y0, y1) and columns [0, width).
-template <typename Pixel>
-void forEachLinePixel(const LineShape& l, int y0, int y1, int width, Pixel&& pixel) {
+// Calls run(y, x0, x1) for the pixels of the line inside rows [y0, y1) and columns
+// [0, width), adjacent pixels of one row joined into one run.
+template <typename Run>
+void forEachLineRun(const LineShape& l, int y0, int y1, int width, Run&& run) {
     const float dx = l.x1 - l.x0, dy = l.y1 - l.y0;
-    for (int i = l.first;; i += l.direction) {
-        int x, y;
-        if (l.xMajor) {
-            x = i;
-            y = int(std::floor(l.y0 + (float(i) - l.x0) * (dy / dx) + 0.5f));
-        } else {
-            y = i;
-            x = int(std::floor(l.x0 + (float(i) - l.y0) * (dx / dy) + 0.5f));
+    const int low = std::min(l.first, l.last), high = std::max(l.first, l.last);
+    if (!l.xMajor) { // one pixel a row
+        for (int y = std::max(low, y0); y <= std::min(high, y1 - 1); ++y) {
+            const int x = int(std::floor(l.x0 + (float(y) - l.y0) * (dx / dy) + 0.5f));
+            if (x >= 0 && x < width) run(y, x, x + 1);
         }
-        if (y >= y0 && y < y1 && x >= 0 && x < width) pixel(x, y);
-        if (i == l.last) break;
+        return;
     }
+    int runY = 0, runStart = 0, runEnd = 0; // the run being gathered, empty at first
+    for (int x = std::max(low, 0); x <= std::min(high, width - 1); ++x) {
+        const int y = int(std::floor(l.y0 + (float(x) - l.x0) * (dy / dx) + 0.5f));
+        if (y < y0 || y >= y1) continue;
+        if (runEnd == x && runY == y) {
+            ++runEnd;
+            continue;
+        }
+        if (runStart < runEnd) run(runY, runStart, runEnd);
+        runY = y, runStart = x, runEnd = x + 1;
+    }
+    if (runStart < runEnd) run(runY, runStart, runEnd);
 }
 
 } // namespace raster
