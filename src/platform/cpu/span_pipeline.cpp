@@ -209,7 +209,10 @@ void stageBlendStore(const SpanContext& c, ChunkScratch& k) {
 struct FlatCombiner {
     Pairs xMask, xConstant, yMask, yConstant;
     bool multiply;
-    FlatCombiner(const StageCombiner& s, uint32_t diffuse) : multiply(s.multiply) {
+    // Y of a layer whose diffuse colour is white (or white where Y takes it) is constant
+    // white: multiplying by it changes nothing and is left out.
+    FlatCombiner(const StageCombiner& s, uint32_t diffuse)
+        : multiply(s.multiply && !(s.y[0] == 0 && ((diffuse & (s.y[1] | s.y[2])) | s.y[3]) == ~0u)) {
         const DU du;
         auto pairs = [&](uint32_t v) { return split(hn::Set(du, v)); };
         xMask = pairs(s.x[0]);
