@@ -18,12 +18,15 @@ using raster::SetupVertex;
 namespace {
 
 // A batch is handed to idle workers once it covers this many pixels or primitives, so
-// they start soon after a wait, and handed in any case (waiting for the workers) at
-// kFullPixels or kFullPrimitives. Bigger batches keep a band's pixels in cache from one
-// draw to the next. A clear counts for a sixteenth of its pixels: it is cheap per pixel,
-// and the draws after it should find its rows still in cache.
+// they start soon after a wait, and handed in any case (waiting for the workers) when it
+// is full: kFullPrimitives, or the pixels of kFullScreens back buffers (at least
+// kFullPixels). Bigger batches keep a band's pixels in cache from one draw to the next,
+// such as several full-screen layers drawn one over another. A clear counts for a
+// sixteenth of its pixels: it is cheap per pixel, and the draws after it should find its
+// rows still in cache.
 constexpr uint64_t kIdleFlushPixels = 16 * 1024;
 constexpr size_t kIdleFlushPrimitives = 128;
+constexpr uint64_t kFullScreens = 8;
 constexpr uint64_t kFullPixels = 1024 * 1024;
 constexpr size_t kFullPrimitives = 8192;
 
@@ -94,7 +97,8 @@ void CpuDevice::Impl::maybeFlush() {
     const Batch& b = batch();
     const bool worth =
         b.pixelEstimate >= kIdleFlushPixels || b.primitives.size() >= kIdleFlushPrimitives;
-    const bool full = b.pixelEstimate >= kFullPixels || b.primitives.size() >= kFullPrimitives;
+    const uint64_t fullPixels = std::max(kFullPixels, kFullScreens * uint64_t(width) * uint64_t(height));
+    const bool full = b.pixelEstimate >= fullPixels || b.primitives.size() >= kFullPrimitives;
     if (full || (worth && (!drawing || workers->idle()))) flush();
 }
 

@@ -250,36 +250,53 @@ HWY_INLINE VU blendPairs(const Pairs& source, VU dest) {
     }
 }
 
-// The whole program of an upright textured layer (no depth, alpha test or fog, one stage
-// over a flat diffuse colour) in one pass over the row: sample, combine, blend, store.
+// Blends and stores the layer's colour at pixels [i, i + lanes) of the chunk.
+template <uint32_t Src, uint32_t Dest>
+HWY_INLINE void storeLayerPixels(const Pairs& colour, uint32_t* row, int i, const ChunkScratch& k) {
+    const DU du;
+    const int n = int(hn::Lanes(du));
+    VU out;
+    if constexpr (Src == Blend::One && Dest == Blend::Zero)
+        out = join(colour);
+    else
+        out = blendPairs<Src, Dest>(colour, loadRow(row, i, k.room));
+    if (k.count - i >= n)
+        hn::StoreU(out, du, row + i);
+    else
+        hn::BlendedStore(out, hn::FirstN(du, size_t(k.count - i)), du, row + i);
+}
+
+// The whole program of a textured layer (no depth, alpha test or fog, one stage over a
+// flat diffuse colour) in one pass over the row: sample, combine, blend, store. Upright
+// bilinear layers sample from the row's blended texel rows; turned or point-sampled ones
+// sample each pixel alone.
 template <uint32_t Src, uint32_t Dest>
 void stageLayer(const SpanContext& c, ChunkScratch& k) {
     const TextureSource& t = c.source->textures[0];
-    if (!t.texels || !rowConstant(c, t)) {
+    if (!t.texels) {
         stageFlatDiffuse(c, k);
         stageSample<false, 0>(c, k);
         stageCombine<0>(c, k);
         stageBlendStore<Src, Dest>(c, k);
         return;
     }
-    prepareBlendedRow(c, k, t);
     const DU du;
     const int n = int(hn::Lanes(du));
     const FlatCombiner combine(c.source->draw->combiners[0], c.source->planes->flatDiffuse);
     const PlaneWalk u(c.source->planes->p[kU], k);
     uint32_t* row = c.colourRow + k.x;
-    for (int i = 0; i < k.count; i += n) {
-        const Pairs colour = combine(sampleBlendedPairs(k, t, u, i));
-        VU out;
-        if constexpr (Src == Blend::One && Dest == Blend::Zero)
-            out = join(colour);
-        else
-            out = blendPairs<Src, Dest>(colour, loadRow(row, i, k.room));
-        if (k.count - i >= n)
-            hn::StoreU(out, du, row + i);
-        else
-            hn::BlendedStore(out, hn::FirstN(du, size_t(k.count - i)), du, row + i);
+    if (!rowConstant(c, t)) {
+        const PlaneWalk v(c.source->planes->p[kV], k);
+        const VU alphaOr = hn::Set(du, t.alphaOr);
+        for (int i = 0; i < k.count; i += n) {
+            const VU texel = t.linear ? linearSample(t, u.at(i), v.at(i)) : pointSample(t, u.at(i), v.at(i));
+            storeLayerPixels<Src, Dest>(combine(split(hn::Or(texel, alphaOr))), row, i, k);
+        }
+        return;
     }
+    prepareBlendedRow(c, k, t);
+    for (int i = 0; i < k.count; i += n)
+        storeLayerPixels<Src, Dest>(combine(sampleBlendedPairs(k, t, u, i)), row, i, k);
 }
 
 template <uint32_t Src>
