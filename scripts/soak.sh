@@ -76,6 +76,9 @@ hash_frames() {
 }
 
 if ((headless)); then
+  # A plain run ends with status 1 at the script's exit tick; --to at the built-in show's
+  # exit (7200) ends it there with 0, so that 1 means a failure.
+  ((${#extra[@]})) || extra=(--to 7200)
   samples="$work/rss.txt"
   : >"$samples"
   start=$(date +%s)
