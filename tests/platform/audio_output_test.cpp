@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -79,6 +80,69 @@ TEST(NullSink, TimeWithoutASourcePassesInSilence) {
     sink.pump();
     EXPECT_EQ(source->rendered, 100);
     EXPECT_EQ(source->positionFrames(), 100);
+}
+
+// A source that notes when it renders after being retired: once `setSource` has replaced
+// it, the output must not touch it again. Its position is a plain field, so a pull that
+// is not ordered with the hand-off is a data race a ThreadSanitizer build reports.
+class RetiringSource : public SoundSource {
+public:
+    size_t render(int16_t* out, size_t frames) override {
+        if (retired) ++lateRenders;
+        std::fill(out, out + frames * kAudioChannels, int16_t(1));
+        next += static_cast<int64_t>(frames);
+        return frames;
+    }
+    void seekFrame(int64_t frame) override { next = frame; }
+    int64_t positionFrames() const override { return next; }
+
+    int64_t next = 0;
+    std::atomic<bool> retired{false};
+    std::atomic<int> lateRenders{0};
+};
+
+// The output's thread pulls while the main thread hands sources over, as at a music
+// switch: detach, seek the next sound, attach it.
+TEST(SourceSlot, AHandedOverSourceIsNeverPulledAgain) {
+    SourceSlot slot;
+    std::atomic<bool> stop{false};
+    std::thread output([&] {
+        int16_t scratch[64 * kAudioChannels];
+        while (!stop) slot.pull(scratch, 64);
+    });
+    std::vector<std::shared_ptr<RetiringSource>> sources;
+    for (int i = 0; i < 200; ++i) {
+        auto source = std::make_shared<RetiringSource>();
+        slot.set(nullptr);
+        if (!sources.empty()) sources.back()->retired = true;
+        source->seekFrame(i * 2205);
+        slot.set(source);
+        sources.push_back(source);
+        std::this_thread::yield();
+    }
+    slot.set(nullptr);
+    sources.back()->retired = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    stop = true;
+    output.join();
+    for (const auto& source : sources) EXPECT_EQ(source->lateRenders, 0);
+}
+
+// The silent sink's thread starts with the output and stops with it, however soon; a
+// source handed to it is pulled by that thread and never after the output is gone.
+TEST(NullSinkOutput, StartsAndStopsAroundHandOvers) {
+    for (int i = 0; i < 50; ++i) {
+        auto source = std::make_shared<RetiringSource>();
+        std::unique_ptr<AudioOutput> output = openNullSinkOutput();
+        output->setSource(source);
+        if (i % 2) std::this_thread::sleep_for(std::chrono::milliseconds(12));
+        output->setSource(std::make_shared<RetiringSource>());
+        source->retired = true;
+        output.reset();
+        EXPECT_EQ(source->lateRenders, 0);
+        // Read once the sink's thread is gone: ordered after every write it made.
+        EXPECT_GE(source->positionFrames(), 0);
+    }
 }
 
 // Sets an environment variable for one scope.
