@@ -99,7 +99,8 @@ bool startMusic(Demo& demo, double now) {
     if (!music || demo.musicStartTick == -1 || demo.musicStartTick > now || music->playing)
         return true;
     if (!music->play(truncToInt32(std::trunc(now) - demo.musicStartTick))) {
-        std::fprintf(stderr, "music: cannot start playing at tick %d\n", truncToInt32(now));
+        std::fprintf(stderr, "demo: %s line %d: playmusic: cannot start playing at tick %d\n",
+                     demo.scriptName.c_str(), demo.musicStartLine, truncToInt32(now));
         demo.exitProcess(1);
         return false;
     }

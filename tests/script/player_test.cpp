@@ -410,6 +410,21 @@ TEST_F(MusicPlayerTest, MusicStartsAtTheDemoTimeAndSwitchesOnce) {
     EXPECT_TRUE(exits.empty());
 }
 
+// A music start that fails says where in the script, as a failed switch does.
+TEST_F(MusicPlayerTest, AMusicStartThatCannotPlayEndsTheProcess) {
+    demo.scriptName = "show.txt";
+    readScript("playscene s 0 1\nplaymusic 10\n");
+    addScene("s");
+    demo.music = std::make_unique<Music>(audio, AudioMode::Mute); // nothing loaded
+    frame(5);
+    EXPECT_TRUE(exits.empty());
+    testing::internal::CaptureStderr();
+    frame(12);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "demo: show.txt line 2: playmusic: cannot start playing at tick 12\n");
+    EXPECT_EQ(exits, std::vector<int>{1});
+}
+
 // On a machine whose sound device cannot be opened the show loads and plays on, through
 // the music switch, with one warning line.
 TEST_F(MusicPlayerTest, WithoutASoundDeviceTheShowPlaysOnAfterOneWarning) {
