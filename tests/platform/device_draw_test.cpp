@@ -4,7 +4,8 @@
 
 namespace {
 
-INSTANTIATE_TEST_SUITE_P(Devices, DeviceTest, ::testing::Values("gl", "cpu"), deviceParamName);
+INSTANTIATE_TEST_SUITE_P(Devices, DeviceTest, ::testing::Values("gl", "cpu", "cpu_avx2", "cpu_sse4"),
+                         deviceParamName);
 
 constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
 

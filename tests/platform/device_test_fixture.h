@@ -1,7 +1,9 @@
 // Each drawing device on a small back buffer, with helpers to draw and read pixels: the
 // tests are parameterised by the device ("gl": OpenGL on a headless window, "cpu": the CPU
-// rasteriser), so both pass one table of pixel tests. A context that cannot be created
-// fails the test: the machines that run these have Mesa.
+// rasteriser with the best SIMD code the processor runs; "cpu_avx2" and "cpu_sse4": the
+// same held to narrower instruction sets, as on older processors), so all pass one table
+// of pixel tests. A context that cannot be created fails the test: the machines that run
+// these have Mesa.
 #pragma once
 
 #include "platform/cpu/cpu_device.h"
@@ -10,6 +12,7 @@
 #include "platform/window.h"
 
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
 #include <cstdio>
 #include <cstring>
@@ -27,8 +30,15 @@ protected:
     static constexpr int kSize = 16;
 
     DeviceTest() : device(isGl() ? static_cast<GraphicsDevice&>(gl) : cpu) {}
-    void SetUp() override { open({kSize, kSize, 32, false}); }
-    void TearDown() override { release(); }
+    void SetUp() override {
+        if (GetParam() == "cpu_avx2") hwy::DisableTargets(HWY_AVX3 | HWY_AVX3_DL);
+        if (GetParam() == "cpu_sse4") hwy::DisableTargets(HWY_AVX3 | HWY_AVX3_DL | HWY_AVX2);
+        open({kSize, kSize, 32, false});
+    }
+    void TearDown() override {
+        release();
+        hwy::DisableTargets(0);
+    }
 
     bool isGl() const { return GetParam() == "gl"; }
 

@@ -86,23 +86,40 @@ HWY_INLINE VU alphaPairs(VU c) { return pairOf(hn::ShiftRight<24>(c)); }
 
 // ---- helpers on rows and planes
 
+// The words at p of the lanes of m, 0 in the others; reads no word outside m. Where the
+// instruction set has no masked load, Highway's MaskedLoad reads the whole vector (and
+// wants it aligned), so the lanes are read one by one instead.
+HWY_INLINE VU loadLanes(hn::Mask<DU> m, const uint32_t* p) {
+    const DU du;
+#if HWY_MEM_OPS_MIGHT_FAULT
+    alignas(64) uint32_t lanes[64 / sizeof(uint32_t)];
+    alignas(64) uint32_t wanted[64 / sizeof(uint32_t)];
+    hn::Store(hn::VecFromMask(du, m), du, wanted);
+    for (size_t i = 0; i < hn::Lanes(du); ++i) lanes[i] = wanted[i] ? p[i] : 0;
+    return hn::Load(du, lanes);
+#else
+    return hn::MaskedLoad(m, du, p);
+#endif
+}
+
 // Loads the pixels [i, i + lanes) of a row that has `room` pixels from its start; lanes
 // past the row's end read 0.
 HWY_INLINE VU loadRow(const uint32_t* row, int i, int room) {
     const DU du;
     const int n = int(hn::Lanes(du));
     if (room - i >= n) return hn::LoadU(du, row + i);
-    return hn::MaskedLoad(hn::FirstN(du, size_t(room - i)), du, row + i);
+    return loadLanes(hn::FirstN(du, size_t(room - i)), row + i);
 }
 
-// A plane's values at the chunk's pixels: start + dx * lane.
+// A plane's values at the chunk's pixels: dx * x + (c + dy * y), one rounding from the
+// row's value, so a pixel's value does not depend on where its chunk or span starts.
 struct PlaneWalk {
-    float start, dx;
-    PlaneWalk(const Plane& p, const ChunkScratch& k)
-        : start(p.c + p.dy * float(k.y) + p.dx * float(k.x)), dx(p.dx) {}
+    float row, dx;
+    int x;
+    PlaneWalk(const Plane& p, const ChunkScratch& k) : row(p.c + p.dy * float(k.y)), dx(p.dx), x(k.x) {}
     VF at(int i) const {
         const DF df;
-        return hn::MulAdd(hn::Set(df, dx), hn::Iota(df, float(i)), hn::Set(df, start));
+        return hn::MulAdd(hn::Set(df, dx), hn::Iota(df, float(x + i)), hn::Set(df, row));
     }
 };
 

@@ -54,6 +54,7 @@ void clearRows(const ClearCommand& c, int y0, int y1) {
 
 void drawBand(const Batch& batch, int band) {
     const int y0 = band * kBandRows, y1 = y0 + kBandRows;
+    ChunkScratch scratch;
     for (uint32_t index : batch.bins[size_t(band)]) {
         const QueuedPrimitive& p = batch.primitives[index];
         if (p.kind == QueuedPrimitive::Clear) {
@@ -64,15 +65,15 @@ void drawBand(const Batch& batch, int band) {
         switch (p.kind) {
         case QueuedPrimitive::Triangle:
             forEachSpan(p.rows, y0, y1,
-                        [&](int y, int x0, int x1) { drawSpan(source, y, x0, x1); });
+                        [&](int y, int x0, int x1) { drawSpan(scratch, source, y, x0, x1); });
             break;
         case QueuedPrimitive::Line:
             forEachLineRun(p.line, y0, std::min(y1, source.draw->target.height),
                            source.draw->target.width,
-                           [&](int y, int x0, int x1) { drawSpan(source, y, x0, x1); });
+                           [&](int y, int x0, int x1) { drawSpan(scratch, source, y, x0, x1); });
             break;
         default:
-            if (p.y >= y0 && p.y < y1) drawSpan(source, p.y, p.x, p.x + 1);
+            if (p.y >= y0 && p.y < y1) drawSpan(scratch, source, p.y, p.x, p.x + 1);
             break;
         }
     }

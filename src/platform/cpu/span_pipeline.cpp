@@ -266,6 +266,21 @@ HWY_INLINE void storeLayerPixels(const Pairs& colour, uint32_t* row, int i, cons
         hn::BlendedStore(out, hn::FirstN(du, size_t(k.count - i)), du, row + i);
 }
 
+// Blends and stores the layer's colour at a vector of pixels: all of them, or those of m.
+template <uint32_t Src, uint32_t Dest>
+HWY_INLINE void storeLayerVector(const Pairs& colour, uint32_t* at, bool whole, hn::Mask<DU> m) {
+    const DU du;
+    VU out;
+    if constexpr (Src == Blend::One && Dest == Blend::Zero)
+        out = join(colour);
+    else
+        out = blendPairs<Src, Dest>(colour, whole ? hn::LoadU(du, at) : loadLanes(m, at));
+    if (whole)
+        hn::StoreU(out, du, at);
+    else
+        hn::BlendedStore(out, m, du, at);
+}
+
 // The whole program of a textured layer (no depth, alpha test or fog, one stage over a
 // flat diffuse colour) in one pass over the row: sample, combine, blend, store. Upright
 // bilinear layers sample from the row's blended texel rows; turned or point-sampled ones
@@ -295,6 +310,22 @@ void stageLayer(const SpanContext& c, ChunkScratch& k) {
         return;
     }
     prepareBlendedRow(c, k, t);
+    if (columnsReady(c, k, t)) {
+        // Whole vectors of the table; the first and last may reach past the chunk.
+        const int end = k.x + k.count;
+        for (int x = k.x / n * n; x < end; x += n) {
+            const Pairs colour = combine(sampleColumnPairs(k, t, x));
+            uint32_t* at = c.colourRow + x;
+            if (x >= k.x && x + n <= end) {
+                storeLayerVector<Src, Dest>(colour, at, true, hn::FirstN(du, size_t(n)));
+            } else {
+                const auto m = hn::AndNot(hn::FirstN(du, size_t(std::max(k.x - x, 0))),
+                                          hn::FirstN(du, size_t(end - x)));
+                storeLayerVector<Src, Dest>(colour, at, false, m);
+            }
+        }
+        return;
+    }
     for (int i = 0; i < k.count; i += n)
         storeLayerPixels<Src, Dest>(combine(sampleBlendedPairs(k, t, u, i)), row, i, k);
 }
@@ -433,12 +464,11 @@ void buildSpanProgram(DrawCommand& draw) { HWY_DYNAMIC_DISPATCH(BuildProgram)(dr
 
 const char* simdSetName() { return HWY_DYNAMIC_DISPATCH(TargetName)(); }
 
-void drawSpan(const SpanSource& source, int y, int x0, int x1) {
+void drawSpan(ChunkScratch& k, const SpanSource& source, int y, int x0, int x1) {
     const DrawCommand& d = *source.draw;
     SpanContext context{&source, d.target.pixels + size_t(y) * size_t(d.target.pitch),
                         d.depth.values ? d.depth.values + size_t(y) * size_t(d.depth.pitch)
                                        : nullptr};
-    ChunkScratch k;
     k.y = y;
     for (int x = x0; x < x1; x += kChunk) {
         k.x = x;

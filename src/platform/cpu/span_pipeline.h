@@ -10,7 +10,25 @@ namespace raster {
 constexpr int kMaxTextureRow = 4096; // texels; wider textures sample without the cache
 constexpr int kRowPadding = 64;      // cached entries past the row's end, at least two vectors
 
-// Scratch arrays of one chunk; lanes past `count` hold junk and are never stored.
+constexpr int kMaxColumns = 4096;    // target columns the column table covers
+
+// Where each column of the target samples the blended texel row for an upright quad whose
+// u does not change down the quad: the same for every row, so worked out once. Vectors
+// of pixels start at whole multiples of the vector size. Per vector: `first`, the cached
+// entry its lanes shuffle from, or -1 where they gather; per column: the lane (or the
+// entry, when gathering) << 16 | the weight of the right neighbour (0..256).
+struct ColumnTable {
+    float c = 0, dx = 0; // the u plane
+    int width = 0;       // the texture's
+    bool clamp = false;
+    int lo = 0, hi = 0; // vectors with entries
+    int32_t first[kMaxColumns / 4];
+    uint32_t lanes[kMaxColumns];
+};
+
+// Scratch arrays of one chunk; lanes past `count` hold junk and are never stored. One
+// scratch serves every span of a band of one batch, so its cached rows are of textures
+// that do not change while it lives.
 struct alignas(64) ChunkScratch {
     uint32_t colour[kChunk]; // the colour leaving the stages, then fogged
     uint32_t diffuse[kChunk];
@@ -22,7 +40,9 @@ struct alignas(64) ChunkScratch {
     // padding at each end (see the sampling stage); kept while the key stays the same.
     uint32_t blendedRow[kMaxTextureRow + 2 + kRowPadding];
     const uint32_t* blendedKey = nullptr; // the upper row's texels
-    int blendedKeyLower = -1, blendedKeyWeight = -1;
+    int blendedKeyLower = -1, blendedKeyWeight = -1, blendedKeyWidth = 0;
+    bool blendedKeyClamp = false;
+    ColumnTable columns;
     int x = 0, y = 0, count = 0;
     int room = 0;        // pixels from x to the end of the target's row, >= count
     bool masked = false; // some stage has written `mask`
@@ -41,8 +61,8 @@ void buildSpanProgram(DrawCommand& draw);
 // The SIMD instruction set the stages run with, e.g. "AVX3".
 const char* simdSetName();
 
-// Draws the pixels [x0, x1) of row y (both inside the target).
-void drawSpan(const SpanSource& source, int y, int x0, int x1);
+// Draws the pixels [x0, x1) of row y (both inside the target) with the band's scratch.
+void drawSpan(ChunkScratch& scratch, const SpanSource& source, int y, int x0, int x1);
 
 // Sets `count` words from `to` on to `value`.
 void fillWords(uint32_t* to, int count, uint32_t value);

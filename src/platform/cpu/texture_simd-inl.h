@@ -178,7 +178,9 @@ inline void prepareBlendedRow(const SpanContext& c, ChunkScratch& k, const Textu
     const int weight = int((fy - top) * 256.0f + 0.5f);
     const uint32_t* upper = t.texels + size_t(addressOne(int(top), t.clampV, t.height)) * size_t(t.pitch);
     const int lower = addressOne(int(top) + 1, t.clampV, t.height);
-    if (k.blendedKey == upper && k.blendedKeyLower == lower && k.blendedKeyWeight == weight) return;
+    if (k.blendedKey == upper && k.blendedKeyLower == lower && k.blendedKeyWeight == weight &&
+        k.blendedKeyWidth == t.width && k.blendedKeyClamp == t.clampU)
+        return;
     const int w = t.width;
     uint32_t* cache = k.blendedRow;
     const uint32_t* below = t.texels + size_t(lower) * size_t(t.pitch);
@@ -197,6 +199,8 @@ inline void prepareBlendedRow(const SpanContext& c, ChunkScratch& k, const Textu
     k.blendedKey = upper;
     k.blendedKeyLower = lower;
     k.blendedKeyWeight = weight;
+    k.blendedKeyWidth = t.width;
+    k.blendedKeyClamp = t.clampU;
 }
 
 // The bilinear texels of the pixels [i, i + lanes) from the prepared k.blendedRow.
@@ -245,35 +249,51 @@ inline void sampleLinearRow(const SpanContext& c, ChunkScratch& k, const Texture
     for (int i = 0; i < k.count; i += int(hn::Lanes(du))) hn::Store(sampleBlendedRow(k, t, u, i), du, k.texel + i);
 }
 
-// The bilinear texels of the pixels [i, i + lanes) from the prepared k.blendedRow, split.
-HWY_INLINE Pairs sampleBlendedPairs(const ChunkScratch& k, const TextureSource& t, const PlaneWalk& u, int i) {
+// Where the pixels [i, i + lanes) sample the blended row: the entry of each left
+// neighbour, as a lane of the block that starts at entry `first` (where the lanes span
+// less than a vector), else as an entry to gather from (and `first` is -1); and the
+// weight of each right neighbour.
+HWY_INLINE void blendedColumns(const TextureSource& t, VF u, int& first, VU& lanes, VU& wx) {
     const DF df;
     const DI di;
     const DU du;
     const int n = int(hn::Lanes(du));
     const int w = t.width;
     const VI one = hn::Set(di, 1);
-    const VF fx = limited(hn::Sub(hn::Mul(u.at(i), hn::Set(df, float(w))), hn::Set(df, 0.5f)));
+    const VF fx = limited(hn::Sub(hn::Mul(u, hn::Set(df, float(w))), hn::Set(df, 0.5f)));
     const VF x0 = hn::Floor(fx);
-    const VU wx = hn::BitCast(du, hn::NearestInt(hn::Mul(hn::Sub(fx, x0), hn::Set(df, 256.0f))));
+    wx = hn::BitCast(du, hn::NearestInt(hn::Mul(hn::Sub(fx, x0), hn::Set(df, 256.0f))));
     VI p;
     if (t.clampU)
         p = hn::Add(hn::ConvertTo(di, hn::Min(hn::Max(x0, hn::Set(df, -1.0f)), hn::Set(df, float(w - 1)))), one);
     else
         p = hn::Add(hn::ConvertTo(di, x0), one);
     const int a = hn::GetLane(p), b = hn::GetLane(hn::Reverse(di, p));
-    const int first = std::min(a, b), spread = std::max(a, b) - first;
-    VU left, right;
+    const int low = std::min(a, b), spread = std::max(a, b) - low;
     if (spread < n) {
-        const int start = t.clampU ? first : addressOne(first - 1, false, w) + 1;
-        const auto lanes = hn::IndicesFromVec(du, hn::BitCast(du, hn::Sub(p, hn::Set(di, first))));
-        left = hn::TableLookupLanes(hn::LoadU(du, k.blendedRow + start), lanes);
-        right = hn::TableLookupLanes(hn::LoadU(du, k.blendedRow + start + 1), lanes);
+        first = t.clampU ? low : addressOne(low - 1, false, w) + 1;
+        lanes = hn::BitCast(du, hn::Sub(p, hn::Set(di, low)));
     } else {
-        const int32_t* row = reinterpret_cast<const int32_t*>(k.blendedRow);
         if (!t.clampU) p = hn::Add(address(x0, false, float(w)), one);
+        first = -1;
+        lanes = hn::BitCast(du, p);
+    }
+}
+
+// The bilinear texels at the given places of the prepared k.blendedRow, split.
+HWY_INLINE Pairs blendedPairsAt(const ChunkScratch& k, const TextureSource& t, int first, VU lanes, VU wx) {
+    const DU du;
+    VU left, right;
+    if (first >= 0) {
+        const auto shuffle = hn::IndicesFromVec(du, lanes);
+        left = hn::TableLookupLanes(hn::LoadU(du, k.blendedRow + first), shuffle);
+        right = hn::TableLookupLanes(hn::LoadU(du, k.blendedRow + first + 1), shuffle);
+    } else {
+        const DI di;
+        const int32_t* row = reinterpret_cast<const int32_t*>(k.blendedRow);
+        const VI p = hn::BitCast(di, lanes);
         left = hn::BitCast(du, hn::GatherIndex(di, row, p));
-        right = hn::BitCast(du, hn::GatherIndex(di, row, hn::Add(p, one)));
+        right = hn::BitCast(du, hn::GatherIndex(di, row, hn::Add(p, hn::Set(di, 1))));
     }
     const VU wp = pairOf(wx);
     const VU iw = hn::Sub(hn::Set(du, 0x01000100u), wp);
@@ -281,6 +301,68 @@ HWY_INLINE Pairs sampleBlendedPairs(const ChunkScratch& k, const TextureSource& 
     return {shift8(add16(mul16(l.lo, iw), mul16(r.lo, wp))), shift8(add16(mul16(l.hi, iw), mul16(r.hi, wp)))};
 }
 
+// The bilinear texels of the pixels [i, i + lanes) from the prepared k.blendedRow, split.
+HWY_INLINE Pairs sampleBlendedPairs(const ChunkScratch& k, const TextureSource& t, const PlaneWalk& u, int i) {
+    int first;
+    VU lanes, wx;
+    blendedColumns(t, u.at(i), first, lanes, wx);
+    return blendedPairsAt(k, t, first, lanes, wx);
+}
+
+// The column table's entries of vectors [from, to): u at column x as a PlaneWalk finds it
+// on any row, the plane having no dy.
+inline void fillColumns(ColumnTable& table, const TextureSource& t, int from, int to) {
+    const DF df;
+    const DU du;
+    const int n = int(hn::Lanes(du));
+    for (int j = from; j < to; ++j) {
+        const VF u = hn::MulAdd(hn::Set(df, table.dx), hn::Iota(df, float(j * n)), hn::Set(df, table.c));
+        int first;
+        VU lanes, wx;
+        blendedColumns(t, u, first, lanes, wx);
+        table.first[j] = first;
+        hn::StoreU(hn::Or(hn::ShiftLeft<16>(lanes), wx), du, table.lanes + j * n);
+    }
+}
+
+// True when k.columns holds (or now holds) the entries of the chunk's pixels: u does not
+// change down the quad and the target is narrow enough.
+inline bool columnsReady(const SpanContext& c, ChunkScratch& k, const TextureSource& t) {
+    const int n = int(hn::Lanes(DU()));
+    const Plane& pu = c.source->planes->p[kU];
+    const int from = k.x / n, to = (k.x + k.count + n - 1) / n;
+    if (pu.dy != 0 || to * n > kMaxColumns) return false;
+    ColumnTable& table = k.columns;
+    if (table.c != pu.c || table.dx != pu.dx || table.width != t.width || table.clamp != t.clampU ||
+        table.lo == table.hi) {
+        table.c = pu.c;
+        table.dx = pu.dx;
+        table.width = t.width;
+        table.clamp = t.clampU;
+        fillColumns(table, t, from, to);
+        table.lo = from;
+        table.hi = to;
+        return true;
+    }
+    if (from < table.lo) {
+        fillColumns(table, t, from, table.lo);
+        table.lo = from;
+    }
+    if (to > table.hi) {
+        fillColumns(table, t, table.hi, to);
+        table.hi = to;
+    }
+    return true;
+}
+
+// The bilinear texels of the vector of pixels from column x (a multiple of the vector
+// size) from the column table, split.
+HWY_INLINE Pairs sampleColumnPairs(const ChunkScratch& k, const TextureSource& t, int x) {
+    const DU du;
+    const VU packed = hn::LoadU(du, k.columns.lanes + x);
+    return blendedPairsAt(k, t, k.columns.first[x / int(hn::Lanes(du))], hn::ShiftRight<16>(packed),
+                          hn::And(packed, hn::Set(du, 0xFFFFu)));
+}
 
 } // namespace HWY_NAMESPACE
 } // namespace raster
