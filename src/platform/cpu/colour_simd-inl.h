@@ -129,11 +129,19 @@ HWY_INLINE VF attribute(const PlaneWalk& walk, const ChunkScratch& k, int i) {
     else return walk.at(i);
 }
 
+// The nearest integer (ties to even, as NearestInt) of values within +-2^22, in two
+// steps: adding 1.5 * 2^23 leaves the integer in the sum's low mantissa bits.
+HWY_INLINE VI roundSmall(VF v) {
+    const DF df;
+    const DI di;
+    return hn::Sub(hn::BitCast(di, hn::Add(v, hn::Set(df, 12582912.0f))), hn::Set(di, 0x4B400000));
+}
+
 // 0..255 float to integer lanes, clamped and rounded.
 HWY_INLINE VU toByte(VF v) {
     const DF df;
     v = hn::Min(hn::Max(v, hn::Zero(df)), hn::Set(df, 255.0f));
-    return hn::BitCast(DU(), hn::NearestInt(v));
+    return hn::BitCast(DU(), roundSmall(v));
 }
 
 // A colour vector split once into 16-bit lanes (red/blue in lo, alpha/green in hi) for a

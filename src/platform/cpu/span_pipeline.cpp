@@ -44,11 +44,13 @@ void stageDepthTest(const SpanContext& c, ChunkScratch& k) {
     const DI di;
     const DU du;
     const float depthMax = c.source->draw->depth.depthMax;
+    const bool small = depthMax <= 4194304.0f; // 16-bit depth
     const uint32_t* row = c.depthRow + k.x;
     VU any = hn::Zero(du);
     for (int i = 0; i < k.count; i += int(hn::Lanes(du))) {
         const VF zf = hn::Min(hn::Max(z.at(i), hn::Zero(df)), hn::Set(df, 1.0f));
-        const VI q = hn::NearestInt(hn::Mul(zf, hn::Set(df, depthMax)));
+        const VF scaled = hn::Mul(zf, hn::Set(df, depthMax));
+        const VI q = small ? roundSmall(scaled) : hn::NearestInt(scaled);
         const VI stored = hn::BitCast(di, loadRow(row, i, k.room));
         const VU pass = hn::BitCast(du, hn::VecFromMask(di, hn::Not(hn::Gt(q, stored))));
         hn::Store(hn::BitCast(du, q), du, k.depth + i);

@@ -56,8 +56,8 @@ HWY_INLINE VF limited(VF v) {
 HWY_INLINE VU pointSample(const TextureSource& t, VF u, VF v) {
     const DF df;
     const DI di;
-    const VI x = address(hn::ConvertTo(di, hn::Floor(limited(hn::Mul(u, hn::Set(df, float(t.width)))))), t.clampU, t.width);
-    const VI y = address(hn::ConvertTo(di, hn::Floor(limited(hn::Mul(v, hn::Set(df, float(t.height)))))), t.clampV, t.height);
+    const VI x = address(roundSmall(hn::Floor(limited(hn::Mul(u, hn::Set(df, float(t.width)))))), t.clampU, t.width);
+    const VI y = address(roundSmall(hn::Floor(limited(hn::Mul(v, hn::Set(df, float(t.height)))))), t.clampV, t.height);
     const VI index = hn::Add(hn::Mul(y, hn::Set(di, t.pitch)), x);
     return hn::BitCast(DU(), hn::GatherIndex(di, reinterpret_cast<const int32_t*>(t.texels), index));
 }
@@ -128,10 +128,10 @@ HWY_INLINE VU linearSample(const TextureSource& t, VF u, VF v) {
     const VF fx = limited(hn::Sub(hn::Mul(u, hn::Set(df, float(t.width))), hn::Set(df, 0.5f)));
     const VF fy = limited(hn::Sub(hn::Mul(v, hn::Set(df, float(t.height))), hn::Set(df, 0.5f)));
     const VF x0 = hn::Floor(fx), y0 = hn::Floor(fy);
-    const VU wx = hn::BitCast(du, hn::NearestInt(hn::Mul(hn::Sub(fx, x0), hn::Set(df, 256.0f))));
-    const VU wy = hn::BitCast(du, hn::NearestInt(hn::Mul(hn::Sub(fy, y0), hn::Set(df, 256.0f))));
+    const VU wx = hn::BitCast(du, roundSmall(hn::Mul(hn::Sub(fx, x0), hn::Set(df, 256.0f))));
+    const VU wy = hn::BitCast(du, roundSmall(hn::Mul(hn::Sub(fy, y0), hn::Set(df, 256.0f))));
     const VI one = hn::Set(di, 1);
-    const VI xi = hn::ConvertTo(di, x0), yi = hn::ConvertTo(di, y0);
+    const VI xi = roundSmall(x0), yi = roundSmall(y0);
     const VI xa = address(xi, t.clampU, t.width), xb = address(hn::Add(xi, one), t.clampU, t.width);
     const VI ra = address(yi, t.clampV, t.height), rb = address(hn::Add(yi, one), t.clampV, t.height);
     VU f00, f01, f10, f11;
@@ -213,12 +213,12 @@ HWY_INLINE VU sampleBlendedRow(const ChunkScratch& k, const TextureSource& t, co
     const VI one = hn::Set(di, 1);
     const VF fx = limited(hn::Sub(hn::Mul(u.at(i), hn::Set(df, float(w))), hn::Set(df, 0.5f)));
     const VF x0 = hn::Floor(fx);
-    const VU wx = hn::BitCast(du, hn::NearestInt(hn::Mul(hn::Sub(fx, x0), hn::Set(df, 256.0f))));
+    const VU wx = hn::BitCast(du, roundSmall(hn::Mul(hn::Sub(fx, x0), hn::Set(df, 256.0f))));
     VI p; // entry of the left neighbour, unwrapped
     if (t.clampU)
-        p = hn::Add(hn::ConvertTo(di, hn::Min(hn::Max(x0, hn::Set(df, -1.0f)), hn::Set(df, float(w - 1)))), one);
+        p = hn::Add(roundSmall(hn::Min(hn::Max(x0, hn::Set(df, -1.0f)), hn::Set(df, float(w - 1)))), one);
     else
-        p = hn::Add(hn::ConvertTo(di, x0), one);
+        p = hn::Add(roundSmall(x0), one);
     // p runs monotonically over the lanes: its ends are the first and the last lane.
     const int a = hn::GetLane(p), b = hn::GetLane(hn::Reverse(di, p));
     const int first = std::min(a, b), spread = std::max(a, b) - first;
@@ -262,12 +262,12 @@ HWY_INLINE void blendedColumns(const TextureSource& t, VF u, int& first, VU& lan
     const VI one = hn::Set(di, 1);
     const VF fx = limited(hn::Sub(hn::Mul(u, hn::Set(df, float(w))), hn::Set(df, 0.5f)));
     const VF x0 = hn::Floor(fx);
-    wx = hn::BitCast(du, hn::NearestInt(hn::Mul(hn::Sub(fx, x0), hn::Set(df, 256.0f))));
+    wx = hn::BitCast(du, roundSmall(hn::Mul(hn::Sub(fx, x0), hn::Set(df, 256.0f))));
     VI p;
     if (t.clampU)
-        p = hn::Add(hn::ConvertTo(di, hn::Min(hn::Max(x0, hn::Set(df, -1.0f)), hn::Set(df, float(w - 1)))), one);
+        p = hn::Add(roundSmall(hn::Min(hn::Max(x0, hn::Set(df, -1.0f)), hn::Set(df, float(w - 1)))), one);
     else
-        p = hn::Add(hn::ConvertTo(di, x0), one);
+        p = hn::Add(roundSmall(x0), one);
     const int a = hn::GetLane(p), b = hn::GetLane(hn::Reverse(di, p));
     const int low = std::min(a, b), spread = std::max(a, b) - low;
     if (spread < n) {
