@@ -252,22 +252,6 @@ HWY_INLINE VU blendPairs(const Pairs& source, VU dest) {
     }
 }
 
-// Blends and stores the layer's colour at pixels [i, i + lanes) of the chunk.
-template <uint32_t Src, uint32_t Dest>
-HWY_INLINE void storeLayerPixels(const Pairs& colour, uint32_t* row, int i, const ChunkScratch& k) {
-    const DU du;
-    const int n = int(hn::Lanes(du));
-    VU out;
-    if constexpr (Src == Blend::One && Dest == Blend::Zero)
-        out = join(colour);
-    else
-        out = blendPairs<Src, Dest>(colour, loadRow(row, i, k.room));
-    if (k.count - i >= n)
-        hn::StoreU(out, du, row + i);
-    else
-        hn::BlendedStore(out, hn::FirstN(du, size_t(k.count - i)), du, row + i);
-}
-
 // Blends and stores the layer's colour at a vector of pixels: all of them, or those of m.
 template <uint32_t Src, uint32_t Dest>
 HWY_INLINE void storeLayerVector(const Pairs& colour, uint32_t* at, bool whole, hn::Mask<DU> m) {
@@ -281,6 +265,14 @@ HWY_INLINE void storeLayerVector(const Pairs& colour, uint32_t* at, bool whole, 
         hn::StoreU(out, du, at);
     else
         hn::BlendedStore(out, m, du, at);
+}
+
+// Blends and stores the layer's colour at pixels [i, i + lanes) of the chunk.
+template <uint32_t Src, uint32_t Dest>
+HWY_INLINE void storeLayerPixels(const Pairs& colour, uint32_t* row, int i, const ChunkScratch& k) {
+    const DU du;
+    const int n = int(hn::Lanes(du));
+    storeLayerVector<Src, Dest>(colour, row + i, k.count - i >= n, hn::FirstN(du, size_t(k.count - i)));
 }
 
 // The whole program of a textured layer (no depth, alpha test or fog, one stage over a

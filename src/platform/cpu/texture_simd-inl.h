@@ -203,50 +203,8 @@ inline void prepareBlendedRow(const SpanContext& c, ChunkScratch& k, const Textu
     k.blendedKeyClamp = t.clampU;
 }
 
-// The bilinear texels of the pixels [i, i + lanes) from the prepared k.blendedRow.
-HWY_INLINE VU sampleBlendedRow(const ChunkScratch& k, const TextureSource& t, const PlaneWalk& u, int i) {
-    const DF df;
-    const DI di;
-    const DU du;
-    const int n = int(hn::Lanes(du));
-    const int w = t.width;
-    const VI one = hn::Set(di, 1);
-    const VF fx = limited(hn::Sub(hn::Mul(u.at(i), hn::Set(df, float(w))), hn::Set(df, 0.5f)));
-    const VF x0 = hn::Floor(fx);
-    const VU wx = hn::BitCast(du, roundSmall(hn::Mul(hn::Sub(fx, x0), hn::Set(df, 256.0f))));
-    VI p; // entry of the left neighbour, unwrapped
-    if (t.clampU)
-        p = hn::Add(roundSmall(hn::Min(hn::Max(x0, hn::Set(df, -1.0f)), hn::Set(df, float(w - 1)))), one);
-    else
-        p = hn::Add(roundSmall(x0), one);
-    // p runs monotonically over the lanes: its ends are the first and the last lane.
-    const int a = hn::GetLane(p), b = hn::GetLane(hn::Reverse(di, p));
-    const int first = std::min(a, b), spread = std::max(a, b) - first;
-    VU left, right;
-    if (spread < n) {
-        // Entries first .. first + spread, wrapped as a block into the cached row.
-        const int start = t.clampU ? first : addressOne(first - 1, false, w) + 1;
-        const auto lanes = hn::IndicesFromVec(du, hn::BitCast(du, hn::Sub(p, hn::Set(di, first))));
-        left = hn::TableLookupLanes(hn::LoadU(du, k.blendedRow + start), lanes);
-        right = hn::TableLookupLanes(hn::LoadU(du, k.blendedRow + start + 1), lanes);
-    } else {
-        const int32_t* row = reinterpret_cast<const int32_t*>(k.blendedRow);
-        if (!t.clampU) p = hn::Add(address(x0, false, float(w)), one);
-        left = hn::BitCast(du, hn::GatherIndex(di, row, p));
-        right = hn::BitCast(du, hn::GatherIndex(di, row, hn::Add(p, one)));
-    }
-    return hn::Or(lerpColours(left, right, wx), hn::Set(du, t.alphaOr));
-}
-
 inline bool rowConstant(const SpanContext& c, const TextureSource& t) {
     return t.linear && c.source->planes->p[kV].dx == 0 && t.width <= kMaxTextureRow;
-}
-
-inline void sampleLinearRow(const SpanContext& c, ChunkScratch& k, const TextureSource& t) {
-    const DU du;
-    prepareBlendedRow(c, k, t);
-    const PlaneWalk u(c.source->planes->p[kU], k);
-    for (int i = 0; i < k.count; i += int(hn::Lanes(du))) hn::Store(sampleBlendedRow(k, t, u, i), du, k.texel + i);
 }
 
 // Where the pixels [i, i + lanes) sample the blended row: the entry of each left
@@ -309,6 +267,15 @@ HWY_INLINE Pairs sampleBlendedPairs(const ChunkScratch& k, const TextureSource& 
     return blendedPairsAt(k, t, first, lanes, wx);
 }
 
+// Bilinear texels of the chunk into k.texel, from the blended row (v constant along it).
+inline void sampleLinearRow(const SpanContext& c, ChunkScratch& k, const TextureSource& t) {
+    const DU du;
+    prepareBlendedRow(c, k, t);
+    const PlaneWalk u(c.source->planes->p[kU], k);
+    for (int i = 0; i < k.count; i += int(hn::Lanes(du)))
+        hn::Store(join(sampleBlendedPairs(k, t, u, i)), du, k.texel + i);
+}
+
 // The column table's entries of vectors [from, to): u at column x as a PlaneWalk finds it
 // on any row, the plane having no dy.
 inline void fillColumns(ColumnTable& table, const TextureSource& t, int from, int to) {
@@ -339,10 +306,7 @@ inline bool columnsReady(const SpanContext& c, ChunkScratch& k, const TextureSou
         table.dx = pu.dx;
         table.width = t.width;
         table.clamp = t.clampU;
-        fillColumns(table, t, from, to);
-        table.lo = from;
-        table.hi = to;
-        return true;
+        table.lo = table.hi = from;
     }
     if (from < table.lo) {
         fillColumns(table, t, from, table.lo);
