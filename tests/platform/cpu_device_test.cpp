@@ -1,11 +1,13 @@
 // What the shared pixel tests do not reach on the CPU device: targets cut into many bands of
 // rows, drawn by several workers, with draws queued in batches.
 #include "platform/cpu/cpu_device.h"
+#include "platform/cpu/triangle_setup.h"
 #include "platform/vertex.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -367,4 +369,44 @@ TEST_F(CpuDeviceTest, AReleasedTextureServesTheDrawsQueuedBeforeItThenIsGone) {
     draw(quad(50, 90));
     EXPECT_EQ(pixel(10, 10), 0xFF0000u);
     EXPECT_EQ(pixel(60, 10), 0xFFFFFFu);
+}
+
+// Each band walks only its own stretch of a long line; together the bands leave every
+// pixel of the line once, as one walk over all rows does.
+TEST(CpuLineRuns, BandsTogetherLeaveEachPixelOfALineOnce) {
+    constexpr int kWidth = 300, kHeight = 200, kBand = 16;
+    const struct {
+        float x0, y0, x1, y1;
+    } lines[] = {
+        {2.3f, 1.7f, 297.6f, 190.2f},    // rising across every band
+        {290.1f, 3.4f, 5.9f, 170.8f},    // drawn right to left
+        {10.2f, 180.6f, 280.4f, 20.1f},  // falling
+        {0.5f, 47.5f, 299.5f, 48.4f},    // nearly flat, on a band's edge
+        {-80.7f, -30.2f, 380.3f, 230.9f}, // beyond the target on all sides
+        {20.0f, 20.0f, 180.0f, 180.0f},  // diagonal
+        {40.2f, 100.0f, 260.8f, 100.0f}, // flat
+    };
+    for (const auto& l : lines) {
+        raster::SetupVertex a{l.x0, l.y0, 0, 1, 0, 255, 0, 0}, b{l.x1, l.y1, 0, 1, 0, 255, 0, 0};
+        raster::LineShape shape;
+        raster::PrimitivePlanes planes;
+        ASSERT_TRUE(raster::setupLine(a, b, raster::PlaneOptions{}, shape, planes));
+        std::map<std::pair<int, int>, int> whole, banded;
+        raster::forEachLineRun(shape, 0, kHeight, kWidth, [&](int y, int x0, int x1) {
+            for (int x = x0; x < x1; ++x) ++whole[{x, y}];
+        });
+        for (int y0 = 0; y0 < kHeight; y0 += kBand)
+            raster::forEachLineRun(shape, y0, y0 + kBand, kWidth, [&](int y, int x0, int x1) {
+                EXPECT_TRUE(y >= y0 && y < y0 + kBand);
+                for (int x = x0; x < x1; ++x) ++banded[{x, y}];
+            });
+        EXPECT_EQ(banded, whole) << l.x0 << "," << l.y0;
+        for (const auto& [at, count] : whole) EXPECT_EQ(count, 1);
+        // The columns of the line inside the target, each with one pixel.
+        const int first = std::max(std::min(shape.first, shape.last), 0);
+        const int last = std::min(std::max(shape.first, shape.last), kWidth - 1);
+        if (l.y0 >= 0 && l.y1 < kHeight) {
+            EXPECT_EQ(int(whole.size()), last - first + 1);
+        }
+    }
 }

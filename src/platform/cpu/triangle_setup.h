@@ -86,44 +86,55 @@ void forEachSpan(const TriangleRows& t, int y0, int y1, Span&& span) {
         int64_t q, r, qStep, rStep, divisor;
         int side;
     } w[3];
-    constexpr int kStepsBeforeDividing = 32;
     for (int i = 0; i < 3; ++i) {
         const EdgeWalk& e = t.edges[i];
         w[i] = {e.qTop, e.rTop, e.qStep, e.rStep, e.divisor, e.side};
-        if (y0 - t.top > kStepsBeforeDividing) {
+        if (y0 > t.top) { // one division rather than a walk down to the band
             const int64_t n = e.n0 + e.step * y0;
             w[i].q = floorDivide(n, e.divisor);
             w[i].r = n - w[i].q * e.divisor;
-        } else {
-            for (int y = t.top; y < y0; ++y) {
-                w[i].q += w[i].qStep;
-                w[i].r += w[i].rStep;
-                if (w[i].r >= w[i].divisor) {
-                    w[i].r -= w[i].divisor;
-                    ++w[i].q;
-                }
-            }
         }
     }
+    // Without branches on the edges' data: whether a remainder carries changes from row
+    // to row in no pattern a predictor could learn.
+    constexpr int64_t kNone = int64_t(1) << 62;
     for (int y = y0; y < y1; ++y) {
         int64_t left = t.left, right = t.right;
         bool inside = true;
         for (auto& e : w) {
-            if (e.side > 0)
-                left = std::max(left, e.q);
-            else if (e.side < 0)
-                right = std::min(right, e.q + 1);
-            else
-                inside = inside && e.q >= 0;
-            e.q += e.qStep;
+            left = std::max(left, e.side > 0 ? e.q : -kNone);
+            right = std::min(right, e.side < 0 ? e.q + 1 : kNone);
+            inside &= e.side != 0 || e.q >= 0;
             e.r += e.rStep;
-            if (e.r >= e.divisor) {
-                e.r -= e.divisor;
-                ++e.q;
-            }
+            const int64_t carry = e.r >= e.divisor;
+            e.q += e.qStep + carry;
+            e.r -= e.divisor & -carry;
         }
         if (inside && left < right) span(y, int(left), int(right));
     }
+}
+
+// floor(f) for |f| < 2^31, without the library call the baseline instruction set needs.
+inline int floorToInt(float f) {
+    const int i = int(f);
+    return i - (float(i) > f);
+}
+
+// The first x of [lo, hi] where `holds` is true, `holds` being false up to some x and true
+// from there on; hi + 1 when it holds nowhere.
+template <typename Holds>
+int firstWhere(int lo, int hi, Holds&& holds) {
+    int count = hi - lo + 1;
+    while (count > 0) {
+        const int half = count / 2;
+        if (holds(lo + half)) {
+            count = half;
+        } else {
+            lo += half + 1;
+            count -= half + 1;
+        }
+    }
+    return lo;
 }
 
 // Calls run(y, x0, x1) for the pixels of the line inside rows [y0, y1) and columns
@@ -134,14 +145,22 @@ void forEachLineRun(const LineShape& l, int y0, int y1, int width, Run&& run) {
     const int low = std::min(l.first, l.last), high = std::max(l.first, l.last);
     if (!l.xMajor) { // one pixel a row
         for (int y = std::max(low, y0); y <= std::min(high, y1 - 1); ++y) {
-            const int x = int(std::floor(l.x0 + (float(y) - l.y0) * (dx / dy) + 0.5f));
+            const int x = floorToInt(l.x0 + (float(y) - l.y0) * (dx / dy) + 0.5f);
             if (x >= 0 && x < width) run(y, x, x + 1);
         }
         return;
     }
+    auto rowAt = [&](int x) { return floorToInt(l.y0 + (float(x) - l.x0) * (dy / dx) + 0.5f); };
+    // The row moves monotonically with x (every step of rowAt rounds monotonically), so
+    // the columns whose rows lie in [y0, y1) are one range, found by bisection: a band
+    // walks only its own part of a long line.
+    const bool rising = dy / dx >= 0;
+    const int from = std::max(low, 0), to = std::min(high, width - 1);
+    const int first = firstWhere(from, to, [&](int x) { return rising ? rowAt(x) >= y0 : rowAt(x) < y1; });
+    const int end = firstWhere(first, to, [&](int x) { return rising ? rowAt(x) >= y1 : rowAt(x) < y0; });
     int runY = 0, runStart = 0, runEnd = 0; // the run being gathered, empty at first
-    for (int x = std::max(low, 0); x <= std::min(high, width - 1); ++x) {
-        const int y = int(std::floor(l.y0 + (float(x) - l.x0) * (dy / dx) + 0.5f));
+    for (int x = first; x < end; ++x) {
+        const int y = rowAt(x);
         if (y < y0 || y >= y1) continue;
         if (runEnd == x && runY == y) {
             ++runEnd;
