@@ -371,6 +371,38 @@ TEST_F(CpuDeviceTest, AReleasedTextureServesTheDrawsQueuedBeforeItThenIsGone) {
     EXPECT_EQ(pixel(60, 10), 0xFFFFFFu);
 }
 
+// Rows longer than a chunk, and the rows of one triangle hidden wholly, partly or not at
+// all by a nearer one: each pixel shows the nearer colour exactly where it lies.
+TEST(CpuDeviceRows, DepthTestedRowsOfAWideTriangleKeepEachVisiblePixel) {
+    constexpr int kWidth = 600, kHeight = 40;
+    CpuDevice device;
+    std::string error;
+    ASSERT_TRUE(device.create({kWidth, kHeight, 32, false}, error, 2)) << error;
+    device.setRenderState(RenderState::CullMode, Cull::None);
+    device.setRenderState(RenderState::DepthTest, 1);
+    device.setRenderState(RenderState::DepthWrite, 1);
+    const BufferId buffer = device.createVertexBuffer(64 * sizeof(TLVertex), VertexFormat::Screen, true);
+    const auto quad = [&](float x0, float y0, float x1, float y1, float z, uint32_t colour) {
+        const TLVertex v[6] = {at(x0, y0, colour, z), at(x1, y0, colour, z), at(x1, y1, colour, z),
+                               at(x0, y0, colour, z), at(x1, y1, colour, z), at(x0, y1, colour, z)};
+        std::memcpy(device.lockVertexBuffer(buffer, true), v, sizeof v);
+        device.unlockVertexBuffer(buffer);
+        device.setStreamSource(buffer, sizeof(TLVertex));
+        device.drawPrimitive(Primitive::TriangleList, 0, 2);
+    };
+    device.clear(true, true, 0, 1.0f);
+    quad(299.5f, 9.5f, 599.5f, 29.5f, 0.3f, 0xFF0000FF); // near: the right half of rows 10..29
+    quad(-0.5f, -0.5f, 599.5f, 39.5f, 0.5f, 0xFF00FF00); // far: everything
+    const FrameView view = device.backBufferView();
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            uint32_t v;
+            std::memcpy(&v, view.pixels + y * view.pitch + x * 4, 4);
+            const bool near = x >= 300 && y >= 10 && y < 30;
+            ASSERT_EQ(v & 0xFFFFFF, near ? 0x0000FFu : 0x00FF00u) << x << "," << y;
+        }
+}
+
 // Each band walks only its own stretch of a long line; together the bands leave every
 // pixel of the line once, as one walk over all rows does.
 TEST(CpuLineRuns, BandsTogetherLeaveEachPixelOfALineOnce) {

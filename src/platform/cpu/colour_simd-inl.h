@@ -111,21 +111,22 @@ HWY_INLINE VU loadRow(const uint32_t* row, int i, int room) {
     return loadLanes(hn::FirstN(du, size_t(room - i)), row + i);
 }
 
-// A plane's values at the chunk's pixels: dx * x + (c + dy * y), one rounding from the
+// A plane's values at a segment's pixels: dx * x + (c + dy * y), one rounding from the
 // row's value, so a pixel's value does not depend on where its chunk or span starts.
 struct PlaneWalk {
     float row, dx;
     int x;
-    PlaneWalk(const Plane& p, const ChunkScratch& k) : row(p.c + p.dy * float(k.y)), dx(p.dx), x(k.x) {}
+    PlaneWalk(const Plane& p, const Segment& s) : row(p.c + p.dy * float(s.y)), dx(p.dx), x(s.x) {}
     VF at(int i) const {
         const DF df;
         return hn::MulAdd(hn::Set(df, dx), hn::Iota(df, float(x + i)), hn::Set(df, row));
     }
 };
 
+// A plane's value at pixels [i, i + lanes) of a segment whose 1 / q values start at w.
 template <bool Perspective>
-HWY_INLINE VF attribute(const PlaneWalk& walk, const ChunkScratch& k, int i) {
-    if constexpr (Perspective) return hn::Mul(walk.at(i), hn::Load(DF(), k.w + i));
+HWY_INLINE VF attribute(const PlaneWalk& walk, const float* w, int i) {
+    if constexpr (Perspective) return hn::Mul(walk.at(i), hn::Load(DF(), w + i));
     else return walk.at(i);
 }
 

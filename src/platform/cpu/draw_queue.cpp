@@ -65,17 +65,18 @@ void drawBand(const Batch& batch, int band) {
         switch (p.kind) {
         case QueuedPrimitive::Triangle:
             forEachSpan(p.rows, y0, y1,
-                        [&](int y, int x0, int x1) { drawSpan(scratch, source, y, x0, x1); });
+                        [&](int y, int x0, int x1) { addSpan(scratch, source, y, x0, x1); });
             break;
         case QueuedPrimitive::Line:
             forEachLineRun(p.line, y0, std::min(y1, source.draw->target.height),
                            source.draw->target.width,
-                           [&](int y, int x0, int x1) { drawSpan(scratch, source, y, x0, x1); });
+                           [&](int y, int x0, int x1) { addSpan(scratch, source, y, x0, x1); });
             break;
         default:
-            if (p.y >= y0 && p.y < y1) drawSpan(scratch, source, p.y, p.x, p.x + 1);
+            if (p.y >= y0 && p.y < y1) addSpan(scratch, source, p.y, p.x, p.x + 1);
             break;
         }
+        drawSpans(scratch, source);
     }
 }
 

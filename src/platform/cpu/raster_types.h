@@ -78,7 +78,7 @@ struct SpanSource {
 struct ChunkScratch;
 struct SpanContext;
 
-// One step of the per-pixel work over a chunk of at most kChunk pixels of a row.
+// One step of the per-pixel work over a chunk: up to kChunk pixels of one primitive.
 using SpanStage = void (*)(const SpanContext& context, ChunkScratch& chunk);
 constexpr int kChunk = 256;
 constexpr int kMaxStages = 12;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #ifndef HWY_DISABLED_TARGETS
 #define HWY_DISABLED_TARGETS (HWY_SSSE3 | HWY_AVX3_DL)
@@ -30,67 +31,99 @@ namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
 // ---- stages
+// Each stage runs over every segment of the chunk; entries are those of the scratch
+// arrays, at s.at + i for pixel i of segment s.
+
+HWY_INLINE uint32_t* colourRow(const SpanContext& c, const Segment& s) {
+    const ColourPlane& t = c.source->draw->target;
+    return t.pixels + size_t(s.y) * size_t(t.pitch) + s.x;
+}
+
+HWY_INLINE uint32_t* depthRow(const SpanContext& c, const Segment& s) {
+    const DepthPlane& d = c.source->draw->depth;
+    return d.values + size_t(s.y) * size_t(d.pitch) + s.x;
+}
+
+// The lanes of pixels [i, i + lanes) of a segment that lie inside it.
+HWY_INLINE hn::Mask<DU> inside(const Segment& s, int i) { return hn::FirstN(DU(), size_t(s.count - i)); }
+
+HWY_INLINE std::span<const Segment> segmentsOf(const ChunkScratch& k) { return {k.segments, size_t(k.segmentCount)}; }
+
+// After a test: the segments with a pixel left are the first `kept`; the rest are gone.
+HWY_INLINE void dropHidden(ChunkScratch& k, int kept) {
+    k.segmentCount = kept;
+    k.masked = true;
+    k.dead = kept == 0;
+}
 
 void stagePerspective(const SpanContext& c, ChunkScratch& k) {
-    const PlaneWalk q(c.source->planes->p[kQ], k);
     const DF df;
-    for (int i = 0; i < k.count; i += int(hn::Lanes(df)))
-        hn::Store(hn::Div(hn::Set(df, 1.0f), q.at(i)), df, k.w + i);
+    for (const Segment& s : segmentsOf(k)) {
+        const PlaneWalk q(c.source->planes->p[kQ], s);
+        for (int i = 0; i < s.count; i += int(hn::Lanes(df)))
+            hn::Store(hn::Div(hn::Set(df, 1.0f), q.at(i)), df, k.w + s.at + i);
+    }
 }
 
 void stageDepthTest(const SpanContext& c, ChunkScratch& k) {
-    const PlaneWalk z(c.source->planes->p[kZ], k);
     const DF df;
     const DI di;
     const DU du;
     const float depthMax = c.source->draw->depth.depthMax;
     const bool small = depthMax <= 4194304.0f; // 16-bit depth
-    const uint32_t* row = c.depthRow + k.x;
-    VU any = hn::Zero(du);
-    for (int i = 0; i < k.count; i += int(hn::Lanes(du))) {
-        const VF zf = hn::Min(hn::Max(z.at(i), hn::Zero(df)), hn::Set(df, 1.0f));
-        const VF scaled = hn::Mul(zf, hn::Set(df, depthMax));
-        const VI q = small ? roundSmall(scaled) : hn::NearestInt(scaled);
-        const VI stored = hn::BitCast(di, loadRow(row, i, k.room));
-        const VU pass = hn::BitCast(du, hn::VecFromMask(di, hn::Not(hn::Gt(q, stored))));
-        hn::Store(hn::BitCast(du, q), du, k.depth + i);
-        hn::Store(pass, du, k.mask + i);
-        const int left = k.count - i;
-        any = hn::Or(any, left >= int(hn::Lanes(du))
-                              ? pass
-                              : hn::IfThenElseZero(hn::FirstN(du, size_t(left)), pass));
+    int kept = 0;
+    for (const Segment& s : segmentsOf(k)) {
+        const PlaneWalk z(c.source->planes->p[kZ], s);
+        const uint32_t* row = depthRow(c, s);
+        VU any = hn::Zero(du);
+        for (int i = 0; i < s.count; i += int(hn::Lanes(du))) {
+            const VF zf = hn::Min(hn::Max(z.at(i), hn::Zero(df)), hn::Set(df, 1.0f));
+            const VF scaled = hn::Mul(zf, hn::Set(df, depthMax));
+            const VI q = small ? roundSmall(scaled) : hn::NearestInt(scaled);
+            const VI stored = hn::BitCast(di, loadRow(row, i, s.room));
+            const VU pass = hn::BitCast(du, hn::VecFromMask(di, hn::Not(hn::Gt(q, stored))));
+            hn::Store(hn::BitCast(du, q), du, k.depth + s.at + i);
+            hn::Store(pass, du, k.mask + s.at + i);
+            any = hn::Or(any, hn::IfThenElseZero(inside(s, i), pass));
+        }
+        if (!hn::AllTrue(du, hn::Eq(any, hn::Zero(du)))) k.segments[kept++] = s;
     }
-    k.masked = true;
-    k.dead = hn::AllTrue(du, hn::Eq(any, hn::Zero(du)));
+    dropHidden(k, kept);
 }
 
 void stageDepthWrite(const SpanContext& c, ChunkScratch& k) {
     const DU du;
-    uint32_t* row = c.depthRow + k.x;
-    for (int i = 0; i < k.count; i += int(hn::Lanes(du))) {
-        auto m = hn::FirstN(du, size_t(k.count - i));
-        if (k.masked) m = hn::And(m, hn::MaskFromVec(hn::Load(du, k.mask + i)));
-        hn::BlendedStore(hn::Load(du, k.depth + i), m, du, row + i);
+    for (const Segment& s : segmentsOf(k)) {
+        uint32_t* row = depthRow(c, s);
+        for (int i = 0; i < s.count; i += int(hn::Lanes(du))) {
+            auto m = inside(s, i);
+            if (k.masked) m = hn::And(m, hn::MaskFromVec(hn::Load(du, k.mask + s.at + i)));
+            hn::BlendedStore(hn::Load(du, k.depth + s.at + i), m, du, row + i);
+        }
     }
 }
 
 void stageFlatDiffuse(const SpanContext& c, ChunkScratch& k) {
     const DU du;
     const VU v = hn::Set(du, c.source->planes->flatDiffuse);
-    for (int i = 0; i < k.count; i += int(hn::Lanes(du))) hn::Store(v, du, k.diffuse + i);
+    for (const Segment& s : segmentsOf(k))
+        for (int i = 0; i < s.count; i += int(hn::Lanes(du))) hn::Store(v, du, k.diffuse + s.at + i);
 }
 
 template <bool Perspective>
 void stageGouraud(const SpanContext& c, ChunkScratch& k) {
     const PrimitivePlanes& p = *c.source->planes;
-    const PlaneWalk r(p.p[kRed], k), g(p.p[kGreen], k), b(p.p[kBlue], k), a(p.p[kAlpha], k);
     const DU du;
-    for (int i = 0; i < k.count; i += int(hn::Lanes(du))) {
-        VU v = toByte(attribute<Perspective>(b, k, i));
-        v = hn::Or(v, hn::ShiftLeft<8>(toByte(attribute<Perspective>(g, k, i))));
-        v = hn::Or(v, hn::ShiftLeft<16>(toByte(attribute<Perspective>(r, k, i))));
-        v = hn::Or(v, hn::ShiftLeft<24>(toByte(attribute<Perspective>(a, k, i))));
-        hn::Store(v, du, k.diffuse + i);
+    for (const Segment& s : segmentsOf(k)) {
+        const PlaneWalk r(p.p[kRed], s), g(p.p[kGreen], s), b(p.p[kBlue], s), a(p.p[kAlpha], s);
+        const float* w = k.w + s.at;
+        for (int i = 0; i < s.count; i += int(hn::Lanes(du))) {
+            VU v = toByte(attribute<Perspective>(b, w, i));
+            v = hn::Or(v, hn::ShiftLeft<8>(toByte(attribute<Perspective>(g, w, i))));
+            v = hn::Or(v, hn::ShiftLeft<16>(toByte(attribute<Perspective>(r, w, i))));
+            v = hn::Or(v, hn::ShiftLeft<24>(toByte(attribute<Perspective>(a, w, i))));
+            hn::Store(v, du, k.diffuse + s.at + i);
+        }
     }
 }
 
@@ -98,21 +131,25 @@ template <bool Perspective, int Stage>
 void stageSample(const SpanContext& c, ChunkScratch& k) {
     const TextureSource& t = c.source->textures[Stage];
     const DU du;
+    const int n = int(hn::Lanes(du));
     if (!t.texels) {
-        for (int i = 0; i < k.count; i += int(hn::Lanes(du)))
-            hn::Store(hn::Set(du, ~0u), du, k.texel + i);
+        for (const Segment& s : segmentsOf(k))
+            for (int i = 0; i < s.count; i += n) hn::Store(hn::Set(du, ~0u), du, k.texel + s.at + i);
         return;
     }
     if (!Perspective && rowConstant(c, t)) {
-        sampleLinearRow(c, k, t);
+        for (const Segment& s : segmentsOf(k)) sampleLinearRow(c, k, t, s);
         return;
     }
-    const PlaneWalk u(c.source->planes->p[kU], k), v(c.source->planes->p[kV], k);
     const VU alphaOr = hn::Set(du, t.alphaOr);
-    for (int i = 0; i < k.count; i += int(hn::Lanes(du))) {
-        const VF uf = attribute<Perspective>(u, k, i), vf = attribute<Perspective>(v, k, i);
-        const VU texel = t.linear ? linearSample(t, uf, vf) : pointSample(t, uf, vf);
-        hn::Store(hn::Or(texel, alphaOr), du, k.texel + i);
+    for (const Segment& s : segmentsOf(k)) {
+        const PlaneWalk u(c.source->planes->p[kU], s), v(c.source->planes->p[kV], s);
+        const float* w = k.w + s.at;
+        for (int i = 0; i < s.count; i += n) {
+            const VF uf = attribute<Perspective>(u, w, i), vf = attribute<Perspective>(v, w, i);
+            const VU texel = t.linear ? linearSample(t, uf, vf) : pointSample(t, uf, vf);
+            hn::Store(hn::Or(texel, alphaOr), du, k.texel + s.at + i);
+        }
     }
 }
 
@@ -124,15 +161,16 @@ HWY_INLINE VU pick(const uint32_t* m, VU texel, VU diffuse, VU current) {
 
 template <int Stage>
 void stageCombine(const SpanContext& c, ChunkScratch& k) {
-    const StageCombiner& s = c.source->draw->combiners[Stage];
+    const StageCombiner& sc = c.source->draw->combiners[Stage];
     const DU du;
-    for (int i = 0; i < k.count; i += int(hn::Lanes(du))) {
-        const VU texel = hn::Load(du, k.texel + i), diffuse = hn::Load(du, k.diffuse + i);
-        const VU current = Stage == 0 ? diffuse : hn::Load(du, k.colour + i);
-        VU out = pick(s.x, texel, diffuse, current);
-        if (s.multiply) out = multiplyColours(out, pick(s.y, texel, diffuse, current));
-        hn::Store(out, du, k.colour + i);
-    }
+    for (const Segment& s : segmentsOf(k))
+        for (int j = s.at; j < s.at + s.count; j += int(hn::Lanes(du))) {
+            const VU texel = hn::Load(du, k.texel + j), diffuse = hn::Load(du, k.diffuse + j);
+            const VU current = Stage == 0 ? diffuse : hn::Load(du, k.colour + j);
+            VU out = pick(sc.x, texel, diffuse, current);
+            if (sc.multiply) out = multiplyColours(out, pick(sc.y, texel, diffuse, current));
+            hn::Store(out, du, k.colour + j);
+        }
 }
 
 template <uint32_t Function>
@@ -140,50 +178,54 @@ void stageAlphaTest(const SpanContext& c, ChunkScratch& k) {
     const DI di;
     const DU du;
     const VI ref = hn::Set(di, int32_t(c.source->draw->alphaRef & 0xFF));
-    VU any = hn::Zero(du);
-    for (int i = 0; i < k.count; i += int(hn::Lanes(du))) {
-        const VI a = hn::BitCast(di, hn::ShiftRight<24>(hn::Load(du, k.colour + i)));
-        hn::Mask<DI> pass;
-        if constexpr (Function == Compare::Never)
-            pass = hn::FirstN(di, 0);
-        else if constexpr (Function == Compare::Less)
-            pass = hn::Gt(ref, a);
-        else if constexpr (Function == Compare::Equal)
-            pass = hn::Eq(a, ref);
-        else if constexpr (Function == Compare::LessEqual)
-            pass = hn::Not(hn::Gt(a, ref));
-        else if constexpr (Function == Compare::Greater)
-            pass = hn::Gt(a, ref);
-        else if constexpr (Function == Compare::NotEqual)
-            pass = hn::Not(hn::Eq(a, ref));
-        else
-            pass = hn::Not(hn::Gt(ref, a));
-        VU m = hn::BitCast(du, hn::VecFromMask(di, pass));
-        if (k.masked) m = hn::And(m, hn::Load(du, k.mask + i));
-        hn::Store(m, du, k.mask + i);
-        const int left = k.count - i;
-        any = hn::Or(any, left >= int(hn::Lanes(du))
-                              ? m
-                              : hn::IfThenElseZero(hn::FirstN(du, size_t(left)), m));
+    int kept = 0;
+    for (const Segment& s : segmentsOf(k)) {
+        VU any = hn::Zero(du);
+        for (int i = 0; i < s.count; i += int(hn::Lanes(du))) {
+            const int j = s.at + i;
+            const VI a = hn::BitCast(di, hn::ShiftRight<24>(hn::Load(du, k.colour + j)));
+            hn::Mask<DI> pass;
+            if constexpr (Function == Compare::Never)
+                pass = hn::FirstN(di, 0);
+            else if constexpr (Function == Compare::Less)
+                pass = hn::Gt(ref, a);
+            else if constexpr (Function == Compare::Equal)
+                pass = hn::Eq(a, ref);
+            else if constexpr (Function == Compare::LessEqual)
+                pass = hn::Not(hn::Gt(a, ref));
+            else if constexpr (Function == Compare::Greater)
+                pass = hn::Gt(a, ref);
+            else if constexpr (Function == Compare::NotEqual)
+                pass = hn::Not(hn::Eq(a, ref));
+            else
+                pass = hn::Not(hn::Gt(ref, a));
+            VU m = hn::BitCast(du, hn::VecFromMask(di, pass));
+            if (k.masked) m = hn::And(m, hn::Load(du, k.mask + j));
+            hn::Store(m, du, k.mask + j);
+            any = hn::Or(any, hn::IfThenElseZero(inside(s, i), m));
+        }
+        if (!hn::AllTrue(du, hn::Eq(any, hn::Zero(du)))) k.segments[kept++] = s;
     }
-    k.masked = true;
-    k.dead = hn::AllTrue(du, hn::Eq(any, hn::Zero(du)));
+    dropHidden(k, kept);
 }
 
 // f * colour + (1 - f) * fog colour on red, green and blue; alpha stays.
 template <bool Flat, bool Perspective>
 void stageFog(const SpanContext& c, ChunkScratch& k) {
     const DU du;
-    const PlaneWalk f(c.source->planes->p[kFog], k);
     const VU fogColour = hn::Set(du, c.source->draw->fogColour);
     const VU alphaMask = hn::Set(du, 0xFF000000u);
-    for (int i = 0; i < k.count; i += int(hn::Lanes(du))) {
-        const VU factor =
-            Flat ? hn::Set(du, c.source->planes->flatFog) : toByte(attribute<Perspective>(f, k, i));
-        const VU colour = hn::Load(du, k.colour + i);
-        const VU mixed = mixColours(colour, fogColour, pairOf(factor));
-        hn::Store(hn::Or(hn::AndNot(alphaMask, mixed), hn::And(colour, alphaMask)), du,
-                  k.colour + i);
+    for (const Segment& s : segmentsOf(k)) {
+        const PlaneWalk f(c.source->planes->p[kFog], s);
+        const float* w = k.w + s.at;
+        for (int i = 0; i < s.count; i += int(hn::Lanes(du))) {
+            const VU factor =
+                Flat ? hn::Set(du, c.source->planes->flatFog) : toByte(attribute<Perspective>(f, w, i));
+            const VU colour = hn::Load(du, k.colour + s.at + i);
+            const VU mixed = mixColours(colour, fogColour, pairOf(factor));
+            hn::Store(hn::Or(hn::AndNot(alphaMask, mixed), hn::And(colour, alphaMask)), du,
+                      k.colour + s.at + i);
+        }
     }
 }
 
@@ -191,18 +233,20 @@ template <uint32_t Src, uint32_t Dest>
 void stageBlendStore(const SpanContext& c, ChunkScratch& k) {
     const DU du;
     const int n = int(hn::Lanes(du));
-    uint32_t* row = c.colourRow + k.x;
-    for (int i = 0; i < k.count; i += n) {
-        const VU source = hn::Load(du, k.colour + i);
-        VU out = source;
-        if constexpr (!(Src == Blend::One && Dest == Blend::Zero))
-            out = blend<Src, Dest>(source, loadRow(row, i, k.room));
-        if (!k.masked && k.count - i >= n) {
-            hn::StoreU(out, du, row + i);
-        } else {
-            auto m = hn::FirstN(du, size_t(k.count - i));
-            if (k.masked) m = hn::And(m, hn::MaskFromVec(hn::Load(du, k.mask + i)));
-            hn::BlendedStore(out, m, du, row + i);
+    for (const Segment& s : segmentsOf(k)) {
+        uint32_t* row = colourRow(c, s);
+        for (int i = 0; i < s.count; i += n) {
+            const VU source = hn::Load(du, k.colour + s.at + i);
+            VU out = source;
+            if constexpr (!(Src == Blend::One && Dest == Blend::Zero))
+                out = blend<Src, Dest>(source, loadRow(row, i, s.room));
+            if (!k.masked && s.count - i >= n) {
+                hn::StoreU(out, du, row + i);
+            } else {
+                auto m = inside(s, i);
+                if (k.masked) m = hn::And(m, hn::MaskFromVec(hn::Load(du, k.mask + s.at + i)));
+                hn::BlendedStore(out, m, du, row + i);
+            }
         }
     }
 }
@@ -267,61 +311,65 @@ HWY_INLINE void storeLayerVector(const Pairs& colour, uint32_t* at, bool whole, 
         hn::BlendedStore(out, m, du, at);
 }
 
-// Blends and stores the layer's colour at pixels [i, i + lanes) of the chunk.
+// Blends and stores the layer's colour at pixels [i, i + lanes) of a segment.
 template <uint32_t Src, uint32_t Dest>
-HWY_INLINE void storeLayerPixels(const Pairs& colour, uint32_t* row, int i, const ChunkScratch& k) {
-    const DU du;
-    const int n = int(hn::Lanes(du));
-    storeLayerVector<Src, Dest>(colour, row + i, k.count - i >= n, hn::FirstN(du, size_t(k.count - i)));
+HWY_INLINE void storeLayerPixels(const Pairs& colour, uint32_t* row, int i, const Segment& s) {
+    const int n = int(hn::Lanes(DU()));
+    storeLayerVector<Src, Dest>(colour, row + i, s.count - i >= n, inside(s, i));
 }
 
 // The whole program of a textured layer (no depth, alpha test or fog, one stage over a
-// flat diffuse colour) in one pass over the row: sample, combine, blend, store. Upright
+// flat diffuse colour) in one pass over a row: sample, combine, blend, store. Upright
 // bilinear layers sample from the row's blended texel rows; turned or point-sampled ones
 // sample each pixel alone.
 template <uint32_t Src, uint32_t Dest>
-void stageLayer(const SpanContext& c, ChunkScratch& k) {
+void layerSegment(const SpanContext& c, ChunkScratch& k, const FlatCombiner& combine, const Segment& s) {
     const TextureSource& t = c.source->textures[0];
-    if (!t.texels) {
+    const DU du;
+    const int n = int(hn::Lanes(du));
+    const PlaneWalk u(c.source->planes->p[kU], s);
+    uint32_t* row = colourRow(c, s);
+    if (!rowConstant(c, t)) {
+        const PlaneWalk v(c.source->planes->p[kV], s);
+        const VU alphaOr = hn::Set(du, t.alphaOr);
+        for (int i = 0; i < s.count; i += n) {
+            const VU texel = t.linear ? linearSample(t, u.at(i), v.at(i)) : pointSample(t, u.at(i), v.at(i));
+            storeLayerPixels<Src, Dest>(combine(split(hn::Or(texel, alphaOr))), row, i, s);
+        }
+        return;
+    }
+    prepareBlendedRow(c, k, t, s.y);
+    if (columnsReady(c, k, t, s)) {
+        // Whole vectors of the table; the first and last may reach past the segment.
+        uint32_t* rowStart = row - s.x;
+        const int end = s.x + s.count;
+        for (int x = s.x / n * n; x < end; x += n) {
+            const Pairs colour = combine(sampleColumnPairs(k, t, x));
+            if (x >= s.x && x + n <= end) {
+                storeLayerVector<Src, Dest>(colour, rowStart + x, true, hn::FirstN(du, size_t(n)));
+            } else {
+                const auto m = hn::AndNot(hn::FirstN(du, size_t(std::max(s.x - x, 0))),
+                                          hn::FirstN(du, size_t(end - x)));
+                storeLayerVector<Src, Dest>(colour, rowStart + x, false, m);
+            }
+        }
+        return;
+    }
+    for (int i = 0; i < s.count; i += n)
+        storeLayerPixels<Src, Dest>(combine(sampleBlendedPairs(k, t, u, i)), row, i, s);
+}
+
+template <uint32_t Src, uint32_t Dest>
+void stageLayer(const SpanContext& c, ChunkScratch& k) {
+    if (!c.source->textures[0].texels) {
         stageFlatDiffuse(c, k);
         stageSample<false, 0>(c, k);
         stageCombine<0>(c, k);
         stageBlendStore<Src, Dest>(c, k);
         return;
     }
-    const DU du;
-    const int n = int(hn::Lanes(du));
     const FlatCombiner combine(c.source->draw->combiners[0], c.source->planes->flatDiffuse);
-    const PlaneWalk u(c.source->planes->p[kU], k);
-    uint32_t* row = c.colourRow + k.x;
-    if (!rowConstant(c, t)) {
-        const PlaneWalk v(c.source->planes->p[kV], k);
-        const VU alphaOr = hn::Set(du, t.alphaOr);
-        for (int i = 0; i < k.count; i += n) {
-            const VU texel = t.linear ? linearSample(t, u.at(i), v.at(i)) : pointSample(t, u.at(i), v.at(i));
-            storeLayerPixels<Src, Dest>(combine(split(hn::Or(texel, alphaOr))), row, i, k);
-        }
-        return;
-    }
-    prepareBlendedRow(c, k, t);
-    if (columnsReady(c, k, t)) {
-        // Whole vectors of the table; the first and last may reach past the chunk.
-        const int end = k.x + k.count;
-        for (int x = k.x / n * n; x < end; x += n) {
-            const Pairs colour = combine(sampleColumnPairs(k, t, x));
-            uint32_t* at = c.colourRow + x;
-            if (x >= k.x && x + n <= end) {
-                storeLayerVector<Src, Dest>(colour, at, true, hn::FirstN(du, size_t(n)));
-            } else {
-                const auto m = hn::AndNot(hn::FirstN(du, size_t(std::max(k.x - x, 0))),
-                                          hn::FirstN(du, size_t(end - x)));
-                storeLayerVector<Src, Dest>(colour, at, false, m);
-            }
-        }
-        return;
-    }
-    for (int i = 0; i < k.count; i += n)
-        storeLayerPixels<Src, Dest>(combine(sampleBlendedPairs(k, t, u, i)), row, i, k);
+    for (const Segment& s : segmentsOf(k)) layerSegment<Src, Dest>(c, k, combine, s);
 }
 
 template <uint32_t Src>
@@ -458,18 +506,25 @@ void buildSpanProgram(DrawCommand& draw) { HWY_DYNAMIC_DISPATCH(BuildProgram)(dr
 
 const char* simdSetName() { return HWY_DYNAMIC_DISPATCH(TargetName)(); }
 
-void drawSpan(ChunkScratch& k, const SpanSource& source, int y, int x0, int x1) {
+void drawSpans(ChunkScratch& k, const SpanSource& source) {
+    if (k.segmentCount == 0) return;
     const DrawCommand& d = *source.draw;
-    SpanContext context{&source, d.target.pixels + size_t(y) * size_t(d.target.pitch),
-                        d.depth.values ? d.depth.values + size_t(y) * size_t(d.depth.pitch)
-                                       : nullptr};
-    k.y = y;
-    for (int x = x0; x < x1; x += kChunk) {
-        k.x = x;
-        k.count = std::min(kChunk, x1 - x);
-        k.room = d.target.width - x;
-        k.masked = k.dead = false;
-        for (int i = 0; i < d.stageCount && !k.dead; ++i) d.stages[i](context, k);
+    const SpanContext context{&source};
+    k.masked = k.dead = false;
+    for (int i = 0; i < d.stageCount && !k.dead; ++i) d.stages[i](context, k);
+    k.segmentCount = 0;
+    k.used = 0;
+}
+
+void addSpan(ChunkScratch& k, const SpanSource& source, int y, int x0, int x1) {
+    const int width = source.draw->target.width;
+    for (int x = x0; x < x1;) {
+        const int count = std::min(kChunk, x1 - x);
+        const int entries = (count + kSegmentAlign - 1) / kSegmentAlign * kSegmentAlign;
+        if (k.used + entries > kChunk) drawSpans(k, source);
+        k.segments[k.segmentCount++] = Segment{x, y, count, k.used, width - x};
+        k.used += entries;
+        x += count;
     }
 }
 

@@ -1,6 +1,7 @@
 // The per-pixel work of the CPU device: a short program of SIMD stages chosen once per
 // draw for its state (depth test, colour source, texture filter, alpha test, fog, blend),
-// run over each row span of a primitive in chunks of up to kChunk pixels.
+// run over the row spans of a primitive, several rows at a time, in chunks of up to
+// kChunk pixels.
 #pragma once
 
 #include "platform/cpu/raster_types.h"
@@ -26,9 +27,23 @@ struct ColumnTable {
     uint32_t lanes[kMaxColumns];
 };
 
-// Scratch arrays of one chunk; lanes past `count` hold junk and are never stored. One
-// scratch serves every span of a band of one batch, so its cached rows are of textures
-// that do not change while it lives.
+constexpr int kSegmentAlign = 16; // lanes of the widest vectors
+constexpr int kMaxSegments = kChunk / kSegmentAlign;
+
+// One row span of a chunk: pixels [x, x + count) of row y, held at entries
+// [at, at + count) of the scratch arrays; `at` is a whole multiple of kSegmentAlign, so
+// every segment starts on a whole vector.
+struct Segment {
+    int x = 0, y = 0, count = 0;
+    int at = 0;
+    int room = 0; // pixels from x to the end of the target's row, >= count
+};
+
+// Scratch arrays of one chunk: the spans of one primitive, up to kChunk entries, so that
+// each stage runs once over all of them (the primitives are small: a band holds a dozen
+// rows of a dozen pixels of a typical triangle). Entries between segments and lanes past
+// a segment's count hold junk and are never stored. One scratch serves every span of a
+// band of one batch, so its cached rows are of textures that do not change while it lives.
 struct alignas(64) ChunkScratch {
     uint32_t colour[kChunk]; // the colour leaving the stages, then fogged
     uint32_t diffuse[kChunk];
@@ -43,16 +58,15 @@ struct alignas(64) ChunkScratch {
     int blendedKeyLower = -1, blendedKeyWeight = -1, blendedKeyWidth = 0;
     bool blendedKeyClamp = false;
     ColumnTable columns;
-    int x = 0, y = 0, count = 0;
-    int room = 0;        // pixels from x to the end of the target's row, >= count
+    Segment segments[kMaxSegments];
+    int segmentCount = 0;
+    int used = 0;        // entries taken by the segments
     bool masked = false; // some stage has written `mask`
     bool dead = false;   // no pixel of the chunk is left
 };
 
 struct SpanContext {
     const SpanSource* source;
-    uint32_t* colourRow; // row y of the target
-    uint32_t* depthRow;  // row y of the depth plane, null without one
 };
 
 // Fills draw.stages for the draw's state, with the best SIMD code the processor runs.
@@ -61,8 +75,11 @@ void buildSpanProgram(DrawCommand& draw);
 // The SIMD instruction set the stages run with, e.g. "AVX3".
 const char* simdSetName();
 
-// Draws the pixels [x0, x1) of row y (both inside the target) with the band's scratch.
-void drawSpan(ChunkScratch& scratch, const SpanSource& source, int y, int x0, int x1);
+// Queues the pixels [x0, x1) of row y (both inside the target) of the source's
+// primitive in the band's scratch, drawing the chunk first when it has no room left.
+void addSpan(ChunkScratch& scratch, const SpanSource& source, int y, int x0, int x1);
+// Draws the spans queued (all of the source's primitive) and empties the chunk.
+void drawSpans(ChunkScratch& scratch, const SpanSource& source);
 
 // Sets `count` words from `to` on to `value`.
 void fillWords(uint32_t* to, int count, uint32_t value);

@@ -166,12 +166,12 @@ inline int addressOne(int i, bool clamp, int size) {
 // entries p and p + 1 of it. Where the pixels of a vector read fewer entries than a
 // vector holds (a magnified texture), both come from two plain loads and a lane shuffle;
 // elsewhere from gathers.
-// Fills k.blendedRow for the chunk's row (unless it holds that row already).
-inline void prepareBlendedRow(const SpanContext& c, ChunkScratch& k, const TextureSource& t) {
+// Fills k.blendedRow for row y of the target (unless it holds that row already).
+inline void prepareBlendedRow(const SpanContext& c, ChunkScratch& k, const TextureSource& t, int y) {
     const DU du;
     const int n = int(hn::Lanes(du));
     const Plane& pv = c.source->planes->p[kV];
-    float v = pv.c + pv.dy * float(k.y);
+    float v = pv.c + pv.dy * float(y);
     v = v == v ? std::min(std::max(v, -4194304.0f), 4194304.0f) : 0.0f;
     const float fy = v * float(t.height) - 0.5f;
     const float top = std::floor(fy);
@@ -267,13 +267,13 @@ HWY_INLINE Pairs sampleBlendedPairs(const ChunkScratch& k, const TextureSource& 
     return blendedPairsAt(k, t, first, lanes, wx);
 }
 
-// Bilinear texels of the chunk into k.texel, from the blended row (v constant along it).
-inline void sampleLinearRow(const SpanContext& c, ChunkScratch& k, const TextureSource& t) {
+// Bilinear texels of a segment into k.texel, from the blended row (v constant along it).
+inline void sampleLinearRow(const SpanContext& c, ChunkScratch& k, const TextureSource& t, const Segment& s) {
     const DU du;
-    prepareBlendedRow(c, k, t);
-    const PlaneWalk u(c.source->planes->p[kU], k);
-    for (int i = 0; i < k.count; i += int(hn::Lanes(du)))
-        hn::Store(join(sampleBlendedPairs(k, t, u, i)), du, k.texel + i);
+    prepareBlendedRow(c, k, t, s.y);
+    const PlaneWalk u(c.source->planes->p[kU], s);
+    for (int i = 0; i < s.count; i += int(hn::Lanes(du)))
+        hn::Store(join(sampleBlendedPairs(k, t, u, i)), du, k.texel + s.at + i);
 }
 
 // The column table's entries of vectors [from, to): u at column x as a PlaneWalk finds it
@@ -292,12 +292,12 @@ inline void fillColumns(ColumnTable& table, const TextureSource& t, int from, in
     }
 }
 
-// True when k.columns holds (or now holds) the entries of the chunk's pixels: u does not
-// change down the quad and the target is narrow enough.
-inline bool columnsReady(const SpanContext& c, ChunkScratch& k, const TextureSource& t) {
+// True when k.columns holds (or now holds) the entries of the segment's pixels: u does
+// not change down the quad and the target is narrow enough.
+inline bool columnsReady(const SpanContext& c, ChunkScratch& k, const TextureSource& t, const Segment& s) {
     const int n = int(hn::Lanes(DU()));
     const Plane& pu = c.source->planes->p[kU];
-    const int from = k.x / n, to = (k.x + k.count + n - 1) / n;
+    const int from = s.x / n, to = (s.x + s.count + n - 1) / n;
     if (pu.dy != 0 || to * n > kMaxColumns) return false;
     ColumnTable& table = k.columns;
     if (table.c != pu.c || table.dx != pu.dx || table.width != t.width || table.clamp != t.clampU ||
