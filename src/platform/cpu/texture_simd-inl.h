@@ -120,6 +120,19 @@ HWY_INLINE void gatherPairs(const uint32_t* texels, VI index, VU& left, VU& righ
     right = hn::ConcatOdd(du, high, low);
 }
 
+// (a * (256 - w) + b * w) / 256 of split colours, w in 0..256: the bytes lerpColours
+// gives, left split for the next step.
+HWY_INLINE Pairs lerpPairs(const Pairs& a, const Pairs& b, VU w) {
+    const VU wp = pairOf(w);
+    const VU iw = hn::Sub(hn::Set(DU(), 0x01000100u), wp);
+    return {shift8(add16(mul16(a.lo, iw), mul16(b.lo, wp))), shift8(add16(mul16(a.hi, iw), mul16(b.hi, wp)))};
+}
+
+// The bilinear blend of four neighbours, split only once.
+HWY_INLINE VU bilinear(VU t00, VU t01, VU t10, VU t11, VU wx, VU wy) {
+    return join(lerpPairs(lerpPairs(split(t00), split(t01), wx), lerpPairs(split(t10), split(t11), wx), wy));
+}
+
 // Bilinear: weights from the fraction of (coordinate * size - 0.5), in 1/256 steps.
 HWY_INLINE VU linearSample(const TextureSource& t, VF u, VF v) {
     const DF df;
@@ -136,20 +149,20 @@ HWY_INLINE VU linearSample(const TextureSource& t, VF u, VF v) {
     const VI ra = address(yi, t.clampV, t.height), rb = address(hn::Add(yi, one), t.clampV, t.height);
     VU f00, f01, f10, f11;
     if (footprintSample(t, xa, xb, ra, rb, f00, f01, f10, f11))
-        return lerpColours(lerpColours(f00, f01, wx), lerpColours(f10, f11, wx), wy);
+        return bilinear(f00, f01, f10, f11, wx, wy);
     const VI pitch = hn::Set(di, t.pitch);
     const VI ya = hn::Mul(ra, pitch), yb = hn::Mul(rb, pitch);
     if (hn::AllTrue(di, hn::Eq(xb, hn::Add(xa, one)))) {
         gatherPairs(t.texels, hn::Add(ya, xa), f00, f01);
         gatherPairs(t.texels, hn::Add(yb, xa), f10, f11);
-        return lerpColours(lerpColours(f00, f01, wx), lerpColours(f10, f11, wx), wy);
+        return bilinear(f00, f01, f10, f11, wx, wy);
     }
     const int32_t* base = reinterpret_cast<const int32_t*>(t.texels);
     const VU t00 = hn::BitCast(du, hn::GatherIndex(di, base, hn::Add(ya, xa)));
     const VU t01 = hn::BitCast(du, hn::GatherIndex(di, base, hn::Add(ya, xb)));
     const VU t10 = hn::BitCast(du, hn::GatherIndex(di, base, hn::Add(yb, xa)));
     const VU t11 = hn::BitCast(du, hn::GatherIndex(di, base, hn::Add(yb, xb)));
-    return lerpColours(lerpColours(t00, t01, wx), lerpColours(t10, t11, wx), wy);
+    return bilinear(t00, t01, t10, t11, wx, wy);
 }
 
 // A texel row or column index wrapped or clamped into [0, size).
