@@ -61,7 +61,7 @@ void drawBand(const Batch& batch, int band) {
             clearRows(batch.clears[p.command], y0, y1);
             continue;
         }
-        const SpanSource source{&batch.draws[p.command], &p.planes, {p.textures[0], p.textures[1]}};
+        const SpanSource source{&batch.draws[p.command], &p.planes, p.textures};
         switch (p.kind) {
         case QueuedPrimitive::Triangle:
             forEachSpan(p.rows, y0, y1,

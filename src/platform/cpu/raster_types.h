@@ -72,7 +72,7 @@ struct DrawCommand;
 struct SpanSource {
     const DrawCommand* draw = nullptr;
     const PrimitivePlanes* planes = nullptr;
-    TextureSource textures[2];
+    const TextureSource* textures = nullptr; // two, one per texture stage
 };
 
 struct ChunkScratch;

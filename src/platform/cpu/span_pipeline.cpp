@@ -516,17 +516,6 @@ void drawSpans(ChunkScratch& k, const SpanSource& source) {
     k.used = 0;
 }
 
-void addSpan(ChunkScratch& k, const SpanSource& source, int y, int x0, int x1) {
-    const int width = source.draw->target.width;
-    for (int x = x0; x < x1;) {
-        const int count = std::min(kChunk, x1 - x);
-        const int entries = (count + kSegmentAlign - 1) / kSegmentAlign * kSegmentAlign;
-        if (k.used + entries > kChunk) drawSpans(k, source);
-        k.segments[k.segmentCount++] = Segment{x, y, count, k.used, width - x};
-        k.used += entries;
-        x += count;
-    }
-}
 
 StageCombiner stageCombiner(uint32_t colourOp, uint32_t colourArg1, uint32_t colourArg2,
                             uint32_t alphaOp, uint32_t alphaArg1, uint32_t alphaArg2) {

@@ -6,6 +6,8 @@
 
 #include "platform/cpu/raster_types.h"
 
+#include <algorithm>
+
 namespace raster {
 
 constexpr int kMaxTextureRow = 4096; // texels; wider textures sample without the cache
@@ -75,11 +77,22 @@ void buildSpanProgram(DrawCommand& draw);
 // The SIMD instruction set the stages run with, e.g. "AVX3".
 const char* simdSetName();
 
-// Queues the pixels [x0, x1) of row y (both inside the target) of the source's
-// primitive in the band's scratch, drawing the chunk first when it has no room left.
-void addSpan(ChunkScratch& scratch, const SpanSource& source, int y, int x0, int x1);
 // Draws the spans queued (all of the source's primitive) and empties the chunk.
 void drawSpans(ChunkScratch& scratch, const SpanSource& source);
+
+// Queues the pixels [x0, x1) of row y (both inside the target) of the source's
+// primitive in the band's scratch, drawing the chunk first when it has no room left.
+inline void addSpan(ChunkScratch& k, const SpanSource& source, int y, int x0, int x1) {
+    const int width = source.draw->target.width;
+    for (int x = x0; x < x1;) {
+        const int count = std::min(kChunk, x1 - x);
+        const int entries = (count + kSegmentAlign - 1) / kSegmentAlign * kSegmentAlign;
+        if (k.used + entries > kChunk) drawSpans(k, source);
+        k.segments[k.segmentCount++] = Segment{x, y, count, k.used, width - x};
+        k.used += entries;
+        x += count;
+    }
+}
 
 // Sets `count` words from `to` on to `value`.
 void fillWords(uint32_t* to, int count, uint32_t value);
