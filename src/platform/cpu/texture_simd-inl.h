@@ -266,10 +266,8 @@ HWY_INLINE Pairs blendedPairsAt(const ChunkScratch& k, const TextureSource& t, i
         left = hn::BitCast(du, hn::GatherIndex(di, row, p));
         right = hn::BitCast(du, hn::GatherIndex(di, row, hn::Add(p, hn::Set(di, 1))));
     }
-    const VU wp = pairOf(wx);
-    const VU iw = hn::Sub(hn::Set(du, 0x01000100u), wp);
-    const Pairs l = split(hn::Or(left, hn::Set(du, t.alphaOr))), r = split(hn::Or(right, hn::Set(du, t.alphaOr)));
-    return {shift8(add16(mul16(l.lo, iw), mul16(r.lo, wp))), shift8(add16(mul16(l.hi, iw), mul16(r.hi, wp)))};
+    const VU alphaOr = hn::Set(du, t.alphaOr);
+    return lerpPairs(split(hn::Or(left, alphaOr)), split(hn::Or(right, alphaOr)), wx);
 }
 
 // The bilinear texels of the pixels [i, i + lanes) from the prepared k.blendedRow, split.
