@@ -73,15 +73,6 @@ HWY_INLINE VU mixColours(VU a, VU b, VU s) {
 // A per-pixel value 0..255 (or 0..256) copied into both 16-bit halves of its word.
 HWY_INLINE VU pairOf(VU v) { return hn::Or(v, hn::ShiftLeft<16>(v)); }
 
-// (a * (256 - w) + b * w) / 256 with w in 0..256.
-HWY_INLINE VU lerpColours(VU a, VU b, VU w) {
-    const VU wp = pairOf(w);
-    const VU iw = hn::Sub(hn::Set(DU(), 0x01000100u), wp);
-    return joinPairs(
-        hn::ShiftRight<8>(hn::Add(hn::Mul(w16(lowPairs(a)), w16(iw)), hn::Mul(w16(lowPairs(b)), w16(wp)))),
-        hn::ShiftRight<8>(hn::Add(hn::Mul(w16(highPairs(a)), w16(iw)), hn::Mul(w16(highPairs(b)), w16(wp)))));
-}
-
 HWY_INLINE VU alphaPairs(VU c) { return pairOf(hn::ShiftRight<24>(c)); }
 
 // ---- helpers on rows and planes
@@ -160,6 +151,14 @@ HWY_INLINE Pairs pick(const Pairs& texel, const Pairs& mask, const Pairs& consta
     return {hn::Or(hn::And(texel.lo, mask.lo), constant.lo), hn::Or(hn::And(texel.hi, mask.hi), constant.hi)};
 }
 
+// (a * (256 - w) + b * w) / 256 channel by channel, w in 0..256 per pixel: on split
+// colours, left split for a next step, or on packed ones.
+HWY_INLINE Pairs lerpPairs(const Pairs& a, const Pairs& b, VU w) {
+    const VU wp = pairOf(w);
+    const VU iw = hn::Sub(hn::Set(DU(), 0x01000100u), wp);
+    return {shift8(add16(mul16(a.lo, iw), mul16(b.lo, wp))), shift8(add16(mul16(a.hi, iw), mul16(b.hi, wp)))};
+}
+HWY_INLINE VU lerpColours(VU a, VU b, VU w) { return join(lerpPairs(split(a), split(b), w)); }
 
 // One side of the blend: x * factor / 255 for a Blend:: factor.
 template <uint32_t Factor>

@@ -49,6 +49,12 @@ HWY_INLINE hn::Mask<DU> inside(const Segment& s, int i) { return hn::FirstN(DU()
 
 HWY_INLINE std::span<const Segment> segmentsOf(const ChunkScratch& k) { return {k.segments, size_t(k.segmentCount)}; }
 
+// During a test: keeps segment s (as the next of the first `kept`) when `any`, the lanes
+// of its pixels still drawn, holds one.
+HWY_INLINE void keepIfDrawn(ChunkScratch& k, int& kept, const Segment& s, VU any) {
+    if (!hn::AllTrue(DU(), hn::Eq(any, hn::Zero(DU())))) k.segments[kept++] = s;
+}
+
 // After a test: the segments with a pixel left are the first `kept`; the rest are gone.
 HWY_INLINE void dropHidden(ChunkScratch& k, int kept) {
     k.segmentCount = kept;
@@ -86,7 +92,7 @@ void stageDepthTest(const SpanContext& c, ChunkScratch& k) {
             hn::Store(pass, du, k.mask + s.at + i);
             any = hn::Or(any, hn::IfThenElseZero(inside(s, i), pass));
         }
-        if (!hn::AllTrue(du, hn::Eq(any, hn::Zero(du)))) k.segments[kept++] = s;
+        keepIfDrawn(k, kept, s, any);
     }
     dropHidden(k, kept);
 }
@@ -204,7 +210,7 @@ void stageAlphaTest(const SpanContext& c, ChunkScratch& k) {
             hn::Store(m, du, k.mask + j);
             any = hn::Or(any, hn::IfThenElseZero(inside(s, i), m));
         }
-        if (!hn::AllTrue(du, hn::Eq(any, hn::Zero(du)))) k.segments[kept++] = s;
+        keepIfDrawn(k, kept, s, any);
     }
     dropHidden(k, kept);
 }
@@ -515,7 +521,6 @@ void drawSpans(ChunkScratch& k, const SpanSource& source) {
     k.segmentCount = 0;
     k.used = 0;
 }
-
 
 StageCombiner stageCombiner(uint32_t colourOp, uint32_t colourArg1, uint32_t colourArg2,
                             uint32_t alphaOp, uint32_t alphaArg1, uint32_t alphaArg2) {

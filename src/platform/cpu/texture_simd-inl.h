@@ -120,14 +120,6 @@ HWY_INLINE void gatherPairs(const uint32_t* texels, VI index, VU& left, VU& righ
     right = hn::ConcatOdd(du, high, low);
 }
 
-// (a * (256 - w) + b * w) / 256 of split colours, w in 0..256: the bytes lerpColours
-// gives, left split for the next step.
-HWY_INLINE Pairs lerpPairs(const Pairs& a, const Pairs& b, VU w) {
-    const VU wp = pairOf(w);
-    const VU iw = hn::Sub(hn::Set(DU(), 0x01000100u), wp);
-    return {shift8(add16(mul16(a.lo, iw), mul16(b.lo, wp))), shift8(add16(mul16(a.hi, iw), mul16(b.hi, wp)))};
-}
-
 // The bilinear blend of four neighbours, split only once.
 HWY_INLINE VU bilinear(VU t00, VU t01, VU t10, VU t11, VU wx, VU wy) {
     return join(lerpPairs(lerpPairs(split(t00), split(t01), wx), lerpPairs(split(t10), split(t11), wx), wy));
