@@ -44,9 +44,9 @@ struct CpuDevice::Impl {
     std::vector<std::vector<uint8_t>> buffers; // id = index + 1; empty once released
 
     std::unique_ptr<raster::TileWorkers> workers;
-    raster::Batch batches[2];
-    int filling = 0;                           // the batch being filled; the other may be drawing
-    bool drawing = false;                      // the other batch was handed to the workers
+    // The batch being filled and those the workers may still be drawing.
+    raster::Batch batches[raster::TileWorkers::kQueued + 1];
+    int filling = 0;
     std::vector<raster::SetupVertex> vertices; // the current draw's, reused
 
     DeviceStateRefs current() {
@@ -69,9 +69,11 @@ struct CpuDevice::Impl {
     void rectToMemory(SurfaceId id, const PixelRect& rect);
     void rectToCopy(SurfaceId id, const PixelRect& rect);
 
-    // Hands the batch being filled to the workers (waiting for the one before).
+    // Hands the batch being filled to the workers (waiting for room in their queue).
     void flush();
-    // Flushes when the batch is big enough and the workers are free.
+    // True when the batch is big enough to hand over and the workers' queue has room.
+    bool worthHanding();
+    // Flushes when the batch is full, or worth handing over.
     void maybeFlush();
     void waitIdle();
 };

@@ -17,10 +17,10 @@ using raster::SetupVertex;
 
 namespace {
 
-// A batch is handed to idle workers once it covers this many pixels or primitives, so
-// they start soon after a wait, and handed in any case (waiting for the workers) when it
-// is full: kFullPrimitives, or the pixels of kFullScreens back buffers (at least
-// kFullPixels). Bigger batches keep a band's pixels in cache from one draw to the next,
+// A batch is handed to the workers once it covers this many pixels or primitives and
+// their queue has room, so they seldom run out of work, and handed in any case (waiting
+// for room) when it is full: kFullPrimitives, or the pixels of kFullScreens back buffers
+// (at least kFullPixels). Bigger batches keep a band's pixels in cache from one draw to the next,
 // such as several full-screen layers drawn one over another. A clear counts for a
 // sixteenth of its pixels: it is cheap per pixel, and the draws after it should find its
 // rows still in cache.
@@ -29,6 +29,8 @@ constexpr size_t kIdleFlushPrimitives = 128;
 constexpr uint64_t kFullScreens = 8;
 constexpr uint64_t kFullPixels = 1024 * 1024;
 constexpr size_t kFullPrimitives = 8192;
+// A long draw checks after every kPartPrimitives whether to hand over what it has queued.
+constexpr size_t kPartPrimitives = 64;
 
 uint32_t rs(const CpuDevice::Impl& d, RenderState s) { return d.renderStates[int(s)]; }
 uint32_t ss(const CpuDevice::Impl& d, int stage, StageState s) {
@@ -86,27 +88,28 @@ bool alphaZeroKeepsFrame(uint32_t src, uint32_t dest) {
 
 void CpuDevice::Impl::flush() {
     if (batch().empty()) return;
-    if (drawing) workers->wait();
     workers->start(batch());
-    drawing = true;
-    filling ^= 1;
+    filling = (filling + 1) % int(std::size(batches));
     batch().reset();
+}
+
+bool CpuDevice::Impl::worthHanding() {
+    const Batch& b = batch();
+    return (b.pixelEstimate >= kIdleFlushPixels || b.primitives.size() >= kIdleFlushPrimitives) &&
+           workers->queued() < raster::TileWorkers::kQueued;
 }
 
 void CpuDevice::Impl::maybeFlush() {
     const Batch& b = batch();
-    const bool worth =
-        b.pixelEstimate >= kIdleFlushPixels || b.primitives.size() >= kIdleFlushPrimitives;
     const uint64_t fullPixels = std::max(kFullPixels, kFullScreens * uint64_t(width) * uint64_t(height));
     const bool full = b.pixelEstimate >= fullPixels || b.primitives.size() >= kFullPrimitives;
-    if (full || (worth && (!drawing || workers->idle()))) flush();
+    if (full || worthHanding()) flush();
 }
 
 void CpuDevice::Impl::waitIdle() {
     if (!workers) return;
     flush();
-    if (drawing) workers->wait();
-    drawing = false;
+    workers->wait();
 }
 
 void CpuDevice::clear(bool target, bool depth, uint32_t colour, float depthValue) {
@@ -190,12 +193,20 @@ void CpuDevice::drawPrimitive(Primitive type, uint32_t startVertex, uint32_t pri
                       stageReadsTexture(d, s);
         if (!readable[s]) continue;
         // Sampling what this batch draws: let the workers finish it first.
-        for (SurfaceId level : t->levels) {
-            const uint32_t* pixels = d.colourPlane(level, false).pixels;
-            if (d.batch().writes(pixels)) d.flush();
-            if (!d.batch().reads(pixels)) d.batch().readTextures.push_back(pixels);
-        }
+        for (SurfaceId level : t->levels)
+            if (d.batch().writes(d.colourPlane(level, false).pixels)) d.flush();
     }
+    // Notes in a batch the texture memory this draw samples.
+    auto noteReads = [&](Batch& batch) {
+        for (int s = 0; s < kTextureStages; ++s) {
+            if (!readable[s]) continue;
+            for (SurfaceId level : d.store.texture(d.boundTextures[s])->levels) {
+                const uint32_t* pixels = d.colourPlane(level, false).pixels;
+                if (!batch.reads(pixels)) batch.readTextures.push_back(pixels);
+            }
+        }
+    };
+    noteReads(d.batch());
 
     DrawCommand c;
     c.target = d.colourPlane(d.target, true);
@@ -242,9 +253,24 @@ void CpuDevice::drawPrimitive(Primitive type, uint32_t startVertex, uint32_t pri
         return;
     raster::buildSpanProgram(c);
 
-    Batch& b = d.batch();
-    b.draws.push_back(c);
-    const auto command = uint32_t(b.draws.size() - 1);
+    Batch* b = &d.batch();
+    b->draws.push_back(c);
+    auto command = uint32_t(b->draws.size() - 1);
+    auto noteTarget = [&] {
+        if (b->writtenTargets.empty() || b->writtenTargets.back() != c.target.pixels)
+            b->writtenTargets.push_back(c.target.pixels);
+    };
+    // A long draw is handed over in parts, so that the workers need not wait for its end
+    // while this thread sets up the rest.
+    auto handOverPart = [&] {
+        if (!d.worthHanding()) return;
+        noteTarget();
+        d.flush();
+        b = &d.batch();
+        b->draws.push_back(c);
+        command = uint32_t(b->draws.size() - 1);
+        noteReads(*b);
+    };
     raster::PlaneOptions options;
     options.perspective = c.perspective;
     options.texture = readable[0] || readable[1];
@@ -256,7 +282,7 @@ void CpuDevice::drawPrimitive(Primitive type, uint32_t startVertex, uint32_t pri
                        ss(d, 1, StageState::MinFilter) == ss(d, 1, StageState::MagFilter);
     raster::TextureSource fixed[2] = {chooseSource(d, 0, nullptr), chooseSource(d, 1, nullptr)};
     auto push = [&](QueuedPrimitive::Kind kind) -> QueuedPrimitive& {
-        QueuedPrimitive& p = b.primitives.emplace_back();
+        QueuedPrimitive& p = b->primitives.emplace_back();
         p.kind = kind;
         p.command = command;
         p.textures[0] = readable[0] ? fixed[0] : raster::TextureSource{};
@@ -266,13 +292,13 @@ void CpuDevice::drawPrimitive(Primitive type, uint32_t startVertex, uint32_t pri
     auto line = [&](const SetupVertex& a, const SetupVertex& e) {
         QueuedPrimitive& p = push(QueuedPrimitive::Line);
         if (!raster::setupLine(a, e, options, p.line, p.planes)) {
-            b.primitives.pop_back();
+            b->primitives.pop_back();
             return;
         }
         const float top = std::min(a.y, e.y), bottom = std::max(a.y, e.y);
-        b.bin(std::max(0, int(std::floor(top)) - 1),
+        b->bin(std::max(0, int(std::floor(top)) - 1),
               std::min(c.target.height, int(std::ceil(bottom)) + 2));
-        b.pixelEstimate += uint64_t(std::fabs(a.x - e.x) + std::fabs(a.y - e.y));
+        b->pixelEstimate += uint64_t(std::fabs(a.x - e.x) + std::fabs(a.y - e.y));
     };
     auto point = [&](const SetupVertex& a) {
         if (!(a.x > -1.0f && a.x < float(c.target.width) && a.y > -1.0f &&
@@ -284,8 +310,8 @@ void CpuDevice::drawPrimitive(Primitive type, uint32_t startVertex, uint32_t pri
         p.x = x;
         p.y = y;
         raster::setupPoint(a, options, p.planes);
-        b.bin(y, y + 1);
-        b.pixelEstimate += 1;
+        b->bin(y, y + 1);
+        b->pixelEstimate += 1;
     };
 
     const uint32_t fill = rs(d, RenderState::FillMode);
@@ -293,18 +319,22 @@ void CpuDevice::drawPrimitive(Primitive type, uint32_t startVertex, uint32_t pri
     if (type == Primitive::PointList) {
         for (const SetupVertex& a : v) point(a);
     } else if (type == Primitive::LineList) {
-        for (size_t i = 0; i + 1 < v.size(); i += 2) line(v[i], v[i + 1]);
+        for (size_t i = 0; i + 1 < v.size(); i += 2) {
+            if (i % (2 * kPartPrimitives) == 0 && i) handOverPart();
+            line(v[i], v[i + 1]);
+        }
     } else {
         for (size_t i = 0; i + 2 < v.size(); i += 3) {
+            if (i % (3 * kPartPrimitives) == 0 && i) handOverPart();
             const SetupVertex tri[3] = {v[i], v[i + 1], v[i + 2]};
             QueuedPrimitive& p = push(QueuedPrimitive::Triangle);
             if (!raster::setupTriangle(tri, cull, c.target.width, c.target.height, options, p.rows,
                                        p.planes)) {
-                b.primitives.pop_back();
+                b->primitives.pop_back();
                 continue;
             }
             if (fill != Fill::Solid) {
-                b.primitives.pop_back();
+                b->primitives.pop_back();
                 if (fill == Fill::Point)
                     for (const SetupVertex& a : tri) point(a);
                 else
@@ -319,12 +349,11 @@ void CpuDevice::drawPrimitive(Primitive type, uint32_t startVertex, uint32_t pri
                 for (int s = 0; s < kTextureStages; ++s)
                     if (readable[s]) p.textures[s] = chooseSource(d, s, dv);
             }
-            b.bin(p.rows.top, p.rows.bottom);
-            b.pixelEstimate +=
+            b->bin(p.rows.top, p.rows.bottom);
+            b->pixelEstimate +=
                 uint64_t(p.rows.bottom - p.rows.top) * uint64_t(p.rows.right - p.rows.left) / 2;
         }
     }
-    if (b.writtenTargets.empty() || b.writtenTargets.back() != c.target.pixels)
-        b.writtenTargets.push_back(c.target.pixels);
+    noteTarget();
     d.maybeFlush();
 }

@@ -1,11 +1,13 @@
 // The CPU device's drawing threads: worker threads started once with the device, and the
-// submitting thread itself while it waits. The submitting thread hands the workers one
-// batch at a time and goes on filling the next; when it must wait for a batch, it draws
-// the bands no worker has taken yet. Each band of a batch is drawn by exactly one thread.
+// submitting thread itself while it waits. The submitting thread queues up to kQueued
+// batches and goes on filling the next, so a worker that finishes one batch starts the
+// next at once instead of waiting while the submitting thread transforms. Batches are
+// drawn one after another, each completely before the next begins (a batch may sample
+// what the one before drew); each band of a batch is drawn by exactly one thread.
 //
-// The submitting thread helps because the system's scheduler may leave a freshly woken
-// worker queued behind a busy thread for milliseconds while a processor idles; a waiting
-// caller that draws keeps every processor it holds busy.
+// The submitting thread helps when it must wait, because the system's scheduler may
+// leave a freshly woken worker queued behind a busy thread for milliseconds while a
+// processor idles; a waiting caller that draws keeps every processor it holds busy.
 #pragma once
 
 #include "platform/cpu/draw_queue.h"
@@ -20,6 +22,9 @@ namespace raster {
 
 class TileWorkers {
 public:
+    // Batches handed and not yet completely drawn, at most.
+    static constexpr int kQueued = 2;
+
     // count < 1 starts one worker per processor but one (at least one), the submitting
     // thread counting as the last.
     explicit TileWorkers(int count = 0);
@@ -27,33 +32,45 @@ public:
     TileWorkers(const TileWorkers&) = delete;
     TileWorkers& operator=(const TileWorkers&) = delete;
 
-    // Starts drawing `batch`; the batch handed before must be done (see wait).
+    // Queues `batch` after the batches handed before. With kQueued already queued, first
+    // helps draw the oldest until it is done. So when this returns, every batch handed
+    // kQueued or more calls before is completely drawn and may be refilled.
     void start(const Batch& batch);
-    // Draws what is left of the batch handed last and returns when it is completely drawn.
+    // Draws what is left of every batch handed and returns when all are completely drawn.
     void wait();
-    // True when no batch is being drawn.
-    bool idle();
+    // Batches handed and not yet completely drawn.
+    int queued();
     // Threads that draw: the workers and the submitting thread.
     int threadCount() const { return int(threads_.size()) + 1; }
 
 private:
     void run();
-    // Takes the first or the last band no thread has taken yet; -1 when none is left.
-    int takeBand(bool fromTop);
-    // Draws bands of `batch` until none is left untaken. Workers take bands from the top
-    // and the submitting thread from the bottom, so that from one batch to the next each
-    // band tends to stay with one thread, its rows in that processor's cache.
-    void drawBands(const Batch& batch, bool fromTop);
+    // Takes the first or the last untaken band of the batch being drawn, if that batch is
+    // `only` (0: any); false when there is none.
+    bool takeBand(bool fromTop, uint64_t only, uint64_t& generation, int& band);
+    // Draws untaken bands (of batch `only` alone, unless 0) until none is left. Workers
+    // take bands from the top and the submitting thread from the bottom, so that from one
+    // batch to the next each band tends to stay with one thread, its rows in that
+    // processor's cache.
+    void drawBands(bool fromTop, uint64_t only);
+    // Called by the thread that drew the last band of the batch being drawn.
+    void finishBatch();
+    // Makes the oldest queued batch the one being drawn (with the lock held).
+    void openNext();
+    bool anyUntaken() const;
 
     std::vector<std::thread> threads_;
     std::mutex mutex_;
     std::condition_variable wake_, done_;
-    const Batch* batch_ = nullptr;
-    uint64_t generation_ = 0; // batches handed so far
-    uint64_t finished_ = 0;   // the last generation known to be completely drawn
-    int active_ = 0;          // workers inside the current batch
+    const Batch* queue_[kQueued] = {}; // by generation % kQueued
+    uint64_t handed_ = 0;   // batches handed so far; the first is generation 1
+    uint64_t finished_ = 0; // generations completely drawn, in order
     bool stop_ = false;
-    std::atomic<uint64_t> untaken_{0}; // bands not yet taken: first << 32 | end
+    // The bands of the batch being drawn not yet taken: generation << 48 | first << 24 |
+    // end. The generation keeps a thread that read the word of a finished batch from
+    // taking a band of the next one by mistake.
+    std::atomic<uint64_t> untaken_{0};
+    std::atomic<int> unfinished_{0}; // its bands not yet completely drawn
 };
 
 } // namespace raster
