@@ -20,10 +20,10 @@ namespace {
 // A batch is handed to the workers once it covers this many pixels or primitives and
 // their queue has room, so they seldom run out of work, and handed in any case (waiting
 // for room) when it is full: kFullPrimitives, or the pixels of kFullScreens back buffers
-// (at least kFullPixels). Bigger batches keep a band's pixels in cache from one draw to the next,
-// such as several full-screen layers drawn one over another. A clear counts for a
-// sixteenth of its pixels: it is cheap per pixel, and the draws after it should find its
-// rows still in cache.
+// (at least kFullPixels). Bigger batches keep a band's pixels in cache from one draw to
+// the next, such as several full-screen layers drawn one over another. A clear counts for
+// a sixteenth of its pixels: it is cheap per pixel, and the draws after it should find
+// its rows still in cache.
 constexpr uint64_t kIdleFlushPixels = 16 * 1024;
 constexpr size_t kIdleFlushPrimitives = 128;
 constexpr uint64_t kFullScreens = 8;
