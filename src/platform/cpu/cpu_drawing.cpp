@@ -24,8 +24,8 @@ namespace {
 // the next, such as several full-screen layers drawn one over another. A clear counts for
 // a sixteenth of its pixels: it is cheap per pixel, and the draws after it should find
 // its rows still in cache.
-constexpr uint64_t kIdleFlushPixels = 16 * 1024;
-constexpr size_t kIdleFlushPrimitives = 128;
+constexpr uint64_t kWorthPixels = 16 * 1024;
+constexpr size_t kWorthPrimitives = 128;
 constexpr uint64_t kFullScreens = 8;
 constexpr uint64_t kFullPixels = 1024 * 1024;
 constexpr size_t kFullPrimitives = 8192;
@@ -95,7 +95,7 @@ void CpuDevice::Impl::flush() {
 
 bool CpuDevice::Impl::worthHanding() {
     const Batch& b = batch();
-    return (b.pixelEstimate >= kIdleFlushPixels || b.primitives.size() >= kIdleFlushPrimitives) &&
+    return (b.pixelEstimate >= kWorthPixels || b.primitives.size() >= kWorthPrimitives) &&
            workers->queued() < raster::TileWorkers::kQueued;
 }
 

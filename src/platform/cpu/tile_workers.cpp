@@ -48,8 +48,13 @@ bool TileWorkers::anyUntaken() const {
 }
 
 void TileWorkers::advance() {
-    while (finished_ < opened_ && slot(finished_ + 1).unfinished.load(std::memory_order_acquire) == 0)
-        ++finished_;
+    // Batches count as finished in order; one without bands once those before it are.
+    auto countFinished = [&] {
+        while (finished_ < opened_ &&
+               slot(finished_ + 1).unfinished.load(std::memory_order_acquire) == 0)
+            ++finished_;
+    };
+    countFinished();
     while (opened_ < handed_ && !anyUntaken()) {
         const Queued& next = slot(opened_ + 1);
         if (next.afterAll && finished_ < opened_) break;
@@ -58,10 +63,7 @@ void TileWorkers::advance() {
             untaken_.store(bandsWord(opened_, 0, uint64_t(next.bands)), std::memory_order_release);
             wake_.notify_all();
         }
-        // A batch without bands is done once those before it are.
-        while (finished_ < opened_ &&
-               slot(finished_ + 1).unfinished.load(std::memory_order_acquire) == 0)
-            ++finished_;
+        countFinished();
     }
     changed_.notify_all();
 }

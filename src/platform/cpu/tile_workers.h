@@ -66,9 +66,12 @@ private:
     bool takeBand(bool fromTop, Queued*& batch, int& band);
     // Draws a band taken, after the same band of the batch before.
     void drawTaken(Queued& batch, int band);
-    // Draws bands until none is left untaken (workers).
+    // Draws bands until none is left untaken (workers). Workers take bands from the top
+    // and the submitting thread from the bottom, so that from one batch to the next each
+    // band tends to stay with one thread, its rows in that processor's cache.
     void drawBands(bool fromTop);
-    // Draws bands or sleeps until `done` holds (the submitting thread, with the lock held).
+    // Draws bands from the bottom or sleeps until `done` holds (the submitting thread,
+    // with the lock held).
     template <typename Done>
     void helpUntil(std::unique_lock<std::mutex>& lock, Done done);
     // With the lock held: counts batches completely drawn, and lets the next batch be
