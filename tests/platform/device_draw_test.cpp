@@ -196,6 +196,21 @@ TEST_P(DeviceTest, AlphaTestComparesAgainstTheReference) {
     }
 }
 
+TEST_P(DeviceTest, PixelsTheAlphaTestDropsWriteNoDepth) {
+    device.setStageState(0, StageState::AlphaArg1, StageArg::Diffuse);
+    device.setRenderState(RenderState::AlphaTestEnable, 1);
+    device.setRenderState(RenderState::AlphaFunc, Compare::GreaterEqual);
+    device.setRenderState(RenderState::AlphaRef, 128);
+    device.setRenderState(RenderState::DepthTest, 1);
+    device.setRenderState(RenderState::DepthWrite, 1);
+    device.clear(true, true, 0, 1.0f);
+    quad(0, 0, 16, 16, 0x00FF0000, 0.2f); // dropped: transparent
+    quad(0, 0, 16, 16, 0xFF00FF00, 0.5f); // behind it, drawn
+    quad(0, 0, 8, 16, 0xFF0000FF, 0.7f);  // behind the green one: hidden
+    EXPECT_EQ(pixel(4, 4), 0x00FF00u);
+    EXPECT_EQ(pixel(12, 4), 0x00FF00u);
+}
+
 TEST_P(DeviceTest, VertexFogComesFromTheSpecularAlpha) {
     struct Case {
         const char* name;

@@ -114,11 +114,24 @@ struct PlaneWalk {
     }
 };
 
-// A plane's value at pixels [i, i + lanes) of a segment whose 1 / q values start at w.
+// A plane's values at entries [j, j + lanes) of a chunk, from each entry's pixel
+// position: dx * x + (c + dy * y), as a PlaneWalk finds them.
+struct EntryPlane {
+    float c, dx, dy;
+    const float *px, *py;
+    EntryPlane(const Plane& p, const float* px, const float* py) : c(p.c), dx(p.dx), dy(p.dy), px(px), py(py) {}
+    VF at(int j) const {
+        const DF df;
+        const VF row = hn::MulAdd(hn::Set(df, dy), hn::Load(df, py + j), hn::Set(df, c));
+        return hn::MulAdd(hn::Set(df, dx), hn::Load(df, px + j), row);
+    }
+};
+
+// A plane's value at entries [j, j + lanes), divided by q where 1 / q is at w.
 template <bool Perspective>
-HWY_INLINE VF attribute(const PlaneWalk& walk, const float* w, int i) {
-    if constexpr (Perspective) return hn::Mul(walk.at(i), hn::Load(DF(), w + i));
-    else return walk.at(i);
+HWY_INLINE VF attribute(const EntryPlane& plane, const float* w, int j) {
+    if constexpr (Perspective) return hn::Mul(plane.at(j), hn::Load(DF(), w + j));
+    else return plane.at(j);
 }
 
 // The nearest integer (ties to even, as NearestInt) of values within +-2^22, in two

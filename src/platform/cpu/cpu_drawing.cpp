@@ -17,13 +17,16 @@ using raster::SetupVertex;
 
 namespace {
 
-// A batch is handed to the workers once it covers this many pixels or primitives and
-// their queue has room, so they seldom run out of work, and handed in any case (waiting
-// for room) when it is full: kFullPrimitives, or the pixels of kFullScreens back buffers
-// (at least kFullPixels). Bigger batches keep a band's pixels in cache from one draw to
-// the next, such as several full-screen layers drawn one over another. A clear counts for
-// a sixteenth of its pixels: it is cheap per pixel, and the draws after it should find
-// its rows still in cache.
+// A batch is handed to the workers once it holds kWorthPrimitives primitives or covers
+// the pixels of kWorthScreens back buffers (at least kWorthPixels), and their queue has
+// room, so they seldom run out of work; and in any case (waiting for room) when it is
+// full: kFullPrimitives, or the pixels of kFullScreens back buffers (at least
+// kFullPixels). Bigger batches keep a band's pixels in cache from one draw to the next:
+// the several full-screen layers of a glow, drawn one over another, share a batch rather
+// than each streaming the whole frame through memory. A clear counts for a sixteenth of
+// its pixels: it is cheap per pixel, and the draws after it should find its rows still
+// in cache.
+constexpr uint64_t kWorthScreens = 4;
 constexpr uint64_t kWorthPixels = 16 * 1024;
 constexpr size_t kWorthPrimitives = 128;
 constexpr uint64_t kFullScreens = 8;
@@ -95,7 +98,8 @@ void CpuDevice::Impl::flush() {
 
 bool CpuDevice::Impl::worthHanding() {
     const Batch& b = batch();
-    return (b.pixelEstimate >= kWorthPixels || b.primitives.size() >= kWorthPrimitives) &&
+    const uint64_t worthPixels = std::max(kWorthPixels, kWorthScreens * uint64_t(width) * uint64_t(height));
+    return (b.pixelEstimate >= worthPixels || b.primitives.size() >= kWorthPrimitives) &&
            workers->queued() < raster::TileWorkers::kQueued;
 }
 

@@ -31,8 +31,8 @@ namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
 // ---- stages
-// Each stage runs over every segment of the chunk; entries are those of the scratch
-// arrays, at s.at + i for pixel i of segment s.
+// Each stage runs over every segment of the chunk, entry s.at + i holding pixel i of
+// segment s, or over every vector of entries in the chunk's blocks (see ChunkScratch).
 
 HWY_INLINE uint32_t* colourRow(const SpanContext& c, const Segment& s) {
     const ColourPlane& t = c.source->draw->target;
@@ -57,30 +57,74 @@ HWY_INLINE void keepIfDrawn(ChunkScratch& k, int& kept, const Segment& s, VU any
 
 // After a test: the segments with a pixel left are the first `kept`; the rest are gone.
 HWY_INLINE void dropHidden(ChunkScratch& k, int kept) {
+    const bool dropped = kept != k.segmentCount;
     k.segmentCount = kept;
+    if (dropped) k.blocks = blocksOf(k);
     k.masked = true;
     k.dead = kept == 0;
 }
 
-void stagePerspective(const SpanContext& c, ChunkScratch& k) {
-    const DF df;
-    for (const Segment& s : segmentsOf(k)) {
-        const PlaneWalk q(c.source->planes->p[kQ], s);
-        for (int i = 0; i < s.count; i += int(hn::Lanes(df)))
-            hn::Store(hn::Div(hn::Set(df, 1.0f), q.at(i)), df, k.w + s.at + i);
+// Calls f(j) for the first entry j of every vector in the chunk's blocks.
+template <class F>
+HWY_INLINE void forEachVector(const ChunkScratch& k, const F& f) {
+    const int n = int(hn::Lanes(DU()));
+    for (uint32_t b = k.blocks; b != 0; b &= b - 1) {
+        const int first = __builtin_ctz(b) * kBlock;
+        for (int j = first; j < first + kBlock; j += n) f(j);
     }
 }
 
+HWY_INLINE EntryPlane entryPlane(const SpanContext& c, const ChunkScratch& k, PlaneIndex i) {
+    return EntryPlane(c.source->planes->p[i], k.px, k.py);
+}
+
+// The pixel positions of pixels [i, i + lanes) of a segment.
+HWY_INLINE void storePositions(ChunkScratch& k, const Segment& s, int i) {
+    const DF df;
+    hn::StoreU(hn::Iota(df, float(s.x + i)), df, k.px + s.at + i);
+    hn::StoreU(hn::Set(df, float(s.y)), df, k.py + s.at + i);
+}
+
+// Entries past the last segment's (`last`) take its last pixel.
+HWY_INLINE void storeTailPositions(ChunkScratch& k, const Segment& last) {
+    const DF df;
+    const VF x = hn::Set(df, float(last.x + last.count - 1)), y = hn::Set(df, float(last.y));
+    for (int j = k.used, end = (k.used + kBlock - 1) / kBlock * kBlock; j < end; j += int(hn::Lanes(df))) {
+        hn::StoreU(x, df, k.px + j);
+        hn::StoreU(y, df, k.py + j);
+    }
+}
+
+// The pixel position of every entry.
+void stagePositions(const SpanContext&, ChunkScratch& k) {
+    for (const Segment& s : segmentsOf(k))
+        for (int i = 0; i < s.count; i += int(hn::Lanes(DF()))) storePositions(k, s, i);
+    storeTailPositions(k, k.segments[k.segmentCount - 1]);
+}
+
+void stagePerspective(const SpanContext& c, ChunkScratch& k) {
+    const DF df;
+    const EntryPlane q = entryPlane(c, k, kQ);
+    forEachVector(k, [&](int j) { hn::Store(hn::Div(hn::Set(df, 1.0f), q.at(j)), df, k.w + j); });
+}
+
+// The depth test, first of a program: depth is not divided by q, and the stages after it
+// work only on the blocks it leaves. Also fills in the entries' positions. With Write (no
+// alpha test to come), it writes the depth of the pixels that pass at once: no pixel of a
+// primitive covers another, so none of them tests against a value written here.
+template <bool Write>
 void stageDepthTest(const SpanContext& c, ChunkScratch& k) {
     const DF df;
     const DI di;
     const DU du;
     const float depthMax = c.source->draw->depth.depthMax;
     const bool small = depthMax <= 4194304.0f; // 16-bit depth
+    const bool later = c.source->draw->depthWrite; // written by a stage after the alpha test
+    storeTailPositions(k, k.segments[k.segmentCount - 1]);
     int kept = 0;
     for (const Segment& s : segmentsOf(k)) {
         const PlaneWalk z(c.source->planes->p[kZ], s);
-        const uint32_t* row = depthRow(c, s);
+        uint32_t* row = depthRow(c, s);
         VU any = hn::Zero(du);
         for (int i = 0; i < s.count; i += int(hn::Lanes(du))) {
             const VF zf = hn::Min(hn::Max(z.at(i), hn::Zero(df)), hn::Set(df, 1.0f));
@@ -88,8 +132,12 @@ void stageDepthTest(const SpanContext& c, ChunkScratch& k) {
             const VI q = small ? roundSmall(scaled) : hn::NearestInt(scaled);
             const VI stored = hn::BitCast(di, loadRow(row, i, s.room));
             const VU pass = hn::BitCast(du, hn::VecFromMask(di, hn::Not(hn::Gt(q, stored))));
-            hn::Store(hn::BitCast(du, q), du, k.depth + s.at + i);
-            hn::Store(pass, du, k.mask + s.at + i);
+            if constexpr (Write)
+                hn::BlendedStore(hn::BitCast(du, q), hn::And(hn::MaskFromVec(pass), inside(s, i)), du, row + i);
+            else if (later)
+                hn::StoreU(hn::BitCast(du, q), du, k.depth + s.at + i);
+            hn::StoreU(pass, du, k.mask + s.at + i);
+            storePositions(k, s, i);
             any = hn::Or(any, hn::IfThenElseZero(inside(s, i), pass));
         }
         keepIfDrawn(k, kept, s, any);
@@ -103,8 +151,8 @@ void stageDepthWrite(const SpanContext& c, ChunkScratch& k) {
         uint32_t* row = depthRow(c, s);
         for (int i = 0; i < s.count; i += int(hn::Lanes(du))) {
             auto m = inside(s, i);
-            if (k.masked) m = hn::And(m, hn::MaskFromVec(hn::Load(du, k.mask + s.at + i)));
-            hn::BlendedStore(hn::Load(du, k.depth + s.at + i), m, du, row + i);
+            if (k.masked) m = hn::And(m, hn::MaskFromVec(hn::LoadU(du, k.mask + s.at + i)));
+            hn::BlendedStore(hn::LoadU(du, k.depth + s.at + i), m, du, row + i);
         }
     }
 }
@@ -112,35 +160,29 @@ void stageDepthWrite(const SpanContext& c, ChunkScratch& k) {
 void stageFlatDiffuse(const SpanContext& c, ChunkScratch& k) {
     const DU du;
     const VU v = hn::Set(du, c.source->planes->flatDiffuse);
-    for (const Segment& s : segmentsOf(k))
-        for (int i = 0; i < s.count; i += int(hn::Lanes(du))) hn::Store(v, du, k.diffuse + s.at + i);
+    forEachVector(k, [&](int j) { hn::Store(v, du, k.diffuse + j); });
 }
 
 template <bool Perspective>
 void stageGouraud(const SpanContext& c, ChunkScratch& k) {
-    const PrimitivePlanes& p = *c.source->planes;
     const DU du;
-    for (const Segment& s : segmentsOf(k)) {
-        const PlaneWalk r(p.p[kRed], s), g(p.p[kGreen], s), b(p.p[kBlue], s), a(p.p[kAlpha], s);
-        const float* w = k.w + s.at;
-        for (int i = 0; i < s.count; i += int(hn::Lanes(du))) {
-            VU v = toByte(attribute<Perspective>(b, w, i));
-            v = hn::Or(v, hn::ShiftLeft<8>(toByte(attribute<Perspective>(g, w, i))));
-            v = hn::Or(v, hn::ShiftLeft<16>(toByte(attribute<Perspective>(r, w, i))));
-            v = hn::Or(v, hn::ShiftLeft<24>(toByte(attribute<Perspective>(a, w, i))));
-            hn::Store(v, du, k.diffuse + s.at + i);
-        }
-    }
+    const EntryPlane r = entryPlane(c, k, kRed), g = entryPlane(c, k, kGreen), b = entryPlane(c, k, kBlue),
+                     a = entryPlane(c, k, kAlpha);
+    forEachVector(k, [&](int j) {
+        VU v = toByte(attribute<Perspective>(b, k.w, j));
+        v = hn::Or(v, hn::ShiftLeft<8>(toByte(attribute<Perspective>(g, k.w, j))));
+        v = hn::Or(v, hn::ShiftLeft<16>(toByte(attribute<Perspective>(r, k.w, j))));
+        v = hn::Or(v, hn::ShiftLeft<24>(toByte(attribute<Perspective>(a, k.w, j))));
+        hn::Store(v, du, k.diffuse + j);
+    });
 }
 
 template <bool Perspective, int Stage>
 void stageSample(const SpanContext& c, ChunkScratch& k) {
     const TextureSource& t = c.source->textures[Stage];
     const DU du;
-    const int n = int(hn::Lanes(du));
     if (!t.texels) {
-        for (const Segment& s : segmentsOf(k))
-            for (int i = 0; i < s.count; i += n) hn::Store(hn::Set(du, ~0u), du, k.texel + s.at + i);
+        forEachVector(k, [&](int j) { hn::Store(hn::Set(du, ~0u), du, k.texel + j); });
         return;
     }
     if (!Perspective && rowConstant(c, t)) {
@@ -148,15 +190,12 @@ void stageSample(const SpanContext& c, ChunkScratch& k) {
         return;
     }
     const VU alphaOr = hn::Set(du, t.alphaOr);
-    for (const Segment& s : segmentsOf(k)) {
-        const PlaneWalk u(c.source->planes->p[kU], s), v(c.source->planes->p[kV], s);
-        const float* w = k.w + s.at;
-        for (int i = 0; i < s.count; i += n) {
-            const VF uf = attribute<Perspective>(u, w, i), vf = attribute<Perspective>(v, w, i);
-            const VU texel = t.linear ? linearSample(t, uf, vf) : pointSample(t, uf, vf);
-            hn::Store(hn::Or(texel, alphaOr), du, k.texel + s.at + i);
-        }
-    }
+    const EntryPlane u = entryPlane(c, k, kU), v = entryPlane(c, k, kV);
+    forEachVector(k, [&](int j) {
+        const VF uf = attribute<Perspective>(u, k.w, j), vf = attribute<Perspective>(v, k.w, j);
+        const VU texel = t.linear ? linearSample(t, uf, vf) : pointSample(t, uf, vf);
+        hn::Store(hn::Or(texel, alphaOr), du, k.texel + j);
+    });
 }
 
 HWY_INLINE VU pick(const uint32_t* m, VU texel, VU diffuse, VU current) {
@@ -169,14 +208,13 @@ template <int Stage>
 void stageCombine(const SpanContext& c, ChunkScratch& k) {
     const StageCombiner& sc = c.source->draw->combiners[Stage];
     const DU du;
-    for (const Segment& s : segmentsOf(k))
-        for (int j = s.at; j < s.at + s.count; j += int(hn::Lanes(du))) {
-            const VU texel = hn::Load(du, k.texel + j), diffuse = hn::Load(du, k.diffuse + j);
-            const VU current = Stage == 0 ? diffuse : hn::Load(du, k.colour + j);
-            VU out = pick(sc.x, texel, diffuse, current);
-            if (sc.multiply) out = multiplyColours(out, pick(sc.y, texel, diffuse, current));
-            hn::Store(out, du, k.colour + j);
-        }
+    forEachVector(k, [&](int j) {
+        const VU texel = hn::Load(du, k.texel + j), diffuse = hn::Load(du, k.diffuse + j);
+        const VU current = Stage == 0 ? diffuse : hn::Load(du, k.colour + j);
+        VU out = pick(sc.x, texel, diffuse, current);
+        if (sc.multiply) out = multiplyColours(out, pick(sc.y, texel, diffuse, current));
+        hn::Store(out, du, k.colour + j);
+    });
 }
 
 template <uint32_t Function>
@@ -184,32 +222,32 @@ void stageAlphaTest(const SpanContext& c, ChunkScratch& k) {
     const DI di;
     const DU du;
     const VI ref = hn::Set(di, int32_t(c.source->draw->alphaRef & 0xFF));
+    forEachVector(k, [&](int j) {
+        const VI a = hn::BitCast(di, hn::ShiftRight<24>(hn::Load(du, k.colour + j)));
+        hn::Mask<DI> pass;
+        if constexpr (Function == Compare::Never)
+            pass = hn::FirstN(di, 0);
+        else if constexpr (Function == Compare::Less)
+            pass = hn::Gt(ref, a);
+        else if constexpr (Function == Compare::Equal)
+            pass = hn::Eq(a, ref);
+        else if constexpr (Function == Compare::LessEqual)
+            pass = hn::Not(hn::Gt(a, ref));
+        else if constexpr (Function == Compare::Greater)
+            pass = hn::Gt(a, ref);
+        else if constexpr (Function == Compare::NotEqual)
+            pass = hn::Not(hn::Eq(a, ref));
+        else
+            pass = hn::Not(hn::Gt(ref, a));
+        VU m = hn::BitCast(du, hn::VecFromMask(di, pass));
+        if (k.masked) m = hn::And(m, hn::Load(du, k.mask + j));
+        hn::Store(m, du, k.mask + j);
+    });
     int kept = 0;
     for (const Segment& s : segmentsOf(k)) {
         VU any = hn::Zero(du);
-        for (int i = 0; i < s.count; i += int(hn::Lanes(du))) {
-            const int j = s.at + i;
-            const VI a = hn::BitCast(di, hn::ShiftRight<24>(hn::Load(du, k.colour + j)));
-            hn::Mask<DI> pass;
-            if constexpr (Function == Compare::Never)
-                pass = hn::FirstN(di, 0);
-            else if constexpr (Function == Compare::Less)
-                pass = hn::Gt(ref, a);
-            else if constexpr (Function == Compare::Equal)
-                pass = hn::Eq(a, ref);
-            else if constexpr (Function == Compare::LessEqual)
-                pass = hn::Not(hn::Gt(a, ref));
-            else if constexpr (Function == Compare::Greater)
-                pass = hn::Gt(a, ref);
-            else if constexpr (Function == Compare::NotEqual)
-                pass = hn::Not(hn::Eq(a, ref));
-            else
-                pass = hn::Not(hn::Gt(ref, a));
-            VU m = hn::BitCast(du, hn::VecFromMask(di, pass));
-            if (k.masked) m = hn::And(m, hn::Load(du, k.mask + j));
-            hn::Store(m, du, k.mask + j);
-            any = hn::Or(any, hn::IfThenElseZero(inside(s, i), m));
-        }
+        for (int i = 0; i < s.count; i += int(hn::Lanes(du)))
+            any = hn::Or(any, hn::IfThenElseZero(inside(s, i), hn::LoadU(du, k.mask + s.at + i)));
         keepIfDrawn(k, kept, s, any);
     }
     dropHidden(k, kept);
@@ -221,18 +259,13 @@ void stageFog(const SpanContext& c, ChunkScratch& k) {
     const DU du;
     const VU fogColour = hn::Set(du, c.source->draw->fogColour);
     const VU alphaMask = hn::Set(du, 0xFF000000u);
-    for (const Segment& s : segmentsOf(k)) {
-        const PlaneWalk f(c.source->planes->p[kFog], s);
-        const float* w = k.w + s.at;
-        for (int i = 0; i < s.count; i += int(hn::Lanes(du))) {
-            const VU factor =
-                Flat ? hn::Set(du, c.source->planes->flatFog) : toByte(attribute<Perspective>(f, w, i));
-            const VU colour = hn::Load(du, k.colour + s.at + i);
-            const VU mixed = mixColours(colour, fogColour, pairOf(factor));
-            hn::Store(hn::Or(hn::AndNot(alphaMask, mixed), hn::And(colour, alphaMask)), du,
-                      k.colour + s.at + i);
-        }
-    }
+    const EntryPlane f = entryPlane(c, k, kFog);
+    forEachVector(k, [&](int j) {
+        const VU factor = Flat ? hn::Set(du, c.source->planes->flatFog) : toByte(attribute<Perspective>(f, k.w, j));
+        const VU colour = hn::Load(du, k.colour + j);
+        const VU mixed = mixColours(colour, fogColour, pairOf(factor));
+        hn::Store(hn::Or(hn::AndNot(alphaMask, mixed), hn::And(colour, alphaMask)), du, k.colour + j);
+    });
 }
 
 template <uint32_t Src, uint32_t Dest>
@@ -242,7 +275,7 @@ void stageBlendStore(const SpanContext& c, ChunkScratch& k) {
     for (const Segment& s : segmentsOf(k)) {
         uint32_t* row = colourRow(c, s);
         for (int i = 0; i < s.count; i += n) {
-            const VU source = hn::Load(du, k.colour + s.at + i);
+            const VU source = hn::LoadU(du, k.colour + s.at + i);
             VU out = source;
             if constexpr (!(Src == Blend::One && Dest == Blend::Zero))
                 out = blend<Src, Dest>(source, loadRow(row, i, s.room));
@@ -250,7 +283,7 @@ void stageBlendStore(const SpanContext& c, ChunkScratch& k) {
                 hn::StoreU(out, du, row + i);
             } else {
                 auto m = inside(s, i);
-                if (k.masked) m = hn::And(m, hn::MaskFromVec(hn::Load(du, k.mask + s.at + i)));
+                if (k.masked) m = hn::And(m, hn::MaskFromVec(hn::LoadU(du, k.mask + s.at + i)));
                 hn::BlendedStore(out, m, du, row + i);
             }
         }
@@ -462,16 +495,20 @@ void BuildProgram(DrawCommand& d) {
         add(layerStage(d.srcBlend, d.destBlend));
         return;
     }
-    if (d.perspective) add(&stagePerspective);
     const bool depth = d.depthTest && d.depth.values;
-    if (depth) add(&stageDepthTest);
+    const bool writeLater = depth && d.depthWrite && d.alphaTest;
+    if (depth)
+        add(d.depthWrite && !d.alphaTest ? &stageDepthTest<true> : &stageDepthTest<false>);
+    else
+        add(&stagePositions);
+    if (d.perspective) add(&stagePerspective);
     if (d.perspective)
         buildColourStages<true>(d);
     else
         buildColourStages<false>(d);
     if (d.alphaTest)
         if (SpanStage s = alphaTestStage(d.alphaFunc)) add(s);
-    if (depth && d.depthWrite) add(&stageDepthWrite);
+    if (writeLater) add(&stageDepthWrite);
     if (d.fog) {
         if (d.flatFog)
             add(&stageFog<true, false>);
@@ -516,6 +553,7 @@ void drawSpans(ChunkScratch& k, const SpanSource& source) {
     if (k.segmentCount == 0) return;
     const DrawCommand& d = *source.draw;
     const SpanContext context{&source};
+    k.blocks = blocksOf(k);
     k.masked = k.dead = false;
     for (int i = 0; i < d.stageCount && !k.dead; ++i) d.stages[i](context, k);
     k.segmentCount = 0;

@@ -29,12 +29,12 @@ struct ColumnTable {
     uint32_t lanes[kMaxColumns];
 };
 
-constexpr int kSegmentAlign = 16; // lanes of the widest vectors
-constexpr int kMaxSegments = kChunk / kSegmentAlign;
+constexpr int kBlock = 16;      // entries of a block: the lanes of the widest vectors
+constexpr int kMaxSegments = 64; // more spans than this draw the chunk first
 
 // One row span of a chunk: pixels [x, x + count) of row y, held at entries
-// [at, at + count) of the scratch arrays; `at` is a whole multiple of kSegmentAlign, so
-// every segment starts on a whole vector.
+// [at, at + count) of the scratch arrays. Spans are packed one after another, so a vector
+// of entries may hold pixels of several spans (most spans are a dozen pixels or fewer).
 struct Segment {
     int x = 0, y = 0, count = 0;
     int at = 0;
@@ -43,16 +43,27 @@ struct Segment {
 
 // Scratch arrays of one chunk: the spans of one primitive, up to kChunk entries, so that
 // each stage runs once over all of them (the primitives are small: a band holds a dozen
-// rows of a dozen pixels of a typical triangle). Entries between segments and lanes past
-// a segment's count hold junk and are never stored. One scratch serves every span of a
-// band of one batch, so its cached rows are of textures that do not change while it lives.
+// rows of a dozen pixels of a typical triangle).
+//
+// Stages that read or write the target or depth buffer run span by span, a vector at a
+// time from each span's first entry: lanes past a span's end compute junk and may write
+// it to the entries after it, which belong to later spans (done after it, so overwritten
+// with their own values) or to no span. So a stage that runs span by span never reads
+// back an entry it writes. Stages that only work on entries (attributes, sampling,
+// combining, fog) run over whole blocks of kBlock entries where `blocks` has a bit,
+// regardless of spans, from each entry's pixel position in `px` and `py`.
+//
+// One scratch serves every span of a band of one batch, so its cached rows are of
+// textures that do not change while it lives.
 struct alignas(64) ChunkScratch {
-    uint32_t colour[kChunk]; // the colour leaving the stages, then fogged
-    uint32_t diffuse[kChunk];
-    uint32_t texel[kChunk];
-    uint32_t mask[kChunk];  // all ones where the pixel is still drawn (when `masked`)
-    uint32_t depth[kChunk]; // the new quantised depth
-    float w[kChunk];        // 1 / q with perspective
+    static constexpr int kEntries = kChunk + kBlock; // room for a vector past the last entry
+    uint32_t colour[kEntries]; // the colour leaving the stages, then fogged
+    uint32_t diffuse[kEntries];
+    uint32_t texel[kEntries];
+    uint32_t mask[kEntries];  // all ones where the pixel is still drawn (when `masked`)
+    uint32_t depth[kEntries]; // the new quantised depth
+    float w[kEntries];        // 1 / q with perspective
+    float px[kEntries], py[kEntries]; // the pixel of each entry; past `used`, the last one's
     // A texture row pair blended vertically for the row being drawn, with one texel of
     // padding at each end (see the sampling stage); kept while the key stays the same.
     uint32_t blendedRow[kMaxTextureRow + 2 + kRowPadding];
@@ -63,9 +74,21 @@ struct alignas(64) ChunkScratch {
     Segment segments[kMaxSegments];
     int segmentCount = 0;
     int used = 0;        // entries taken by the segments
+    uint32_t blocks = 0; // bit b: entries [b * kBlock, (b + 1) * kBlock) hold a drawn pixel
     bool masked = false; // some stage has written `mask`
     bool dead = false;   // no pixel of the chunk is left
 };
+
+// The blocks that hold entries of the chunk's segments.
+inline uint32_t blocksOf(const ChunkScratch& k) {
+    uint32_t blocks = 0;
+    for (int i = 0; i < k.segmentCount; ++i) {
+        const Segment& s = k.segments[i];
+        const int first = s.at / kBlock, last = (s.at + s.count - 1) / kBlock;
+        blocks |= (2u << last) - (1u << first);
+    }
+    return blocks;
+}
 
 struct SpanContext {
     const SpanSource* source;
@@ -86,10 +109,16 @@ inline void addSpan(ChunkScratch& k, const SpanSource& source, int y, int x0, in
     const int width = source.draw->target.width;
     for (int x = x0; x < x1;) {
         const int count = std::min(kChunk, x1 - x);
-        const int entries = (count + kSegmentAlign - 1) / kSegmentAlign * kSegmentAlign;
-        if (k.used + entries > kChunk) drawSpans(k, source);
+        if (k.used + count > kChunk || k.segmentCount == kMaxSegments) drawSpans(k, source);
         k.segments[k.segmentCount++] = Segment{x, y, count, k.used, width - x};
-        k.used += entries;
+        // The depth test waits on these rows more than on anything else: fetch them while
+        // the rest of the chunk's spans are found.
+        if (const DepthPlane& d = source.draw->depth; d.values && source.draw->depthTest) {
+            const uint32_t* row = d.values + size_t(y) * size_t(d.pitch);
+            __builtin_prefetch(row + x);
+            __builtin_prefetch(row + x + count - 1);
+        }
+        k.used += count;
         x += count;
     }
 }

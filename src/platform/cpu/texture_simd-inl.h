@@ -74,10 +74,9 @@ HWY_INLINE bool footprintSample(const TextureSource& t, VI xa, VI xb, VI ra, VI 
     const VI one = hn::Set(di, 1);
     if (!hn::AllTrue(di, hn::Eq(xb, hn::Add(xa, one))) || !hn::AllTrue(di, hn::Eq(rb, hn::Add(ra, one))))
         return false;
-    // Coordinates run monotonically along a row but for wrapping: the ends give the
-    // window, and every lane is checked to be inside it.
-    const int left = std::min(hn::GetLane(xa), hn::GetLane(hn::Reverse(di, xa)));
-    const int top = std::min(hn::GetLane(ra), hn::GetLane(hn::Reverse(di, ra)));
+    // The lanes may hold pixels of more than one row: the least of them gives the window.
+    const int left = hn::GetLane(hn::MinOfLanes(di, xa));
+    const int top = hn::GetLane(hn::MinOfLanes(di, ra));
     const VI column = hn::Sub(xa, hn::Set(di, left)), row = hn::Sub(ra, hn::Set(di, top));
     const VI zero = hn::Zero(di);
     if (!hn::AllTrue(di, hn::And(hn::Not(hn::Lt(column, zero)), hn::Lt(column, hn::Set(di, n)))) ||
@@ -276,7 +275,7 @@ inline void sampleLinearRow(const SpanContext& c, ChunkScratch& k, const Texture
     prepareBlendedRow(c, k, t, s.y);
     const PlaneWalk u(c.source->planes->p[kU], s);
     for (int i = 0; i < s.count; i += int(hn::Lanes(du)))
-        hn::Store(join(sampleBlendedPairs(k, t, u, i)), du, k.texel + s.at + i);
+        hn::StoreU(join(sampleBlendedPairs(k, t, u, i)), du, k.texel + s.at + i);
 }
 
 // The column table's entries of vectors [from, to): u at column x as a PlaneWalk finds it
