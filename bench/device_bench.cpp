@@ -61,10 +61,9 @@ struct BenchDevice {
         device->drawPrimitive(Primitive::TriangleList, 0, uint32_t(count / 3));
     }
 
-    // A 256x256 texture of soft noise, alpha varying too.
-    TextureId noiseTexture() {
-        TextureId t = device->createTexture(256, 256, 1, TextureUsage::Plain, PixelFormat::A8R8G8B8,
-                                            MemoryPool::Managed);
+    // A 256x256 texture of soft noise, alpha varying too where the format has it.
+    TextureId noiseTexture(PixelFormat format = PixelFormat::A8R8G8B8) {
+        TextureId t = device->createTexture(256, 256, 1, TextureUsage::Plain, format, MemoryPool::Managed);
         LockedRect rect;
         if (!device->lockTexture(t, 0, rect)) return 0;
         std::mt19937 random(3);
@@ -131,6 +130,7 @@ struct BlendMode {
     const char* name;
     bool enable;
     uint32_t src, dest;
+    PixelFormat texture = PixelFormat::A8R8G8B8;
 };
 constexpr BlendMode kBlends[] = {
     {"opaque", false, Blend::One, Blend::Zero},
@@ -138,6 +138,8 @@ constexpr BlendMode kBlends[] = {
     {"alpha_add", true, Blend::SrcAlpha, Blend::One},
     {"alpha_blend", true, Blend::SrcAlpha, Blend::InvSrcAlpha},
     {"colour_add", true, Blend::SrcColour, Blend::One},
+    // The show's glow: a picture without alpha added at an opacity.
+    {"glow", true, Blend::SrcAlpha, Blend::One, PixelFormat::X8R8G8B8},
 };
 
 // Ten full-screen layers per iteration; the counter gives the time of one.
@@ -145,7 +147,7 @@ void layers(benchmark::State& state, std::string kind, BlendMode blend, int w, i
     auto d = openOrSkip(state, kind, w, h);
     if (!d) return;
     GraphicsDevice& device = *d->device;
-    const TextureId texture = d->noiseTexture();
+    const TextureId texture = d->noiseTexture(blend.texture);
     device.setRenderState(RenderState::DepthTest, 0);
     device.setRenderState(RenderState::BlendEnable, blend.enable);
     device.setRenderState(RenderState::SrcBlend, blend.src);
