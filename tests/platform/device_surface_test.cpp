@@ -75,6 +75,45 @@ TEST_P(DeviceTest, FiltersAndAddressing) {
     }
 }
 
+TEST_P(DeviceTest, MagnifiedLayersAddTheirTexelsTintedAtAnOpacity) {
+    // Two texels stretched over a row, added with source alpha over grey: pixel 3 samples
+    // the first texel alone, pixel 12 the second, pixel 7 blends them 9 to 7.
+    struct Case {
+        const char* name;
+        uint32_t diffuse, alphaOp, alphaArg1;
+        uint32_t expected[3]; // pixels 3, 7, 12
+    } cases[] = {
+        {"white at half opacity", 0x80FFFFFF, StageOp::SelectArg1, StageArg::Diffuse,
+         {0x405060, 0x6A3B44, 0xA02020}},
+        {"tinted at half opacity", 0x80FF8040, StageOp::SelectArg1, StageArg::Diffuse,
+         {0x403830, 0x6A2E29, 0xA02020}},
+        {"the texture's opaque alpha times the diffuse", 0x80FFFFFF, StageOp::Modulate, StageArg::Texture,
+         {0x405060, 0x6A3B44, 0xA02020}},
+    };
+    TextureId t = texture(2, 1, PixelFormat::X8R8G8B8, {0x406080, 0xFF0000});
+    device.setTexture(0, t);
+    device.setStageState(0, StageState::ColourOp, StageOp::Modulate);
+    device.setStageState(0, StageState::ColourArg1, StageArg::Texture);
+    device.setStageState(0, StageState::ColourArg2, StageArg::Diffuse);
+    device.setStageState(0, StageState::AlphaArg2, StageArg::Diffuse);
+    device.setStageState(0, StageState::MagFilter, Filter::Linear);
+    device.setStageState(0, StageState::AddressU, Address::Clamp);
+    device.setStageState(0, StageState::AddressV, Address::Clamp);
+    device.setRenderState(RenderState::DepthTest, 0);
+    device.setRenderState(RenderState::BlendEnable, 1);
+    device.setRenderState(RenderState::SrcBlend, Blend::SrcAlpha);
+    device.setRenderState(RenderState::DestBlend, Blend::One);
+    for (const Case& c : cases) {
+        device.clear(true, true, 0x202020, 1.0f);
+        device.setStageState(0, StageState::AlphaOp, c.alphaOp);
+        device.setStageState(0, StageState::AlphaArg1, c.alphaArg1);
+        quad(-0.5f, -0.5f, 15.5f, 15.5f, c.diffuse);
+        const int xs[3] = {3, 7, 12};
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(nearColour(pixel(xs[i], 5), c.expected[i], 3)) << c.name << ", pixel " << xs[i];
+    }
+}
+
 TEST_P(DeviceTest, MipFilterNoneSamplesLevelZeroOnly) {
     TextureId t = device.createTexture(8, 8, 0, TextureUsage::Plain, PixelFormat::X8R8G8B8,
                                        MemoryPool::Managed);

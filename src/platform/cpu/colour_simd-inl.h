@@ -164,12 +164,19 @@ HWY_INLINE Pairs pick(const Pairs& texel, const Pairs& mask, const Pairs& consta
     return {hn::Or(hn::And(texel.lo, mask.lo), constant.lo), hn::Or(hn::And(texel.hi, mask.hi), constant.hi)};
 }
 
-// (a * (256 - w) + b * w) / 256 channel by channel, w in 0..256 per pixel: on split
-// colours, left split for a next step, or on packed ones.
+// (a * (256 - w) + b * w) / 256 channel by channel, w in 0..256 per pixel, rounded down
+// or (Rounded) to nearest: on split colours, left split for a next step, or on packed ones.
+template <bool Rounded = false>
 HWY_INLINE Pairs lerpPairs(const Pairs& a, const Pairs& b, VU w) {
     const VU wp = pairOf(w);
     const VU iw = hn::Sub(hn::Set(DU(), 0x01000100u), wp);
-    return {shift8(add16(mul16(a.lo, iw), mul16(b.lo, wp))), shift8(add16(mul16(a.hi, iw), mul16(b.hi, wp)))};
+    VU lo = add16(mul16(a.lo, iw), mul16(b.lo, wp)), hi = add16(mul16(a.hi, iw), mul16(b.hi, wp));
+    if constexpr (Rounded) {
+        const VU half = hn::Set(DU(), 0x00800080u);
+        lo = add16(lo, half);
+        hi = add16(hi, half);
+    }
+    return {shift8(lo), shift8(hi)};
 }
 HWY_INLINE VU lerpColours(VU a, VU b, VU w) { return join(lerpPairs(split(a), split(b), w)); }
 

@@ -29,6 +29,16 @@ struct ColumnTable {
     uint32_t lanes[kMaxColumns];
 };
 
+// Which two texel rows a blended row blends, and how.
+struct BlendedRowKey {
+    const uint32_t* upper = nullptr;
+    const uint32_t* lower = nullptr;
+    int weight = -1; // of the lower row, 0..256
+    int width = 0;   // the texture's
+    bool clamp = false;
+    bool operator==(const BlendedRowKey&) const = default;
+};
+
 constexpr int kBlock = 16;      // entries of a block: the lanes of the widest vectors
 constexpr int kMaxSegments = 64; // more spans than this draw the chunk first
 
@@ -67,9 +77,12 @@ struct alignas(64) ChunkScratch {
     // A texture row pair blended vertically for the row being drawn, with one texel of
     // padding at each end (see the sampling stage); kept while the key stays the same.
     uint32_t blendedRow[kMaxTextureRow + 2 + kRowPadding];
-    const uint32_t* blendedKey = nullptr; // the upper row's texels
-    int blendedKeyLower = -1, blendedKeyWeight = -1, blendedKeyWidth = 0;
-    bool blendedKeyClamp = false;
+    BlendedRowKey blendedKey;
+    // The same rows blended as what an additive layer adds per entry (see the layer
+    // stage), kept while the rows and the layer's colour (termColour) stay the same.
+    uint32_t termRow[kMaxTextureRow + 2 + kRowPadding];
+    BlendedRowKey termKey;
+    uint32_t termColour[5] = {};
     ColumnTable columns;
     Segment segments[kMaxSegments];
     int segmentCount = 0;

@@ -170,41 +170,50 @@ inline int addressOne(int i, bool clamp, int size) {
 // entries p and p + 1 of it. Where the pixels of a vector read fewer entries than a
 // vector holds (a magnified texture), both come from two plain loads and a lane shuffle;
 // elsewhere from gathers.
-// Fills k.blendedRow for row y of the target (unless it holds that row already).
-inline void prepareBlendedRow(const SpanContext& c, ChunkScratch& k, const TextureSource& t, int y) {
-    const DU du;
-    const int n = int(hn::Lanes(du));
+// The texel rows a row y of the target blends, and the lower one's weight.
+inline BlendedRowKey blendedRowKey(const SpanContext& c, const TextureSource& t, int y) {
     const Plane& pv = c.source->planes->p[kV];
     float v = pv.c + pv.dy * float(y);
     v = v == v ? std::min(std::max(v, -4194304.0f), 4194304.0f) : 0.0f;
     const float fy = v * float(t.height) - 0.5f;
     const float top = std::floor(fy);
-    const int weight = int((fy - top) * 256.0f + 0.5f);
-    const uint32_t* upper = t.texels + size_t(addressOne(int(top), t.clampV, t.height)) * size_t(t.pitch);
-    const int lower = addressOne(int(top) + 1, t.clampV, t.height);
-    if (k.blendedKey == upper && k.blendedKeyLower == lower && k.blendedKeyWeight == weight &&
-        k.blendedKeyWidth == t.width && k.blendedKeyClamp == t.clampU)
-        return;
+    BlendedRowKey key;
+    key.upper = t.texels + size_t(addressOne(int(top), t.clampV, t.height)) * size_t(t.pitch);
+    key.lower = t.texels + size_t(addressOne(int(top) + 1, t.clampV, t.height)) * size_t(t.pitch);
+    key.weight = int((fy - top) * 256.0f + 0.5f);
+    key.width = t.width;
+    key.clamp = t.clampU;
+    return key;
+}
+
+// Fills a row laid out as k.blendedRow is: entries 1..width from blend(x), which gives the
+// vector of entries from texel x on, and the padding past both ends.
+template <typename Blend>
+inline void fillPaddedRow(uint32_t* row, const TextureSource& t, const Blend& blend) {
+    const DU du;
+    const int n = int(hn::Lanes(du));
     const int w = t.width;
-    uint32_t* cache = k.blendedRow;
-    const uint32_t* below = t.texels + size_t(lower) * size_t(t.pitch);
-    const VU wv = hn::Set(du, uint32_t(weight));
-    for (int x = 0; x < w; x += n)
-        hn::StoreU(lerpColours(loadRow(upper, x, w), loadRow(below, x, w), wv), du, cache + 1 + x);
-    cache[0] = cache[t.clampU ? 1 : w];
+    for (int x = 0; x < w; x += n) hn::StoreU(blend(x), du, row + 1 + x);
+    row[0] = row[t.clampU ? 1 : w];
     if (t.clampU) {
-        for (int j = 0; j < kRowPadding; j += n) hn::StoreU(hn::Set(du, cache[w]), du, cache + w + 1 + j);
+        for (int j = 0; j < kRowPadding; j += n) hn::StoreU(hn::Set(du, row[w]), du, row + w + 1 + j);
     } else if (w >= kRowPadding) {
-        for (int j = 0; j < kRowPadding; j += n) hn::StoreU(hn::LoadU(du, cache + 1 + j), du, cache + w + 1 + j);
+        for (int j = 0; j < kRowPadding; j += n) hn::StoreU(hn::LoadU(du, row + 1 + j), du, row + w + 1 + j);
     } else {
         for (int j = 0, from = 1; j < kRowPadding; ++j, from = from == w ? 1 : from + 1)
-            cache[w + 1 + j] = cache[from];
+            row[w + 1 + j] = row[from];
     }
-    k.blendedKey = upper;
-    k.blendedKeyLower = lower;
-    k.blendedKeyWeight = weight;
-    k.blendedKeyWidth = t.width;
-    k.blendedKeyClamp = t.clampU;
+}
+
+// Fills k.blendedRow for row y of the target (unless it holds that row already).
+inline void prepareBlendedRow(const SpanContext& c, ChunkScratch& k, const TextureSource& t, int y) {
+    const BlendedRowKey key = blendedRowKey(c, t, y);
+    if (key == k.blendedKey) return;
+    const VU wv = hn::Set(DU(), uint32_t(key.weight));
+    fillPaddedRow(k.blendedRow, t, [&](int x) {
+        return lerpColours(loadRow(key.upper, x, t.width), loadRow(key.lower, x, t.width), wv);
+    });
+    k.blendedKey = key;
 }
 
 inline bool rowConstant(const SpanContext& c, const TextureSource& t) {
@@ -242,23 +251,34 @@ HWY_INLINE void blendedColumns(const TextureSource& t, VF u, int& first, VU& lan
     }
 }
 
-// The bilinear texels at the given places of the prepared k.blendedRow, split.
-HWY_INLINE Pairs blendedPairsAt(const ChunkScratch& k, const TextureSource& t, int first, VU lanes, VU wx) {
+// The bilinear blend of the entries at the given places of a row laid out as
+// k.blendedRow is, each entry or-ed with alphaOr first, split.
+template <bool Rounded = false>
+HWY_INLINE Pairs rowPairsAt(const uint32_t* row, uint32_t alphaOr, int first, VU lanes, VU wx) {
     const DU du;
     VU left, right;
     if (first >= 0) {
         const auto shuffle = hn::IndicesFromVec(du, lanes);
-        left = hn::TableLookupLanes(hn::LoadU(du, k.blendedRow + first), shuffle);
-        right = hn::TableLookupLanes(hn::LoadU(du, k.blendedRow + first + 1), shuffle);
+        left = hn::TableLookupLanes(hn::LoadU(du, row + first), shuffle);
+        right = hn::TableLookupLanes(hn::LoadU(du, row + first + 1), shuffle);
     } else {
         const DI di;
-        const int32_t* row = reinterpret_cast<const int32_t*>(k.blendedRow);
+        const int32_t* entries = reinterpret_cast<const int32_t*>(row);
         const VI p = hn::BitCast(di, lanes);
-        left = hn::BitCast(du, hn::GatherIndex(di, row, p));
-        right = hn::BitCast(du, hn::GatherIndex(di, row, hn::Add(p, hn::Set(di, 1))));
+        left = hn::BitCast(du, hn::GatherIndex(di, entries, p));
+        right = hn::BitCast(du, hn::GatherIndex(di, entries, hn::Add(p, hn::Set(di, 1))));
     }
-    const VU alphaOr = hn::Set(du, t.alphaOr);
-    return lerpPairs(split(hn::Or(left, alphaOr)), split(hn::Or(right, alphaOr)), wx);
+    if (alphaOr != 0) {
+        const VU a = hn::Set(du, alphaOr);
+        left = hn::Or(left, a);
+        right = hn::Or(right, a);
+    }
+    return lerpPairs<Rounded>(split(left), split(right), wx);
+}
+
+// The bilinear texels at the given places of the prepared k.blendedRow, split.
+HWY_INLINE Pairs blendedPairsAt(const ChunkScratch& k, const TextureSource& t, int first, VU lanes, VU wx) {
+    return rowPairsAt(k.blendedRow, t.alphaOr, first, lanes, wx);
 }
 
 // The bilinear texels of the pixels [i, i + lanes) from the prepared k.blendedRow, split.
@@ -321,13 +341,19 @@ inline bool columnsReady(const SpanContext& c, ChunkScratch& k, const TextureSou
     return true;
 }
 
-// The bilinear texels of the vector of pixels from column x (a multiple of the vector
-// size) from the column table, split.
-HWY_INLINE Pairs sampleColumnPairs(const ChunkScratch& k, const TextureSource& t, int x) {
+// The bilinear blend, for the vector of pixels from column x (a multiple of the vector
+// size), of a row laid out as k.blendedRow is, from the column table, split.
+template <bool Rounded = false>
+HWY_INLINE Pairs columnPairs(const ChunkScratch& k, const uint32_t* row, uint32_t alphaOr, int x) {
     const DU du;
     const VU packed = hn::LoadU(du, k.columns.lanes + x);
-    return blendedPairsAt(k, t, k.columns.first[x / int(hn::Lanes(du))], hn::ShiftRight<16>(packed),
-                          hn::And(packed, hn::Set(du, 0xFFFFu)));
+    return rowPairsAt<Rounded>(row, alphaOr, k.columns.first[x / int(hn::Lanes(du))],
+                               hn::ShiftRight<16>(packed), hn::And(packed, hn::Set(du, 0xFFFFu)));
+}
+
+// The bilinear texels of the vector of pixels from column x from the blended row, split.
+HWY_INLINE Pairs sampleColumnPairs(const ChunkScratch& k, const TextureSource& t, int x) {
+    return columnPairs(k, k.blendedRow, t.alphaOr, x);
 }
 
 } // namespace HWY_NAMESPACE
