@@ -294,7 +294,7 @@ void stageBlendStore(const SpanContext& c, ChunkScratch& k) {
 struct FlatCombiner {
     Pairs xMask, xConstant, yMask, yConstant;
     bool multiply;
-    uint32_t words[4]; // the same as words: x mask, x constant, y mask, y constant
+    uint32_t words[4]; // the above packed: x mask, x constant, y mask, y constant
     // Y of a layer whose diffuse colour is white (or white where Y takes it) is constant
     // white: multiplying by it changes nothing and is left out.
     FlatCombiner(const StageCombiner& s, uint32_t diffuse)
