@@ -3,7 +3,7 @@
 #pragma once
 
 #include "backend/vertex_batch.h"
-#include "platform/null_device.h"
+#include "device/null_device.h"
 #include "script/demo.h"
 #include "script/music.h"
 

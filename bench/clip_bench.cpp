@@ -3,7 +3,7 @@
 #include "app/application.h"
 #include "backend/clip.h"
 #include "backend/vertex_batch.h"
-#include "platform/null_device.h"
+#include "device/null_device.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,10 +4,10 @@
 // OpenGL device through a headless window ("gl", llvmpipe on machines without a GPU), and
 // waits for the drawing (finish) in every iteration.
 #include "app/allocation_counter.h"
-#include "platform/cpu/cpu_device.h"
-#include "platform/gl_device.h"
-#include "platform/vertex.h"
-#include "platform/window.h"
+#include "device/cpu/cpu_device.h"
+#include "device/gl/gl_device.h"
+#include "device/vertex.h"
+#include "window/window.h"
 
 #include <benchmark/benchmark.h>
 

@@ -11,7 +11,7 @@
 #include "backend/vertex_batch.h"
 #include "imagefile/png_file.h"
 #include "pipeline/render_pass.h"
-#include "platform/recording_device.h"
+#include "device/recording_device.h"
 #include "scene/object_reader.h"
 
 #include <memory>

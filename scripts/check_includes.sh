@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Checks that includes between the folders of src/ run one way, left to right:
-#   app, script, pictures, pipeline, scene, backend, platform, imagefile
+#   app, script, pictures, pipeline, scene, backend, device, sound, video, window, imagefile
 # A file may include headers of its own folder and of folders to its right only.
 # Prints each include that runs back and exits 1 when there is one; with --graph, prints
 # how many includes run from each folder to each other folder.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../src"
 
-order=(app script pictures pipeline scene backend platform imagefile)
+order=(app script pictures pipeline scene backend device sound video window imagefile)
 declare -A rank
 for i in "${!order[@]}"; do rank[${order[$i]}]=$i; done
 

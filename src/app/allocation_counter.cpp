@@ -1,6 +1,6 @@
 #include "app/allocation_counter.h"
 
-#include "platform/frame_profile.h"
+#include "window/frame_profile.h"
 
 #include <atomic>
 #include <cstddef>

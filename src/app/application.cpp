@@ -2,9 +2,9 @@
 
 #include "app/device_environment.h"
 #include "pictures/loader_font.h"
-#include "platform/audio_output.h"
-#include "platform/frame_profile.h"
-#include "platform/timer.h"
+#include "sound/audio_output.h"
+#include "window/frame_profile.h"
+#include "window/timer.h"
 
 #include <chrono>
 #include <cmath>

@@ -19,7 +19,7 @@
 #include "app/progress.h"
 #include "app/video_capture.h"
 #include "backend/vertex_batch.h"
-#include "platform/window.h"
+#include "window/window.h"
 
 #include <functional>
 #include <memory>

@@ -2,7 +2,7 @@
 // status line.
 #pragma once
 
-#include "platform/window.h"
+#include "window/window.h"
 
 #include <cstdint>
 #include <string>

@@ -2,7 +2,7 @@
 #include "app/application.h"
 
 #include "pictures/loader_font.h"
-#include "platform/timer.h"
+#include "window/timer.h"
 
 #include <chrono>
 #include <cstdio>

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "app/profiling_device.h"
-#include "platform/frame_profile.h"
+#include "window/frame_profile.h"
 
 #include <chrono>
 #include <cstddef>

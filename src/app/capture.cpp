@@ -1,8 +1,8 @@
 #include "app/capture.h"
 
 #include "imagefile/png_file.h"
-#include "platform/audio_output.h"
-#include "platform/wav_file.h"
+#include "sound/audio_output.h"
+#include "video/wav_file.h"
 
 #include <cstdio>
 #include <cstring>

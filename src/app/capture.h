@@ -2,7 +2,7 @@
 // WAV file.
 #pragma once
 
-#include "platform/device.h"
+#include "device/device.h"
 #include "script/soundtrack.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "app/command_line.h"
 
-#include "platform/video_encoder.h"
+#include "video/video_encoder.h"
 
 #include <cstdio>
 #include <cstdlib>

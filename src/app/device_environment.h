@@ -4,6 +4,6 @@
 // whole number where one is wanted, or a flag with any value but 1 overrides nothing.
 #pragma once
 
-#include "platform/device_settings.h"
+#include "device/device_settings.h"
 
 void readCapabilityOverrides(DeviceSettings& settings);

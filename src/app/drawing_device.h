@@ -5,10 +5,10 @@
 #pragma once
 
 #include "app/command_line.h"
-#include "platform/cpu/cpu_device.h"
-#include "platform/device_settings.h"
-#include "platform/gl_device.h"
-#include "platform/window.h"
+#include "device/cpu/cpu_device.h"
+#include "device/device_settings.h"
+#include "device/gl/gl_device.h"
+#include "window/window.h"
 
 #include <functional>
 #include <memory>

@@ -5,7 +5,7 @@
 #include "app/file_watch.h"
 #include "app/live_show.h"
 #include "backend/vertex_batch.h"
-#include "platform/null_device.h"
+#include "device/null_device.h"
 #include "script/demo.h"
 #include "script/music.h"
 #include "script/production_folder.h"

@@ -1,6 +1,6 @@
 #include "app/profiling_device.h"
 
-#include "platform/frame_profile.h"
+#include "window/frame_profile.h"
 
 #include <chrono>
 

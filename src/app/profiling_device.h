@@ -9,7 +9,7 @@
 // calls the wrapped present(), which calls beforePresent as before.
 #pragma once
 
-#include "platform/device.h"
+#include "device/device.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/capture.h"
-#include "platform/video_encoder.h"
+#include "video/video_encoder.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "backend/clip.h"
 
 #include "backend/vertex_batch.h"
-#include "platform/frame_profile.h"
+#include "window/frame_profile.h"
 
 #include <cmath>
 #include <cstdint>

@@ -5,8 +5,8 @@
 // depths; these functions never clip against the near or far plane.
 #pragma once
 
-#include "platform/vertex.h"
-#include "platform/device.h"
+#include "device/vertex.h"
+#include "device/device.h"
 
 #include <cstdint>
 

@@ -11,8 +11,8 @@
 // memory the device no longer lends them.
 #pragma once
 
-#include "platform/vertex.h"
-#include "platform/device.h"
+#include "device/vertex.h"
+#include "device/device.h"
 
 #include <cstdint>
 

@@ -7,7 +7,7 @@
 
 #include "backend/clip.h"
 #include "pictures/offscreen_target.h"
-#include "platform/device.h"
+#include "device/device.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // The full-screen colour quad of fades to and from a colour.
 #pragma once
 
-#include "platform/device.h"
+#include "device/device.h"
 
 #include <cstdint>
 

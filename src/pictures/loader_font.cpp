@@ -1,7 +1,7 @@
 #include "pictures/loader_font.h"
 
-#include "platform/vertex.h"
-#include "platform/font_rasteriser.h"
+#include "device/vertex.h"
+#include "window/font_rasteriser.h"
 
 #include <cstdio>
 #include <cstdlib>

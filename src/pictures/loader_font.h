@@ -3,7 +3,7 @@
 // as screen-space quads with a vertex format, buffer and device state of its own.
 #pragma once
 
-#include "platform/device.h"
+#include "device/device.h"
 
 #include <cstdint>
 #include <string>

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "pipeline/frame_target.h"
-#include "platform/device.h"
+#include "device/device.h"
 
 class Scene;
 

@@ -3,7 +3,7 @@
 // by whoever owns the target, for each draw.
 #pragma once
 
-#include "platform/device.h"
+#include "device/device.h"
 
 class VertexBatch;
 

@@ -4,7 +4,7 @@
 #include "pipeline/lens_flare_draw.h"
 #include "pipeline/renderers.h"
 #include "pipeline/transform.h"
-#include "platform/frame_profile.h"
+#include "window/frame_profile.h"
 #include "scene/motion.h"
 
 #include <cmath>

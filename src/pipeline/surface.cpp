@@ -1,7 +1,7 @@
 #include "pipeline/surface.h"
 
 #include "backend/vertex_batch.h"
-#include "platform/frame_profile.h"
+#include "window/frame_profile.h"
 
 namespace {
 

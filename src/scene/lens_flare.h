@@ -3,7 +3,7 @@
 // sit in their scene's plain list after its meshes; this is their fade state.
 #pragma once
 
-#include "platform/timer.h"
+#include "window/timer.h"
 #include "scene/model.h"
 
 class LensFlare : public SceneObject {

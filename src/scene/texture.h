@@ -1,7 +1,7 @@
 // Images owned as device textures, and the one list that holds all of them.
 #pragma once
 
-#include "platform/device.h"
+#include "device/device.h"
 
 #include <cstdint>
 #include <memory>

@@ -130,7 +130,7 @@ uint32_t reduce(uint32_t value, int bits) {
     return (value * max + 127) / 255;
 }
 
-// One 0xAARRGGBB pixel in the bit layout of `format` (layouts in platform/device.h).
+// One 0xAARRGGBB pixel in the bit layout of `format` (layouts in device/device.h).
 uint32_t encodePixel(PixelFormat format, uint32_t argb) {
     uint32_t a = argb >> 24, r = argb >> 16 & 0xFF, g = argb >> 8 & 0xFF, b = argb & 0xFF;
     switch (format) {

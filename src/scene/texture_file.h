@@ -4,7 +4,7 @@
 #pragma once
 
 #include "imagefile/image.h"
-#include "platform/device.h"
+#include "device/device.h"
 
 #include <cstdint>
 #include <string>

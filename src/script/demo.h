@@ -8,8 +8,8 @@
 
 #include "pictures/key_map.h"
 #include "pictures/offscreen_target.h"
-#include "platform/device.h"
-#include "platform/timer.h"
+#include "device/device.h"
+#include "window/timer.h"
 #include "scene/model.h"
 #include "scene/texture.h"
 #include "script/events.h"

@@ -1,7 +1,7 @@
 #include "script/music.h"
 
-#include "platform/module_decoder.h"
-#include "platform/stream_decoder.h"
+#include "sound/module_decoder.h"
+#include "sound/stream_decoder.h"
 
 #include <cstdio>
 

@@ -1,5 +1,5 @@
 // The production's sound track: one tracker module or one MP3 stream, played from
-// a timeline position by our own small audio layer (src/platform/audio_output.h).
+// a timeline position by our own small audio layer (src/sound/audio_output.h).
 //
 // Time on the music: one tick is 8820 bytes of decoded 44100 Hz 16-bit stereo
 // output (2205 frames, 50 ms), so the timeline and the sound stay together because
@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/audio_output.h"
+#include "sound/audio_output.h"
 
 inline constexpr int64_t kMusicBytesPerTick = 8820;
 inline constexpr int64_t kMusicFramesPerTick = 2205;

@@ -4,8 +4,8 @@
 #include <limits>
 #include <memory>
 
-#include "platform/module_decoder.h"
-#include "platform/stream_decoder.h"
+#include "sound/module_decoder.h"
+#include "sound/stream_decoder.h"
 #include "scene/asset_path.h"
 #include "script/demo.h"
 #include "script/music.h"

@@ -1,8 +1,8 @@
 #include "app/application.h"
 
 #include "imagefile/png_file.h"
-#include "platform/recording_device.h"
-#include "platform/timer.h"
+#include "device/recording_device.h"
+#include "window/timer.h"
 
 #include <gtest/gtest.h>
 

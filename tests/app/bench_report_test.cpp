@@ -2,7 +2,7 @@
 // its text and JSON forms.
 #include "app/bench_report.h"
 
-#include "platform/recording_device.h"
+#include "device/recording_device.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "app/live_show.h"
 
 #include "backend/vertex_batch.h"
-#include "platform/recording_device.h"
+#include "device/recording_device.h"
 #include "script/music.h"
 #include "script/production_folder.h"
 

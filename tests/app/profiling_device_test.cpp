@@ -2,8 +2,8 @@
 #include "app/profiling_device.h"
 #include "backend/clip.h"
 #include "backend/vertex_batch.h"
-#include "platform/frame_profile.h"
-#include "platform/recording_device.h"
+#include "window/frame_profile.h"
+#include "device/recording_device.h"
 
 #include <gtest/gtest.h>
 

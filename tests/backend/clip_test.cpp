@@ -1,6 +1,6 @@
 #include "backend/clip.h"
 #include "backend/vertex_batch.h"
-#include "platform/recording_device.h"
+#include "device/recording_device.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "backend/vertex_batch.h"
-#include "platform/recording_device.h"
+#include "device/recording_device.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "pictures/loader_font.h"
 
-#include "platform/font_rasteriser.h"
-#include "platform/recording_device.h"
+#include "window/font_rasteriser.h"
+#include "device/recording_device.h"
 
 #include <gtest/gtest.h>
 

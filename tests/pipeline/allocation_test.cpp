@@ -2,7 +2,7 @@
 // global operator new.
 #include "backend/vertex_batch.h"
 #include "pipeline/render_pass.h"
-#include "platform/recording_device.h"
+#include "device/recording_device.h"
 #include "scene/lens_flare.h"
 #include "scene/model.h"
 

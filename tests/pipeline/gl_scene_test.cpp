@@ -9,8 +9,8 @@
 #include "imagefile/image.h"
 #include "imagefile/png_file.h"
 #include "pipeline/render_pass.h"
-#include "platform/gl_device.h"
-#include "platform/window.h"
+#include "device/gl/gl_device.h"
+#include "window/window.h"
 #include "scene/lens_flare.h"
 #include "scene/model.h"
 

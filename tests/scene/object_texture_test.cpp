@@ -3,7 +3,7 @@
 
 #include "imagefile/jpeg_file.h"
 #include "imagefile/png_file.h"
-#include "platform/recording_device.h"
+#include "device/recording_device.h"
 #include "scene/lightwave_builder.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/audio_test_files.h"
+#include "sound/audio_test_files.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "pictures/fade.h"
 #include "script/music.h"
 
-#include "platform/audio_test_files.h"
+#include "sound/audio_test_files.h"
 
 #include <algorithm>
 #include <cmath>

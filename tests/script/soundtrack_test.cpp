@@ -4,11 +4,11 @@
 
 #include "script_fixture.h"
 
-#include "platform/module_decoder.h"
-#include "platform/stream_decoder.h"
+#include "sound/module_decoder.h"
+#include "sound/stream_decoder.h"
 #include "script/music.h"
 
-#include "platform/audio_test_files.h"
+#include "sound/audio_test_files.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,0 +1,294 @@
+#include "video/video_encoder.h"
+
+#include <bit>
+#include <cctype>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <pthread.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+bool endsWithNoCase(const std::string& text, const std::string& suffix) {
+    if (text.size() < suffix.size()) return false;
+    size_t start = text.size() - suffix.size();
+    for (size_t i = 0; i < suffix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[start + i])) != suffix[i]) return false;
+    return true;
+}
+
+bool isH264(VideoContainer container) { return container != VideoContainer::Webm; }
+
+// Our pixels are uint32 0xAARRGGBB: in memory that is B,G,R,A on a little-endian machine
+// and A,R,G,B on a big-endian one. ffmpeg takes either as it is, so we never convert.
+const char* rawPixelFormat() {
+    return std::endian::native == std::endian::little ? "bgra" : "argb";
+}
+
+// ffmpeg reads a name such as "-show.mp4" as an option and "take2:show.mp4" as a protocol;
+// "file:" makes it open exactly the path it is given.
+std::string fileUrl(const std::string& path) { return "file:" + path; }
+
+// The conversion to YUV. 4:2:0 keeps one colour sample per 2x2 block, so libx264 refuses
+// odd sizes: an odd width or height gets one black column on the right or row at the bottom
+// (padding rather than cropping, so every captured pixel is kept; done the same way for
+// every container). The colours are converted and tagged as BT.709, so players do not
+// guess a different matrix from the picture size.
+std::string videoFilter(int width, int height) {
+    std::string filter;
+    if (width % 2 != 0 || height % 2 != 0)
+        filter = "pad=" + std::to_string(width + width % 2) + ":" +
+                 std::to_string(height + height % 2) + ",";
+    return filter + "scale=out_color_matrix=bt709:out_range=tv";
+}
+
+// A write to a pipe whose reader has gone raises SIGPIPE, which ends the program by default.
+// While this lives SIGPIPE is blocked in the calling thread; a write that fails with EPIPE
+// leaves the signal pending for this thread, and it is taken back out with sigtimedwait
+// before the old mask returns. The program's signal handlers are never changed, and a
+// SIGPIPE that was already pending before is left alone.
+class SigpipeBlock {
+public:
+    SigpipeBlock() {
+        sigemptyset(&pipeOnly_);
+        sigaddset(&pipeOnly_, SIGPIPE);
+        wasPending_ = pending();
+        pthread_sigmask(SIG_BLOCK, &pipeOnly_, &previous_);
+    }
+    ~SigpipeBlock() {
+        if (!wasPending_ && pending()) {
+            timespec zero{};
+            while (sigtimedwait(&pipeOnly_, nullptr, &zero) < 0 && errno == EINTR) {}
+        }
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    SigpipeBlock(const SigpipeBlock&) = delete;
+    SigpipeBlock& operator=(const SigpipeBlock&) = delete;
+
+private:
+    static bool pending() {
+        sigset_t set;
+        sigpending(&set);
+        return sigismember(&set, SIGPIPE) == 1;
+    }
+    sigset_t pipeOnly_;
+    sigset_t previous_;
+    bool wasPending_ = false;
+};
+
+} // namespace
+
+bool videoContainerFor(const std::string& path, VideoContainer& container) {
+    if (endsWithNoCase(path, ".mp4"))
+        container = VideoContainer::Mp4;
+    else if (endsWithNoCase(path, ".mkv"))
+        container = VideoContainer::Mkv;
+    else if (endsWithNoCase(path, ".webm"))
+        container = VideoContainer::Webm;
+    else
+        return false;
+    return true;
+}
+
+bool crfInRange(VideoContainer container, int crf) {
+    return crf >= 0 && crf <= (isH264(container) ? 51 : 63);
+}
+
+int defaultCrf(VideoContainer container) { return isH264(container) ? 18 : 31; }
+
+std::vector<std::string> videoEncoderArguments(const VideoSettings& settings) {
+    bool sound = !settings.soundPath.empty();
+    int crf = settings.crf < 0 ? defaultCrf(settings.container) : settings.crf;
+    std::vector<std::string> args = {settings.program,
+                                     "-hide_banner",
+                                     "-loglevel",
+                                     "error",
+                                     "-nostats",
+                                     "-nostdin",
+                                     "-y",
+                                     "-f",
+                                     "rawvideo",
+                                     "-pix_fmt",
+                                     rawPixelFormat(),
+                                     "-s",
+                                     std::to_string(settings.width) + "x" +
+                                         std::to_string(settings.height),
+                                     "-r",
+                                     std::to_string(settings.fps),
+                                     "-i",
+                                     "pipe:0"};
+    if (sound) args.insert(args.end(), {"-i", fileUrl(settings.soundPath)});
+    args.insert(args.end(), {"-map", "0:v:0"});
+    if (sound) args.insert(args.end(), {"-map", "1:a:0"});
+    args.insert(args.end(),
+                {"-vf", videoFilter(settings.width, settings.height), "-pix_fmt", "yuv420p",
+                 "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709"});
+    // Presets measured on 640x480 frames of the show on 2 cores: x264 "faster" takes 0.6 of
+    // the time of "medium" for 0.3 dB less at the same quality; VP9 at cpu-used 4 takes half
+    // the time of 2 for 0.8 dB less, and 5 is no quicker here.
+    if (isH264(settings.container))
+        args.insert(args.end(),
+                    {"-c:v", "libx264", "-preset", "faster", "-crf", std::to_string(crf)});
+    else
+        args.insert(args.end(), {"-c:v", "libvpx-vp9", "-b:v", "0", "-crf", std::to_string(crf),
+                                 "-row-mt", "1", "-deadline", "good", "-cpu-used", "4"});
+    if (sound) {
+        // The video decides the length: the sound is padded with silence and cut where the
+        // frames end, whatever the length of the WAV file.
+        args.insert(args.end(), {"-af", "apad", "-shortest"});
+        if (isH264(settings.container))
+            args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k"});
+        else
+            args.insert(args.end(), {"-c:a", "libopus", "-b:a", "160k"});
+    }
+    switch (settings.container) {
+    case VideoContainer::Mp4:
+        args.insert(args.end(), {"-movflags", "+faststart", "-f", "mp4"});
+        break;
+    case VideoContainer::Mkv: args.insert(args.end(), {"-f", "matroska"}); break;
+    case VideoContainer::Webm: args.insert(args.end(), {"-f", "webm"}); break;
+    }
+    args.push_back(fileUrl(settings.outputPath));
+    return args;
+}
+
+VideoEncoder::~VideoEncoder() {
+    if (pid_ <= 0) return;
+    closePipe();
+    kill(pid_, SIGTERM);
+    int status = 0;
+    reap(status);
+}
+
+bool VideoEncoder::start(const VideoSettings& settings, std::string& error) {
+    if (pid_ > 0) {
+        error = settings.outputPath + ": a video is already being written";
+        return false;
+    }
+    if (settings.width <= 0 || settings.height <= 0 || settings.fps <= 0) {
+        error = settings.outputPath + ": cannot capture " + std::to_string(settings.width) + "x" +
+                std::to_string(settings.height) + " pixels at " + std::to_string(settings.fps) +
+                " frames per second";
+        return false;
+    }
+    if (settings.crf != -1 && !crfInRange(settings.container, settings.crf)) {
+        error = settings.outputPath + ": the quality (crf) must be from 0 to " +
+                (isH264(settings.container) ? "51" : "63");
+        return false;
+    }
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        error = std::string("cannot make a pipe for ffmpeg: ") + std::strerror(errno);
+        return false;
+    }
+    // The child gets the read end as its standard input and nothing else of ours: both ends
+    // are close-on-exec (so no other child of ours holds the write end open either).
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 34)
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+#endif
+    // ffmpeg starts with no blocked signals and the default action for SIGPIPE, whatever
+    // the calling thread has.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none, pipeOnly;
+    sigemptyset(&none);
+    sigemptyset(&pipeOnly);
+    sigaddset(&pipeOnly, SIGPIPE);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &pipeOnly);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<std::string> args = videoEncoderArguments(settings);
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    int rc = posix_spawnp(&pid, settings.program.c_str(), &actions, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    close(fds[0]);
+    if (rc != 0) {
+        close(fds[1]);
+        error = rc == ENOENT ? std::string(kFfmpegMissing)
+                             : "cannot start " + settings.program + ": " + std::strerror(rc);
+        return false;
+    }
+    settings_ = settings;
+    pid_ = pid;
+    pipe_ = fds[1];
+    pipeError_.clear();
+    return true;
+}
+
+bool VideoEncoder::writeFrame(const uint32_t* pixels, std::string& error) {
+    if (pid_ <= 0) {
+        error = "no video is being written";
+        return false;
+    }
+    if (!pipeError_.empty()) {
+        error = pipeError_;
+        return false;
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(pixels);
+    size_t left = size_t(settings_.width) * size_t(settings_.height) * sizeof(uint32_t);
+    SigpipeBlock block;
+    while (left > 0) {
+        ssize_t n = ::write(pipe_, bytes, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            pipeError_ = "ffmpeg stopped taking frames for " + settings_.outputPath + ": " +
+                         std::strerror(errno);
+            error = pipeError_;
+            return false;
+        }
+        bytes += n;
+        left -= size_t(n);
+    }
+    return true;
+}
+
+bool VideoEncoder::finish(std::string& error) {
+    if (pid_ <= 0) {
+        error = "no video is being written";
+        return false;
+    }
+    closePipe();
+    int status = 0;
+    if (!reap(status)) {
+        error =
+            "cannot wait for ffmpeg writing " + settings_.outputPath + ": " + std::strerror(errno);
+        return false;
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        if (pipeError_.empty()) return true;
+        error = pipeError_;
+        return false;
+    }
+    error = "ffmpeg could not write " + settings_.outputPath +
+            (WIFSIGNALED(status) ? " (ended by signal " + std::to_string(WTERMSIG(status)) + ")"
+                                 : " (status " + std::to_string(WEXITSTATUS(status)) + ")");
+    return false;
+}
+
+void VideoEncoder::closePipe() {
+    if (pipe_ >= 0) close(pipe_);
+    pipe_ = -1;
+}
+
+bool VideoEncoder::reap(int& status) {
+    pid_t pid = pid_;
+    pid_ = -1;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return false;
+    return true;
+}
