@@ -11,6 +11,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -377,6 +378,18 @@ public:
     void present() override { std::this_thread::sleep_for(std::chrono::milliseconds(2)); }
 };
 
+// Keeps the calling thread busy until it has used `ns` nanoseconds of processor time.
+void burnThreadCpu(int64_t ns) {
+    auto now = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    };
+    const int64_t until = now() + ns;
+    volatile uint64_t sink = 0;
+    while (now() < until) sink = sink + 1;
+}
+
 TEST(BenchRecorder, RecordsEachFrameAndWhatHappenedSinceBegin) {
     SlowPresentDevice device;
     ProfilingDevice profiling(device);
@@ -389,6 +402,7 @@ TEST(BenchRecorder, RecordsEachFrameAndWhatHappenedSinceBegin) {
         recorder.frameStarted();
         allocations += frame == 0 ? 50 : 2;
         own += frame == 2 ? 1 : 0;
+        if (frame == 0) burnThreadCpu(3'000'000);
         if (frame == 1) {
             profiling.setRenderState(RenderState::FogEnable, 1);
             profiling.present();
@@ -411,8 +425,10 @@ TEST(BenchRecorder, RecordsEachFrameAndWhatHappenedSinceBegin) {
     EXPECT_EQ(run.allocationsFirstFrame, 50u);
     EXPECT_TRUE(run.ownAllocationsKnown);
     EXPECT_EQ(run.ownAllocationsAfterLoad, 1u);
-    EXPECT_GE(run.mainThreadCpuNs, 0);
-    EXPECT_GE(run.processCpuNs, 0);
+    // The 3 ms of processor time the main thread used in frame 0, and the process's
+    // time includes the thread's.
+    EXPECT_GE(run.mainThreadCpuNs, 3'000'000);
+    EXPECT_GE(run.processCpuNs, run.mainThreadCpuNs);
     EXPECT_EQ(run.width, 320); // the caller's fields stay
 
     // Without a device nothing is timed; without a counter the allocations are unknown.

@@ -67,14 +67,15 @@ TEST_F(ClipFixture, TriangleInsideIncludingEdgesIsEmittedUnchangedInSlotOrder) {
     expectSlotsRestored();
     auto v = drawnTriangles();
     ASSERT_EQ(v.size(), 3u);
+    // Depth buffer values of view depths 1, 2 and 38: 1/3, 2/4 and 38/40.
+    const float depth[3] = {1.0f / 3.0f, 0.5f, 0.95f};
     for (int k = 0; k < 3; ++k) {
         EXPECT_EQ(v[k].x, static_cast<float>(corner[k].x));
         EXPECT_EQ(v[k].y, static_cast<float>(corner[k].y));
-        EXPECT_FLOAT_EQ(v[k].z, static_cast<float>(1.0 - 2.0 / (corner[k].z + 2.0)));
+        EXPECT_FLOAT_EQ(v[k].z, depth[k]) << k;
         EXPECT_EQ(v[k].rhw, 1.0f);
         EXPECT_EQ(v[k].diffuse, 0x00FFFFFFu);
     }
-    EXPECT_FLOAT_EQ(v[2].z, 0.95f);
 }
 
 TEST_F(ClipFixture, TrianglesThatMissTheScreenAreDropped) {
@@ -111,16 +112,16 @@ TEST_F(ClipFixture, OneCornerLeftGivesTwoTrianglesSharingTheNewCorner) {
     auto v = drawnTriangles();
     ASSERT_EQ(v.size(), 6u);
 
-    const double t = 10.0 / 110.0; // how far along P->A and P->B the edge x = 0 lies
-    const double n1z = 1.0 / (1.0 + (1.0 / 3.0 - 1.0) * t);
-    const double n2z = 1.0 / (1.0 + (1.0 / 2.0 - 1.0) * t);
+    // The edge x = 0 lies 1/11 of the way along P->A and P->B. Reciprocal depths go
+    // linearly: 1 - (2/3)/11 = 31/33 at N1 and 1 - (1/2)/11 = 21/22 at N2; u/z and v/z too:
+    // (1/3)/11 = 1/33 at N1, so u = (1/33) / (31/33) = 1/31; v at N2 = (1/22) / (21/22) = 1/21.
+    // The light is 1/11 of A's: 255/11 = 23.2 red, 127.5/11 = 11.6 green, cut to 23 and 11.
     // First piece: N1, A, B.
     EXPECT_EQ(v[0].x, 0.0f);
-    EXPECT_FLOAT_EQ(v[0].y, static_cast<float>(100 - 50 * t));
-    EXPECT_FLOAT_EQ(v[0].rhw, static_cast<float>(1.0 / n1z));
-    EXPECT_FLOAT_EQ(v[0].u, static_cast<float>((0 + (1.0 / 3.0) * t) * n1z));
-    EXPECT_EQ(v[0].diffuse,
-              (static_cast<uint32_t>(255 * t) << 16) + (static_cast<uint32_t>(255 * 0.5 * t) << 8));
+    EXPECT_FLOAT_EQ(v[0].y, 1050.0f / 11.0f); // 100 - 50/11
+    EXPECT_FLOAT_EQ(v[0].rhw, 31.0f / 33.0f);
+    EXPECT_FLOAT_EQ(v[0].u, 1.0f / 31.0f);
+    EXPECT_EQ(v[0].diffuse, 0x00170B00u);
     EXPECT_EQ(v[1].x, 100.0f);
     EXPECT_EQ(v[1].y, 50.0f);
     EXPECT_EQ(v[2].y, 150.0f);
@@ -128,8 +129,8 @@ TEST_F(ClipFixture, OneCornerLeftGivesTwoTrianglesSharingTheNewCorner) {
     EXPECT_EQ(v[3].x, v[0].x);
     EXPECT_EQ(v[3].y, v[0].y);
     EXPECT_EQ(v[4].x, 0.0f);
-    EXPECT_FLOAT_EQ(v[4].y, static_cast<float>(100 + 50 * t));
-    EXPECT_FLOAT_EQ(v[4].v, static_cast<float>((0 + (1.0 / 2.0) * t) * n2z));
+    EXPECT_FLOAT_EQ(v[4].y, 1150.0f / 11.0f); // 100 + 50/11
+    EXPECT_FLOAT_EQ(v[4].v, 1.0f / 21.0f);
     EXPECT_EQ(v[5].y, 150.0f);
 }
 

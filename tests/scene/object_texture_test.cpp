@@ -90,9 +90,11 @@ TEST(ObjectTexture, PlanarSizeComesFromTsizScaled) {
     const std::string path = folder.write("planar.lwo", form(cornerObject(map).body()));
     Reading r;
     ASSERT_TRUE(r.read(path, error)) << error;
-    // Corner (100, 0, 0) of a map 2 x 101 x 1.01 wide; corner (0, 100, 0) of one 4 x ... high.
-    EXPECT_NEAR(r.object.polygons[0].uv[1].u, 0.5 + 100 / (2 * 101 * 1.01), 1e-12);
-    EXPECT_NEAR(r.object.polygons[0].uv[2].v, 0.5 - 100 / (4 * 101 * 1.01), 1e-12);
+    // The map is 2 x 101 x 1.01 = 204.02 wide and 4 x 101 x 1.01 = 408.04 high, centred:
+    // corner (100, 0, 0) lies at u = 0.5 + 100 / 204.02, corner (0, 100, 0) at
+    // v = 0.5 - 100 / 408.04 (v grows downwards).
+    EXPECT_NEAR(r.object.polygons[0].uv[1].u, 0.99014802470346, 1e-12);
+    EXPECT_NEAR(r.object.polygons[0].uv[2].v, 0.25492598764827, 1e-12);
 }
 
 TEST(ObjectTexture, ImageThatCannotLoadLeavesAnEmptyRecord) {

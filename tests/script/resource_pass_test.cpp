@@ -106,7 +106,7 @@ TEST_F(ResourcePassTest, FailuresNameTheLineTheCommandTheFileAndTheReason) {
         {"loadpica p {}/none.png\n", {"line 1", "loadpica", "none.png"}},
         {"loadstream {}/none.mp3\n", {"line 1", "loadstream", "none.mp3"}},
         {"loadtext\n", {"line 1", "loadtext", "missing"}},
-        {"loadpic p {}/\n", {"line 1", "loadpic", ""}},
+        {"loadpic p {}/\n", {"line 1", "loadpic", "/: a folder, not a file"}},
     };
     for (const auto& c : cases) {
         Demo fresh;

@@ -91,6 +91,7 @@ public:
         if (retired) ++lateRenders;
         std::fill(out, out + frames * kAudioChannels, int16_t(1));
         next += static_cast<int64_t>(frames);
+        rendered += static_cast<int64_t>(frames);
         return frames;
     }
     void seekFrame(int64_t frame) override { next = frame; }
@@ -99,7 +100,16 @@ public:
     int64_t next = 0;
     std::atomic<bool> retired{false};
     std::atomic<int> lateRenders{0};
+    std::atomic<int64_t> rendered{0}; // frames, counted apart from the position
 };
+
+// Waits (generously) until `source` has been pulled.
+bool pulledSoon(const RetiringSource& source) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (source.rendered == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return source.rendered > 0;
+}
 
 // The output's thread pulls while the main thread hands sources over, as at a music
 // switch: detach, seek the next sound, attach it.
@@ -110,11 +120,19 @@ TEST(SourceSlot, AHandedOverSourceIsNeverPulledAgain) {
         int16_t scratch[64 * kAudioChannels];
         while (!stop) slot.pull(scratch, 64);
     });
+    // 200 hand-overs at least, and on until the output has pulled from 20 of the sources
+    // (however busy the machine), so that pulls really race with the hand-overs.
     std::vector<std::shared_ptr<RetiringSource>> sources;
-    for (int i = 0; i < 200; ++i) {
+    int pulledSources = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int i = 0; i < 200 || (pulledSources < 20 && std::chrono::steady_clock::now() < deadline);
+         ++i) {
         auto source = std::make_shared<RetiringSource>();
         slot.set(nullptr);
-        if (!sources.empty()) sources.back()->retired = true;
+        if (!sources.empty()) {
+            sources.back()->retired = true;
+            pulledSources += sources.back()->rendered > 0;
+        }
         source->seekFrame(i * 2205);
         slot.set(source);
         sources.push_back(source);
@@ -125,6 +143,7 @@ TEST(SourceSlot, AHandedOverSourceIsNeverPulledAgain) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     stop = true;
     output.join();
+    EXPECT_GE(pulledSources, 20) << "the output hardly pulled while sources were handed over";
     for (const auto& source : sources) EXPECT_EQ(source->lateRenders, 0);
 }
 
@@ -135,13 +154,20 @@ TEST(NullSinkOutput, StartsAndStopsAroundHandOvers) {
         auto source = std::make_shared<RetiringSource>();
         std::unique_ptr<AudioOutput> output = openNullSinkOutput();
         output->setSource(source);
-        if (i % 2) std::this_thread::sleep_for(std::chrono::milliseconds(12));
+        // Every other time the sink's thread pulls before the hand-over; else at once.
+        if (i % 2) {
+            EXPECT_TRUE(pulledSoon(*source)) << "the silent sink's thread never pulled";
+        }
         output->setSource(std::make_shared<RetiringSource>());
         source->retired = true;
         output.reset();
         EXPECT_EQ(source->lateRenders, 0);
-        // Read once the sink's thread is gone: ordered after every write it made.
-        EXPECT_GE(source->positionFrames(), 0);
+        // Read once the sink's thread is gone: ordered after every write it made, so the
+        // plain position holds every frame rendered.
+        EXPECT_EQ(source->positionFrames(), source->rendered) << i;
+        if (i % 2) {
+            EXPECT_GT(source->positionFrames(), 0) << i;
+        }
     }
 }
 

@@ -121,7 +121,17 @@ TEST_F(WavWriterTest, RefusesSamplesPastTheSizeLimitAndKeepsTheFileValid) {
     std::vector<unsigned char> bytes = readBytes(path);
     ASSERT_EQ(bytes.size(), 44u + 12);
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + 44, header(3).begin()));
-    EXPECT_EQ(kWavMaxDataBytes + 36, 0xFFFFFFFCull); // the RIFF size still fits in 32 bits
+
+    // The format's own limit: a RIFF size of at most 0xFFFFFFFF holds 0xFFFFFFFF - 36 =
+    // 4294967259 sample bytes, 1073741814 whole frames (a RIFF size of 0xFFFFFFFC). One
+    // frame more is refused before any sample is read.
+    fs::path full = folder / "full.wav";
+    WavWriter defaultLimit;
+    ASSERT_TRUE(defaultLimit.open(full, error)) << error;
+    EXPECT_FALSE(defaultLimit.write(samples, 1073741815, error));
+    EXPECT_EQ(error, full.string() + ": the sound is too long for a WAV file (at most "
+                                     "1073741814 frames)");
+    EXPECT_EQ(defaultLimit.framesWritten(), 0);
 }
 
 TEST_F(WavWriterTest, ErrorsNameTheFile) {
