@@ -42,7 +42,7 @@ bool AudioLayer::openOutput(AudioMode mode, std::string& error) {
         }
     }
     outputIsDevice = output != nullptr;
-    if (!output) output = openNullSinkOutput();
+    if (!output) output = openSilentOutput();
     return true;
 }
 

@@ -7,9 +7,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "sound/audio_output.h"
 
@@ -22,7 +24,12 @@ inline constexpr int64_t kMusicFramesPerTick = 2205;
 // touches it; the output's own thread sees only the source it plays.
 class AudioLayer {
 public:
-    AudioLayer() = default;
+    // Opens the silent sink the layer plays on without a device. The program's runs on
+    // the steady clock; a test passes one on a clock it moves itself.
+    using SilentOutputOpener = std::function<std::unique_ptr<AudioOutput>()>;
+
+    explicit AudioLayer(SilentOutputOpener openSilentOutput = openNullSinkOutput)
+        : openSilentOutput(std::move(openSilentOutput)) {}
     ~AudioLayer() { release(); }
     AudioLayer(const AudioLayer&) = delete;
     AudioLayer& operator=(const AudioLayer&) = delete;
@@ -51,6 +58,7 @@ public:
     void release();
 
 private:
+    SilentOutputOpener openSilentOutput;
     std::unique_ptr<AudioOutput> output;
     bool outputIsDevice = false;
     bool deviceFailed = false;

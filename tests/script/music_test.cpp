@@ -7,13 +7,15 @@
 #include <cstdlib>
 #include <thread>
 
+#include "script/music_clock.h"
 #include "sound/audio_test_files.h"
 
 namespace {
 
 constexpr int64_t kBytesPerSecond = 176400;
 
-// A 152 s MP3 and a 307 s module, made once; every test has an audio layer of its own.
+// A 152 s MP3 and a 307 s module, made once; every test has an audio layer of its own,
+// whose silent output runs on a clock the test moves.
 class MusicTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -29,7 +31,8 @@ protected:
         delete modulePath;
     }
 
-    // Waits (generously) until the music has moved past `bytes`.
+    // Waits (generously) until the music has moved past `bytes`: for the program's own
+    // silent output, which runs on the steady clock.
     static bool advancesPast(const Music& music, int64_t bytes) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (music.positionBytes() <= bytes && std::chrono::steady_clock::now() < deadline)
@@ -39,7 +42,8 @@ protected:
 
     static std::string* streamPath;
     static std::string* modulePath;
-    AudioLayer audio;
+    MusicClock clock;
+    AudioLayer audio{clock.opener()};
 };
 
 std::string* MusicTest::streamPath = nullptr;
@@ -54,12 +58,11 @@ TEST_F(MusicTest, PlayStartsStreamAndModuleAtTheTimelinePosition) {
             << error;
         EXPECT_FALSE(music.playing);
         ASSERT_TRUE(music.play(3000));
-        // 3000 ticks of 8820 bytes: 150 s in. The silent sink keeps consuming in
-        // real time, so allow for the moments since the start.
-        const int64_t position = music.positionBytes();
-        EXPECT_GE(position, 26'460'000) << (module ? "module" : "stream");
-        EXPECT_LT(position, 26'460'000 + 20 * kBytesPerSecond) << (module ? "module" : "stream");
-        EXPECT_TRUE(advancesPast(music, position)) << "the music does not play on by itself";
+        // 3000 ticks of 8820 bytes: 150 s in; a second later, 176400 bytes on.
+        EXPECT_EQ(music.positionBytes(), 26'460'000) << (module ? "module" : "stream");
+        clock.advanceMilliseconds(1000);
+        EXPECT_EQ(music.positionBytes(), 26'460'000 + kBytesPerSecond)
+            << (module ? "module" : "stream");
         audio.release();
     }
 }
@@ -75,8 +78,9 @@ TEST_F(MusicTest, AStreamReplacesTheModuleItWasLoadedOver) {
     ASSERT_TRUE(music.loadStream(*streamPath, error)) << error;
     EXPECT_FALSE(music.holdsModule());
     ASSERT_TRUE(music.play(0));
-    EXPECT_LT(music.positionBytes(), 20 * kBytesPerSecond);
-    EXPECT_TRUE(advancesPast(music, 0));
+    EXPECT_EQ(music.positionBytes(), 0);
+    clock.advanceMilliseconds(500);
+    EXPECT_EQ(music.positionBytes(), kBytesPerSecond / 2);
 
     // Also without a release in between.
     Music other(audio, AudioMode::Mute);
@@ -85,7 +89,18 @@ TEST_F(MusicTest, AStreamReplacesTheModuleItWasLoadedOver) {
     ASSERT_TRUE(other.play(100));
     EXPECT_TRUE(other.holdsStream());
     EXPECT_FALSE(other.holdsModule());
-    EXPECT_GE(other.positionBytes(), 100 * kMusicBytesPerTick);
+    EXPECT_EQ(other.positionBytes(), 100 * kMusicBytesPerTick);
+}
+
+// The program's silent output consumes the music on the steady clock by itself, with no
+// one pumping it.
+TEST_F(MusicTest, OnTheProgramsSilentOutputTheMusicPlaysOnByItself) {
+    AudioLayer ownLayer;
+    Music music(ownLayer, AudioMode::NullSink);
+    std::string error;
+    ASSERT_TRUE(music.loadStream(*streamPath, error)) << error;
+    ASSERT_TRUE(music.play(100));
+    EXPECT_TRUE(advancesPast(music, 100 * kMusicBytesPerTick));
 }
 
 TEST_F(MusicTest, NothingPlaysWithoutALiveLoad) {
@@ -140,7 +155,8 @@ TEST_F(MusicTest, WithoutAUsableDeviceTheMusicPlaysSilentlyAfterOneWarning) {
     EXPECT_NE(warning.find("; the show plays without sound\n"), std::string::npos) << warning;
     // On the silent sink, at the real rate.
     ASSERT_TRUE(music.play(100));
-    EXPECT_TRUE(advancesPast(music, 100 * kMusicBytesPerTick));
+    clock.advanceMilliseconds(1000);
+    EXPECT_EQ(music.positionBytes(), 100 * kMusicBytesPerTick + kBytesPerSecond);
 }
 
 TEST(MusicVersionMessage, NamesTheLibraryAndTheVersionExpected) {

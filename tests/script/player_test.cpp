@@ -396,13 +396,14 @@ TEST_F(MusicPlayerTest, MusicStartsAtTheDemoTimeAndSwitchesOnce) {
     EXPECT_FALSE(demo.music->playing);
     frame(3000.7); // 100 ticks of 8820 bytes into the stream
     ASSERT_TRUE(demo.music->playing);
-    EXPECT_GE(demo.music->positionBytes(), 100 * kMusicBytesPerTick);
-    EXPECT_LT(demo.music->positionBytes(), 150 * kMusicBytesPerTick);
+    EXPECT_EQ(demo.music->positionBytes(), 100 * kMusicBytesPerTick);
+    musicClock.advanceMilliseconds(250); // the music plays on: 5 ticks
+    EXPECT_EQ(demo.music->positionBytes(), 105 * kMusicBytesPerTick);
 
     frame(3100);
     EXPECT_TRUE(demo.musicSwitches.at(0)->done);
     EXPECT_TRUE(demo.music->playing);
-    EXPECT_LT(demo.music->positionBytes(), 50 * kMusicBytesPerTick);
+    EXPECT_EQ(demo.music->positionBytes(), 0); // the new stream from its beginning
     // The 500 ms of the load hold the demo time back by 10 ticks.
     EXPECT_DOUBLE_EQ(demo.timeCorrection, 10.0);
     frame(3200);

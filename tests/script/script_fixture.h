@@ -7,6 +7,7 @@
 #include "device/recording_device.h"
 #include "script/demo.h"
 #include "script/music.h"
+#include "script/music_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,8 @@ struct ScriptFixture : ::testing::Test {
     RecordingDevice device{640, 480};
     VertexBatch triangles;
     VertexBatch lines;
-    AudioLayer audio; // before the demo: it outlives every Music the demo makes
+    MusicClock musicClock; // the clock of the audio layer's silent output
+    AudioLayer audio{musicClock.opener()}; // before the demo: it outlives every Music it makes
     Demo demo;
     std::vector<int> exits; // statuses the demo asked to end the process with
 
