@@ -3,16 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
 TEST(FileWatch, NoticesAChangedAddedOrRemovedFileOnceEach) {
-    const fs::path folder = fs::temp_directory_path() / "file_watch_test";
+    // Named after the process, so that two builds testing at once keep apart.
+    const std::string own = std::to_string(::getpid());
+    const fs::path folder = fs::temp_directory_path() / ("file_watch_test_" + own);
     fs::remove_all(folder);
     fs::create_directories(folder / "pictures");
-    const fs::path script = fs::temp_directory_path() / "file_watch_test_script.txt";
+    const fs::path script = fs::temp_directory_path() / ("file_watch_test_script_" + own + ".txt");
     std::ofstream(script) << "playscene x 0\r\n";
     std::ofstream(folder / "pictures" / "logo.png") << "one";
 

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -122,7 +124,9 @@ const char* kEveryKindScript = "loadscene   knot      scenes\\knot.lws\r\n"
 
 TEST_F(LiveShowTest, ReloadingManyTimesKeepsTheSameResourcesAlive) {
     const fs::path production = fs::path(DEMO_BINARY_DIR) / "production";
-    const fs::path script = fs::temp_directory_path() / "live_show_reload_script.txt";
+    // Named after the process, so that two builds testing at once keep apart.
+    const fs::path script = fs::temp_directory_path() /
+                            ("live_show_reload_script_" + std::to_string(::getpid()) + ".txt");
     std::ofstream(script, std::ios::binary) << kEveryKindScript;
     fs::current_path(production);
 
