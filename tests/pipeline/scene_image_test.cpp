@@ -1,18 +1,23 @@
-// Whole scenes rendered by the OpenGL device in headless mode and compared with small
-// reference images in golden/. Set DEMO_UPDATE_GOLDEN=1 to write the references anew
-// (and look at them before committing).
+// Whole scenes rendered by each drawing device (OpenGL in headless mode, the CPU
+// rasteriser) and compared with small reference images in golden/, made on OpenGL.
 //
-// Tolerance: each channel may differ by up to 8 everywhere, and up to 1% of the pixels
-// may differ by more (edge pixels can flip between rasteriser versions).
+// Tolerance: each channel may differ by up to 8 everywhere but on 1% of the pixels (edge
+// pixels can flip between rasterisers), and the mean difference over every channel of
+// every pixel stays small, so that a shade that is a little off everywhere shows too.
+//
+// To make the references anew, run the OpenGL instances with DEMO_UPDATE_GOLDEN=1: they
+// write the images and fail, naming them, so that nobody mistakes the run for a pass.
+// Look at the images before committing them.
 #include "app/application.h"
 #include "backend/vertex_batch.h"
+#include "device/cpu/cpu_device.h"
+#include "device/gl/gl_device.h"
 #include "imagefile/image.h"
 #include "imagefile/png_file.h"
 #include "pipeline/render_pass.h"
-#include "device/gl/gl_device.h"
-#include "window/window.h"
 #include "scene/lens_flare.h"
 #include "scene/model.h"
+#include "window/window.h"
 
 #include <gtest/gtest.h>
 
@@ -69,17 +74,26 @@ std::unique_ptr<SceneObject> floorGrid(int n, double y, double z0, double z1, ui
     return o;
 }
 
-class GlSceneTest : public ::testing::Test {
+// Parameterised by the device: "gl" or "cpu".
+class SceneImageTest : public ::testing::TestWithParam<std::string> {
 protected:
+    SceneImageTest() : device(isGl() ? static_cast<GraphicsDevice&>(gl) : cpu) {}
+
+    bool isGl() const { return GetParam() == "gl"; }
+
     void SetUp() override {
-        WindowSettings ws;
-        ws.width = kWidth;
-        ws.height = kHeight;
-        ws.headless = true;
-        ws.title = "scene test";
         std::string error;
-        ASSERT_TRUE(window.open(ws, error)) << error;
-        ASSERT_TRUE(device.create(window, {kWidth, kHeight, 32, false}, error)) << error;
+        if (isGl()) {
+            WindowSettings ws;
+            ws.width = kWidth;
+            ws.height = kHeight;
+            ws.headless = true;
+            ws.title = "scene test";
+            ASSERT_TRUE(window.open(ws, error)) << error;
+            ASSERT_TRUE(gl.create(window, {kWidth, kHeight, 32, false}, error)) << error;
+        } else {
+            ASSERT_TRUE(cpu.create({kWidth, kHeight, 32, false}, error)) << error;
+        }
         initDeviceStates(device, triangleBatch, lineBatch);
 
         checker.texture = device.createTexture(8, 8, 1, TextureUsage::Plain, PixelFormat::X8R8G8B8,
@@ -116,7 +130,10 @@ protected:
     void TearDown() override {
         triangleBatch.release(device);
         lineBatch.release(device);
-        device.release();
+        if (isGl())
+            gl.release();
+        else
+            cpu.release();
     }
 
     SceneObject* add(RenderList& list, std::unique_ptr<SceneObject> o, Vec3 position,
@@ -149,8 +166,10 @@ protected:
         const std::string path = std::string(DEMO_TEST_DIR) + "/pipeline/golden/" + name;
         std::string error;
         if (std::getenv("DEMO_UPDATE_GOLDEN")) {
+            if (!isGl()) GTEST_SKIP() << "the references are made on OpenGL";
             ASSERT_TRUE(writePng(path, kWidth, kHeight, pixels.data(), error)) << error;
-            return;
+            FAIL() << "wrote the reference " << path
+                   << "; look at it, then run again without DEMO_UPDATE_GOLDEN";
         }
         std::vector<uint8_t> bytes;
         ASSERT_TRUE(readFileBytes(path, bytes, error)) << path << ": " << error;
@@ -159,40 +178,52 @@ protected:
         ASSERT_EQ(golden.width, kWidth);
         ASSERT_EQ(golden.height, kHeight);
         int far = 0, worst = 0;
+        int64_t sum = 0;
         for (size_t i = 0; i < pixels.size(); ++i) {
             int diff = 0;
-            for (int shift = 0; shift <= 16; shift += 8)
-                diff = std::max(diff, std::abs(int(pixels[i] >> shift & 0xFF) -
-                                               int(golden.argb[i] >> shift & 0xFF)));
+            for (int shift = 0; shift <= 16; shift += 8) {
+                const int channel = std::abs(int(pixels[i] >> shift & 0xFF) -
+                                             int(golden.argb[i] >> shift & 0xFF));
+                diff = std::max(diff, channel);
+                sum += channel;
+            }
             worst = std::max(worst, diff);
             if (diff > 8) ++far;
         }
+        const double mean = double(sum) / (3.0 * double(pixels.size()));
         EXPECT_LE(far, kWidth * kHeight / 100) << name << ": worst channel difference " << worst;
-        if (far > kWidth * kHeight / 100) {
-            const std::string actual = std::string(DEMO_BINARY_DIR) + "/actual_" + name;
+        EXPECT_LE(mean, kMeanLimit) << name << ": mean channel difference";
+        if (far > kWidth * kHeight / 100 || mean > kMeanLimit) {
+            const std::string actual =
+                std::string(DEMO_BINARY_DIR) + "/actual_" + GetParam() + "_" + name;
             writePng(actual, kWidth, kHeight, pixels.data(), error);
             ADD_FAILURE() << "this run's picture: " << actual;
         }
     }
 
+    // The largest mean difference per channel (0-255) from a reference.
+    static constexpr double kMeanLimit = 0.5;
+
     Window window;
-    OpenGLDevice device;
+    OpenGLDevice gl;
+    CpuDevice cpu;
+    GraphicsDevice& device;
     VertexBatch triangleBatch, lineBatch;
     Texture checker;
     Scene scene;
     SurfaceId probeSurface = 0;
 };
 
-TEST_F(GlSceneTest, SceneWithEveryListMatchesItsReference) {
+TEST_P(SceneImageTest, SceneWithEveryListMatchesItsReference) {
     compareWithGolden(renderPixels(), "scene_lists.png");
 }
 
-TEST_F(GlSceneTest, FoggedSceneMatchesItsReference) {
+TEST_P(SceneImageTest, FoggedSceneMatchesItsReference) {
     scene.fogDistance = 450;
     compareWithGolden(renderPixels(), "scene_fog.png");
 }
 
-TEST_F(GlSceneTest, FlareShowsOnlyWhileItsCentreIsUncoveredAndLeavesNoDot) {
+TEST_P(SceneImageTest, FlareShowsOnlyWhileItsCentreIsUncoveredAndLeavesNoDot) {
     Texture white;
     white.texture = device.createTexture(4, 4, 1, TextureUsage::Plain, PixelFormat::X8R8G8B8,
                                          MemoryPool::Managed);
@@ -222,5 +253,10 @@ TEST_F(GlSceneTest, FlareShowsOnlyWhileItsCentreIsUncoveredAndLeavesNoDot) {
     EXPECT_GT(differing(open, without), 20);
     EXPECT_EQ(differing(covered, without), 0); // no flare and no probe dot
 }
+
+INSTANTIATE_TEST_SUITE_P(Devices, SceneImageTest, ::testing::Values("gl", "cpu"),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             return info.param;
+                         });
 
 } // namespace
