@@ -219,6 +219,81 @@ TEST_F(CrossfadeTest, ASupersededCrossfadeActsAsAPlayScene) {
     }
 }
 
+// A timed command whose start is its end acts at once and is not divided by its span: a
+// crossfade cuts to its scene, a fadeto covers the screen, a fadefrom shows nothing.
+TEST_F(CrossfadeTest, ACommandWhoseStartIsItsEndActsAtOnce) {
+    demo.fadePainter->device = &device;
+    demo.fadePainter->batch = &triangles;
+    demo.fadePainter->screenWidth = 640;
+    demo.fadePainter->screenHeight = 480;
+    struct Case {
+        const char* command;
+        double tick;
+        double aTime, bTime; // scene times rendered; -1: not rendered
+        int alpha;           // the fade's alpha; -1: nothing drawn
+    };
+    const Case cases[] = {
+        {"crossfade b 100 100 1 7\n", 100, -1, 7, -1},
+        {"crossfade b 100 100 1 7\n", 120, -1, 27, -1},
+        {"fadeto ff0000 100 100\n", 100, 100, -1, 255},
+        {"fadeto ff0000 100 100 0.5\n", 130, 130, -1, 128},
+        {"fadefrom ff0000 100 100\n", 100, 100, -1, -1},
+        {"fadefrom ff0000 100 100\n", 130, 130, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " at " + std::to_string(c.tick));
+        demo.playScenes = {};
+        demo.crossfades = {};
+        demo.fades = {};
+        demo.scenes = {};
+        readScript(std::string("playscene a 0 1\n") + c.command);
+        Scene* a = addScene("a");
+        Scene* b = addScene("b");
+        frame(c.tick);
+        EXPECT_EQ(a->lastTime, c.aTime);
+        EXPECT_EQ(b->lastTime, c.bTime);
+        const auto alphas = drawnAlphas();
+        if (c.alpha < 0) {
+            EXPECT_TRUE(alphas.empty());
+            continue;
+        }
+        ASSERT_FALSE(alphas.empty());
+        for (uint32_t alpha : alphas) EXPECT_EQ(alpha, uint32_t(c.alpha));
+    }
+}
+
+// One frame is built bottom up: the scene, then the picture layers, then the texts, then
+// the fade over everything, whatever order the script lists them in.
+TEST_F(PlayerTest, AFrameDrawsPicturesThenTextsThenTheFade) {
+    readScript("playscene s 0 1\nfadeto 00ff00 0 10 0.5\nshowtext \"A\" font 0 10 0.1 0.1 0.05 1\n"
+               "showpic pic 0 10 0.5 0.5 0.5 0.5 1\n");
+    addScene("s");
+    Picture* pic = addPicture("pic");
+    auto keyMap = std::make_unique<KeyMap>();
+    keyMap->name = "font";
+    keyMap->textureWidth = 64;
+    keyMap->textureHeight = 64;
+    keyMap->cellHeight = 0.25;
+    for (double& a : keyMap->advance) a = 0.125;
+    Picture* sheet = keyMap->picture = addPicture("sheet");
+    demo.keyMaps.append(std::move(keyMap));
+    demo.fadePainter->device = &device;
+    demo.fadePainter->batch = &triangles;
+    demo.fadePainter->screenWidth = 640;
+    demo.fadePainter->screenHeight = 480;
+
+    std::vector<TextureId> drawnWith; // the texture of stage 0 at each draw
+    device.onDraw = [&drawnWith](RecordingDevice& d, const RecordedCall&) {
+        drawnWith.push_back(d.boundTexture(0));
+    };
+    frame(5);
+    EXPECT_EQ(drawnWith, (std::vector<TextureId>{pic->texture, sheet->texture, 0}));
+    ASSERT_EQ(device.draws().size(), 3u);
+    // The fade: green, halfway to 0.5, alpha 255 - trunc(255 - 255 x 0.25) = 64.
+    for (const TLVertex& v : device.draws()[2]->vertices)
+        EXPECT_EQ(v.diffuse, 0x4000FF00u);
+}
+
 TEST_F(PlayerTest, SceneFlagsFireOnce) {
     readScript("playscene s 0 1\nhidetranspinfog s 10 0\nflaresize s 10 2.5\nslowflares s 10 1\n");
     Scene* s = addScene("s");
