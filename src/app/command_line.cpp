@@ -174,6 +174,12 @@ bool runsOnFixedClock(const LaunchOptions& options) {
     return !options.capturePath.empty() || options.bench;
 }
 
+AudioMode audioModeFor(const LaunchOptions& options) {
+    if (options.headless || runsOnFixedClock(options)) return AudioMode::NullSink;
+    if (options.mute) return AudioMode::Mute;
+    return AudioMode::Device;
+}
+
 const char* usageText() {
     return "usage: demo [width height depth mode start-tick] [options]\n"
            "  width height   picture size in pixels (640 480)\n"

@@ -2,6 +2,8 @@
 // sscanf reads "%d %d %d %s %d", plus options of our own that start with "--".
 #pragma once
 
+#include "sound/audio_output.h"
+
 #include <string>
 
 // Which graphics device draws: OpenGL, our CPU rasteriser, or chosen at start (the CPU
@@ -38,6 +40,10 @@ bool parseCommandLine(int argc, char** argv, LaunchOptions& options, std::string
 
 // Captures and benchmarks run on a fixed clock of 20/fps ticks per frame, not in real time.
 bool runsOnFixedClock(const LaunchOptions& options);
+
+// Where the sound goes: the silent sink for a run without a display or on the fixed clock,
+// the silent sink with a display for --mute, else the sound device.
+AudioMode audioModeFor(const LaunchOptions& options);
 
 // The help text, ending in a newline.
 const char* usageText();

@@ -19,12 +19,6 @@
 
 namespace {
 
-AudioMode audioModeFor(const LaunchOptions& options) {
-    if (options.headless || runsOnFixedClock(options)) return AudioMode::NullSink;
-    if (options.mute) return AudioMode::Mute;
-    return AudioMode::Device;
-}
-
 // The exit tick and a music failure end the process at once, from inside a frame; the
 // audio thread may still be running, so nothing is torn down on the way out.
 [[noreturn]] void endProcess(int status) {

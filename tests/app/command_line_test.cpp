@@ -159,4 +159,26 @@ TEST(CommandLine, CapturesAndBenchmarksChooseTheirDisplayAndKind) {
     }
 }
 
+// --mute silences a run with a display; a run without one, or on the fixed clock of a
+// capture or benchmark, plays on the silent sink whatever --mute says.
+TEST(CommandLine, TheSoundGoesWhereTheRunCanPlayIt) {
+    struct Case {
+        const char* line;
+        AudioMode mode;
+    } cases[] = {
+        {"640 480 32 window", AudioMode::Device},
+        {"640 480 32 window --mute", AudioMode::Mute},
+        {"--headless", AudioMode::NullSink},
+        {"--headless --mute", AudioMode::NullSink},
+        {"640 480 32 window --mute --capture frames", AudioMode::NullSink},
+        {"--bench --mute", AudioMode::NullSink},
+    };
+    for (const Case& c : cases) {
+        LaunchOptions o;
+        std::string error;
+        ASSERT_TRUE(parse(c.line, o, error)) << c.line << ": " << error;
+        EXPECT_EQ(audioModeFor(o), c.mode) << c.line;
+    }
+}
+
 } // namespace
