@@ -142,6 +142,39 @@ TEST_P(DeviceTest, MipFilterNoneSamplesLevelZeroOnly) {
     }
 }
 
+// Shrink ratios between powers of two, where the nearest level and the level below
+// differ: 8x8 texels wrapped k times over 16 pixels shrink by k/2, level log2(k/2).
+TEST_P(DeviceTest, MipFilterPicksTheNearestLevel) {
+    TextureId t = device.createTexture(8, 8, 0, TextureUsage::Plain, PixelFormat::X8R8G8B8,
+                                       MemoryPool::Managed);
+    ASSERT_EQ(device.textureLevelCount(t), 4);
+    const uint32_t colours[] = {0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF};
+    for (int level = 0; level < 4; ++level) {
+        LockedRect rect;
+        ASSERT_TRUE(device.lockTexture(t, level, rect));
+        const int size = 8 >> level;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                std::memcpy(rect.bits + y * rect.pitch + x * 4, &colours[level], 4);
+        device.unlockTexture(t, level);
+    }
+    selectTexture(t);
+    device.setStageState(0, StageState::MipFilter, Filter::Point);
+    struct Case {
+        float repeats;
+        uint32_t expected;
+    } cases[] = {
+        {3, 0xFF0000},  // 1.5: level 0.58, nearest 1 (the level below: 0)
+        {6, 0x00FF00},  // 3: level 1.58, nearest 2
+        {12, 0x0000FF}, // 6: level 2.58, nearest 3
+    };
+    for (const Case& c : cases) {
+        device.clear(true, true, 0, 1.0f);
+        quad(-0.5f, -0.5f, 15.5f, 15.5f, 0xFFFFFFFF, 0.5f, 0, 0, c.repeats, c.repeats);
+        EXPECT_EQ(pixel(8, 8), c.expected) << c.repeats << " repeats";
+    }
+}
+
 TEST_P(DeviceTest, RenderIntoATextureThenDrawIt) {
     TextureId target = device.createTexture(8, 8, 1, TextureUsage::RenderTarget,
                                             PixelFormat::X8R8G8B8, MemoryPool::Default);

@@ -2,7 +2,12 @@
 
 #include "picture_fixture.h"
 
+#include "app/application.h"
+#include "device/cpu/cpu_device.h"
+
 #include <cmath>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -187,6 +192,47 @@ TEST_F(LayersTest, TexRectChoosesThePartOfTheTexture) {
     EXPECT_FLOAT_EQ(uv.top, 0.5f);
     EXPECT_FLOAT_EQ(uv.right, 0.375f);
     EXPECT_FLOAT_EQ(uv.bottom, 0.75f);
+}
+
+// The show never selects a mip filter (the design leaves it at none): a mip-mapped
+// picture drawn small shows its full-size level, here on the CPU device with the
+// program's own device states.
+TEST(LayerOnADevice, APictureDrawnSmallShowsItsFullSizeLevel) {
+    CpuDevice device;
+    std::string error;
+    ASSERT_TRUE(device.create({64, 48, 32, false}, error)) << error;
+    VertexBatch triangles, lines;
+    initDeviceStates(device, triangles, lines);
+    Picture picture;
+    picture.device = &device;
+    picture.batch = &triangles;
+    picture.width = 64;
+    picture.height = 48;
+    picture.texture = device.createTexture(64, 64, 0, TextureUsage::Plain, PixelFormat::A8R8G8B8,
+                                           MemoryPool::Managed);
+    ASSERT_EQ(device.textureLevelCount(picture.texture), 7);
+    for (int level = 0; level < 7; ++level) {
+        const uint32_t colour = level == 0 ? 0xFFFFFFFF : 0xFF0000FF; // white, then blue
+        LockedRect rect;
+        ASSERT_TRUE(device.lockTexture(picture.texture, level, rect));
+        for (int y = 0; y < 64 >> level; ++y)
+            for (int x = 0; x < 64 >> level; ++x)
+                std::memcpy(rect.bits + y * rect.pitch + x * 4, &colour, 4);
+        device.unlockTexture(picture.texture, level);
+    }
+    device.clear(true, true, 0, 1.0f);
+    placeLayer(picture, 0.5, 0.5, 0.125, 1.0 / 6); // 8 x 8 pixels: a shrink of 8, level 3
+    drawLayer(picture, 1.0);
+
+    LockedRect rect;
+    ASSERT_TRUE(device.lockSurface(device.backBuffer(), rect));
+    uint32_t centre;
+    std::memcpy(&centre, rect.bits + 24 * rect.pitch + 32 * 4, 4);
+    device.unlockSurface(device.backBuffer());
+    EXPECT_EQ(centre & 0xFFFFFF, 0xFFFFFFu);
+    triangles.release(device);
+    lines.release(device);
+    device.release();
 }
 
 } // namespace
