@@ -156,7 +156,7 @@ TEST(NullSinkOutput, StartsAndStopsAroundHandOvers) {
         output->setSource(source);
         // Every other time the sink's thread pulls before the hand-over; else at once.
         if (i % 2) {
-            EXPECT_TRUE(pulledSoon(*source)) << "the silent sink's thread never pulled";
+            ASSERT_TRUE(pulledSoon(*source)) << "the silent sink's thread never pulled";
         }
         output->setSource(std::make_shared<RetiringSource>());
         source->retired = true;
