@@ -8,7 +8,7 @@ packages=(
   libpng-dev libjpeg-dev zlib1g-dev libfreetype-dev libfontconfig-dev libstb-dev
   libsquish-dev libgtest-dev fonts-liberation2 fonts-dejavu-core libegl-dev libgl-dev
   libgl1-mesa-dri libegl-mesa0 lame
-  libbenchmark-dev ffmpeg libhwy-dev time
+  libbenchmark-dev ffmpeg libhwy-dev time nlohmann-json3-dev
 )
 
 missing=()

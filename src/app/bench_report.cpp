@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -93,30 +96,16 @@ __attribute__((format(printf, 1, 2))) std::string format(const char* pattern, ..
     return text;
 }
 
-// A JSON number; null for what no JSON number can hold.
-std::string jsonNumber(double value) {
-    return std::isfinite(value) ? format("%.6g", value) : "null";
-}
+using Json = nlohmann::ordered_json;
 
-std::string jsonString(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20)
-                out += format("\\u%04x", unsigned(c));
-            else
-                out += c;
-        }
-    }
-    return out + "\"";
+// A figure to six significant digits, as the text form shows them, a whole one as an
+// integer; null for what no JSON number can hold.
+Json jsonNumber(double value) {
+    if (!std::isfinite(value)) return nullptr;
+    const double rounded = std::strtod(format("%.6g", value).c_str(), nullptr);
+    if (std::abs(rounded) < 1e15 && rounded == std::trunc(rounded))
+        return static_cast<int64_t>(rounded);
+    return rounded;
 }
 
 } // namespace
@@ -199,47 +188,46 @@ std::string formatBenchText(const BenchSummary& s) {
 // own_allocations, own_allocations_per_frame,
 // load_s.
 std::string formatBenchJson(const BenchSummary& s) {
-    auto split = [&](double value) { return s.splitKnown ? jsonNumber(value) : "null"; };
-    const std::string submission =
-        s.submissionTimed ? jsonNumber(s.submissionMs) : split(s.submissionMs);
-    std::string out = "{";
-    out += "\"device\":" + jsonString(s.device);
-    out += ",\"renderer\":" + jsonString(s.renderer);
-    out += format(",\"width\":%d,\"height\":%d,\"fps\":%d,\"from_tick\":%d,\"to_tick\":%d", s.width,
-                  s.height, s.fps, int(s.fromTick), int(s.toTick));
-    out += format(",\"frames\":%d", s.frames);
-    out += ",\"seconds\":" + jsonNumber(s.seconds);
-    out += ",\"mean_fps\":" + jsonNumber(s.meanFps);
-    out += ",\"frame_ms\":{\"mean\":" + jsonNumber(s.meanFrameMs) +
-           ",\"median\":" + jsonNumber(s.medianFrameMs) + ",\"p95\":" + jsonNumber(s.p95FrameMs) +
-           ",\"p99\":" + jsonNumber(s.p99FrameMs) + "}";
-    out += ",\"own_work_ms\":{\"total\":" + jsonNumber(s.ownWorkMs) +
-           ",\"script\":" + split(s.scriptMs) +
-           ",\"transform_lighting\":" + split(s.transformLightingMs) +
-           ",\"clipping\":" + split(s.clippingMs) + ",\"submission\":" + submission + "}";
-    out += std::string(",\"submission_timed\":") + (s.submissionTimed ? "true" : "false");
-    out += ",\"device_wait_ms\":" + jsonNumber(s.deviceWaitMs);
-    out += ",\"cpu_ms\":{\"main_thread\":" + jsonNumber(s.mainThreadCpuMs) +
-           ",\"process\":" + jsonNumber(s.processCpuMs) + "}";
-    out += ",\"samples\":{";
+    auto split = [&](double value) { return s.splitKnown ? jsonNumber(value) : Json(nullptr); };
+    Json out;
+    out["device"] = s.device;
+    out["renderer"] = s.renderer;
+    out["width"] = s.width;
+    out["height"] = s.height;
+    out["fps"] = s.fps;
+    out["from_tick"] = int(s.fromTick);
+    out["to_tick"] = int(s.toTick);
+    out["frames"] = s.frames;
+    out["seconds"] = jsonNumber(s.seconds);
+    out["mean_fps"] = jsonNumber(s.meanFps);
+    out["frame_ms"] = {{"mean", jsonNumber(s.meanFrameMs)},
+                       {"median", jsonNumber(s.medianFrameMs)},
+                       {"p95", jsonNumber(s.p95FrameMs)},
+                       {"p99", jsonNumber(s.p99FrameMs)}};
+    out["own_work_ms"] = {
+        {"total", jsonNumber(s.ownWorkMs)},
+        {"script", split(s.scriptMs)},
+        {"transform_lighting", split(s.transformLightingMs)},
+        {"clipping", split(s.clippingMs)},
+        {"submission", s.submissionTimed ? jsonNumber(s.submissionMs) : split(s.submissionMs)}};
+    out["submission_timed"] = s.submissionTimed;
+    out["device_wait_ms"] = jsonNumber(s.deviceWaitMs);
+    out["cpu_ms"] = {{"main_thread", jsonNumber(s.mainThreadCpuMs)},
+                     {"process", jsonNumber(s.processCpuMs)}};
+    Json& samples = out["samples"] = Json::object();
     for (int i = 0; i < kProfileZoneCount; ++i)
-        out += format("%s\"%s\":%" PRId64, i ? "," : "", profileZoneName(ProfileZone(i)),
-                      s.samples.counts[i]);
-    out += "}";
-    if (s.allocationsKnown)
-        out += format(",\"allocations\":%" PRIu64 ",\"allocations_first_frame\":%" PRIu64,
-                      s.allocations, s.allocationsFirstFrame) +
-               ",\"allocations_per_frame\":" + jsonNumber(s.allocationsPerFrame);
-    else
-        out += ",\"allocations\":null,\"allocations_first_frame\":null,"
-               "\"allocations_per_frame\":null";
-    if (s.ownAllocationsKnown)
-        out += format(",\"own_allocations\":%" PRIu64, s.ownAllocations) +
-               ",\"own_allocations_per_frame\":" + jsonNumber(s.ownAllocationsPerFrame);
-    else
-        out += ",\"own_allocations\":null,\"own_allocations_per_frame\":null";
-    out += ",\"load_s\":" + jsonNumber(s.loadSeconds);
-    return out + "}";
+        samples[profileZoneName(ProfileZone(i))] = s.samples.counts[i];
+    out["allocations"] = s.allocationsKnown ? Json(s.allocations) : Json(nullptr);
+    out["allocations_first_frame"] =
+        s.allocationsKnown ? Json(s.allocationsFirstFrame) : Json(nullptr);
+    out["allocations_per_frame"] =
+        s.allocationsKnown ? jsonNumber(s.allocationsPerFrame) : Json(nullptr);
+    out["own_allocations"] = s.ownAllocationsKnown ? Json(s.ownAllocations) : Json(nullptr);
+    out["own_allocations_per_frame"] =
+        s.ownAllocationsKnown ? jsonNumber(s.ownAllocationsPerFrame) : Json(nullptr);
+    out["load_s"] = jsonNumber(s.loadSeconds);
+    // Names from the graphics driver need not be UTF-8: a bad byte becomes U+FFFD.
+    return out.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 int64_t threadCpuNanoseconds() {

@@ -5,14 +5,12 @@
 #include "device/recording_device.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <thread>
 
-#include <cctype>
-#include <cstring>
 #include <ctime>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -26,116 +24,10 @@ BenchRun runOf(const std::vector<double>& frameMs) {
     return run;
 }
 
-// A small JSON reader that accepts only well-formed text: it checks the syntax and
-// keeps each member of the top-level object as its decoded string or its raw text.
-class JsonCheck {
-public:
-    explicit JsonCheck(const std::string& text) : text_(text) {}
-
-    bool parse(std::map<std::string, std::string>& members) {
-        skip();
-        if (!take('{')) return false;
-        skip();
-        if (take('}')) return end();
-        do {
-            std::string key, value;
-            skip();
-            if (!string(key)) return false;
-            skip();
-            if (!take(':')) return false;
-            skip();
-            if (!this->value(value)) return false;
-            members[key] = value;
-            skip();
-        } while (take(','));
-        return take('}') && end();
-    }
-
-private:
-    bool end() {
-        skip();
-        return at_ == text_.size();
-    }
-    void skip() {
-        while (at_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[at_]))) ++at_;
-    }
-    bool take(char c) {
-        if (at_ < text_.size() && text_[at_] == c) {
-            ++at_;
-            return true;
-        }
-        return false;
-    }
-    bool string(std::string& out) {
-        if (!take('"')) return false;
-        while (at_ < text_.size()) {
-            const char c = text_[at_++];
-            if (c == '"') return true;
-            if (static_cast<unsigned char>(c) < 0x20) return false;
-            if (c != '\\') {
-                out += c;
-                continue;
-            }
-            if (at_ >= text_.size()) return false;
-            const char e = text_[at_++];
-            const std::string simple = "\"\\/bfnrt", meaning = "\"\\/\b\f\n\r\t";
-            if (const auto k = simple.find(e); k != std::string::npos) {
-                out += meaning[k];
-            } else if (e == 'u' && at_ + 4 <= text_.size()) {
-                const std::string hex = text_.substr(at_, 4);
-                if (hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-                    return false;
-                out += static_cast<char>(std::stoi(hex, nullptr, 16)); // ASCII only here
-                at_ += 4;
-            } else {
-                return false;
-            }
-        }
-        return false;
-    }
-    bool value(std::string& out) {
-        const size_t start = at_;
-        if (at_ < text_.size() && text_[at_] == '"') return string(out);
-        if (take('{')) {
-            skip();
-            if (!take('}')) {
-                do {
-                    std::string key, inner;
-                    skip();
-                    if (!string(key)) return false;
-                    skip();
-                    if (!take(':')) return false;
-                    skip();
-                    if (!value(inner)) return false;
-                    skip();
-                } while (take(','));
-                if (!take('}')) return false;
-            }
-        } else if (const char* word = literal()) {
-            at_ += std::strlen(word);
-        } else {
-            const size_t numberEnd = text_.find_first_not_of("-+.0123456789eE", at_);
-            const std::string number = text_.substr(at_, numberEnd - at_);
-            size_t used = 0;
-            if (number.empty() || !std::isdigit(static_cast<unsigned char>(number.back())))
-                return false;
-            std::stod(number, &used);
-            if (used != number.size()) return false;
-            at_ = numberEnd;
-        }
-        out = text_.substr(start, at_ - start);
-        return true;
-    }
-
-    const char* literal() const {
-        for (const char* word : {"null", "true", "false"})
-            if (text_.compare(at_, std::strlen(word), word) == 0) return word;
-        return nullptr;
-    }
-
-    const std::string& text_;
-    size_t at_ = 0;
-};
+// The JSON form read back; a discarded value when the text is not well-formed JSON.
+nlohmann::json readJson(const std::string& text) {
+    return nlohmann::json::parse(text, nullptr, false);
+}
 
 TEST(BenchSummary, FrameTimeStatistics) {
     struct Case {
@@ -278,17 +170,15 @@ TEST(BenchSummary, PerFrameFiguresAndTheTextThatShowsThem) {
     EXPECT_FALSE(unsplit.splitKnown);
     EXPECT_NE(formatBenchText(unsplit).find("submission 2.000, the rest not split"),
               std::string::npos);
-    std::map<std::string, std::string> members;
-    ASSERT_TRUE(JsonCheck(formatBenchJson(unsplit)).parse(members));
-    EXPECT_EQ(
-        members["own_work_ms"],
-        R"({"total":5,"script":null,"transform_lighting":null,"clipping":null,"submission":2})");
+    nlohmann::json json = readJson(formatBenchJson(unsplit));
+    ASSERT_TRUE(json.is_object()) << formatBenchJson(unsplit);
+    EXPECT_EQ(json["own_work_ms"], nlohmann::json::parse(R"({"total":5,"script":null,
+        "transform_lighting":null,"clipping":null,"submission":2})"));
     for (BenchFrame& frame : run.frames) frame.submissionNs = -1;
-    members.clear();
-    ASSERT_TRUE(JsonCheck(formatBenchJson(summarizeBench(run))).parse(members));
-    EXPECT_EQ(
-        members["own_work_ms"],
-        R"({"total":5,"script":null,"transform_lighting":null,"clipping":null,"submission":null})");
+    json = readJson(formatBenchJson(summarizeBench(run)));
+    ASSERT_TRUE(json.is_object());
+    EXPECT_EQ(json["own_work_ms"], nlohmann::json::parse(R"({"total":5,"script":null,
+        "transform_lighting":null,"clipping":null,"submission":null})"));
 }
 
 TEST(BenchSummary, ZeroFramesGiveZerosNotNumbersOfNothing) {
@@ -305,11 +195,12 @@ TEST(BenchSummary, ZeroFramesGiveZerosNotNumbersOfNothing) {
         EXPECT_EQ(out.find("nan"), std::string::npos) << out;
         EXPECT_EQ(out.find("inf"), std::string::npos) << out;
     }
-    std::map<std::string, std::string> members;
-    ASSERT_TRUE(JsonCheck(formatBenchJson(s)).parse(members)) << formatBenchJson(s);
-    EXPECT_EQ(members["frames"], "0");
-    EXPECT_EQ(members["allocations"], "null");
-    EXPECT_EQ(members["load_s"], "0.5");
+    const nlohmann::json json = readJson(formatBenchJson(s));
+    ASSERT_TRUE(json.is_object()) << formatBenchJson(s);
+    EXPECT_TRUE(json["frames"].is_number_integer());
+    EXPECT_EQ(json["frames"], 0);
+    EXPECT_TRUE(json["allocations"].is_null());
+    EXPECT_EQ(json["load_s"], 0.5);
 }
 
 TEST(BenchSummary, JsonIsOneWellFormedObjectWithStableKeys) {
@@ -328,8 +219,8 @@ TEST(BenchSummary, JsonIsOneWellFormedObjectWithStableKeys) {
 
     const std::string json = formatBenchJson(summarizeBench(run));
     EXPECT_EQ(json.find('\n'), std::string::npos);
-    std::map<std::string, std::string> members;
-    ASSERT_TRUE(JsonCheck(json).parse(members)) << json;
+    const nlohmann::json members = readJson(json);
+    ASSERT_TRUE(members.is_object()) << json;
     EXPECT_EQ(members["renderer"], run.renderer);
     EXPECT_EQ(members["device"], run.device);
     EXPECT_NE(json.find(R"("renderer":"say \"hi\" \\ C:\\x\nnext\ttab\u0001 end")"),
@@ -337,7 +228,7 @@ TEST(BenchSummary, JsonIsOneWellFormedObjectWithStableKeys) {
         << json;
 
     std::vector<std::string> keys;
-    for (const auto& [key, value] : members) keys.push_back(key);
+    for (const auto& [key, value] : members.items()) keys.push_back(key); // sorted
     const std::vector<std::string> expectedKeys = {"allocations",
                                                    "allocations_first_frame",
                                                    "allocations_per_frame",
@@ -361,15 +252,19 @@ TEST(BenchSummary, JsonIsOneWellFormedObjectWithStableKeys) {
                                                    "to_tick",
                                                    "width"};
     EXPECT_EQ(keys, expectedKeys);
-    EXPECT_EQ(members["frame_ms"], R"({"mean":2.5,"median":2.5,"p95":4,"p99":4})");
+    EXPECT_EQ(members["frame_ms"],
+              nlohmann::json::parse(R"({"mean":2.5,"median":2.5,"p95":4,"p99":4})"));
     EXPECT_EQ(members["own_work_ms"],
-              R"({"total":2,"script":0,"transform_lighting":0,"clipping":2,"submission":0})");
-    EXPECT_EQ(members["samples"],
-              R"({"script":0,"transform_lighting":0,"clipping":4,"submission":0,"device_wait":0})");
-    EXPECT_EQ(members["mean_fps"], "400");
-    EXPECT_EQ(members["allocations"], "0");
-    EXPECT_EQ(members["to_tick"], "300");
-    EXPECT_EQ(members["submission_timed"], "false");
+              nlohmann::json::parse(
+                  R"({"total":2,"script":0,"transform_lighting":0,"clipping":2,"submission":0})"));
+    EXPECT_EQ(members["samples"], nlohmann::json::parse(R"({"script":0,"transform_lighting":0,
+        "clipping":4,"submission":0,"device_wait":0})"));
+    EXPECT_EQ(members["mean_fps"], 400);
+    EXPECT_EQ(members["allocations"], 0);
+    EXPECT_EQ(members["to_tick"], 300);
+    EXPECT_EQ(members["submission_timed"], false);
+    // Figures keep six significant digits, as the text form shows them.
+    EXPECT_NE(json.find(R"("seconds":0.01,)"), std::string::npos) << json;
 }
 
 // Presenting takes 2 ms.
