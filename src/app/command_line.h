@@ -1,5 +1,6 @@
 // The program's command line: "width height depth mode start-tick", read the way
-// sscanf reads "%d %d %d %s %d", plus options of our own that start with "--".
+// sscanf reads "%d %d %d %s %d", plus options of our own that start with "--", each
+// defined once, in one table that both parses them and prints the help.
 #pragma once
 
 #include "sound/audio_output.h"

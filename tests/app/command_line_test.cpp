@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -94,40 +95,73 @@ TEST(CommandLine, OptionsStandAnywhereAndAreTakenOutFirst) {
 }
 
 TEST(CommandLine, BadOptionsAreRefusedWithAReason) {
+    const std::string author = "--author steers a show in a window; it does not go with "
+                               "--headless, --capture, --bench or --check";
+    const std::string check = "--check loads the production without playing it; it does not "
+                              "go with --capture or --bench";
+    const std::string noVideo = "--crf applies to a video capture (--capture FILE.mp4, .mkv or "
+                                ".webm)";
     struct Case {
         const char* line;
-        const char* mentions;
+        std::string said;
     } cases[] = {
-        {"640 480 --fullscreen", "--fullscreen"},
-        {"--capture", "--capture"},
-        {"--fps 0", "--fps"},
-        {"--fps ten", "--fps"},
-        {"--to -3", "--to"},
-        {"--headless=yes", "--headless"},
-        {"--crf 20", "--crf"}, // no video capture
-        {"--capture frames --crf 20", "--crf"},
-        {"--capture show.mp4 --crf 52", "--crf"}, // H.264 stops at 51
-        {"--capture show.webm --crf -1", "--crf"},
-        {"--bench --capture show.mp4", "--bench"},
-        {"--bench-json=1", "--bench-json"},
-        {"--device vulkan", "--device"},
-        {"--device", "--device"},
-        {"--check=yes", "--check"},
-        {"--check --capture show.mp4", "--check"},
-        {"--bench --check", "--check"},
-        {"--author --headless", "--author"},
-        {"--author --capture frames", "--author"},
-        {"--author --bench", "--author"},
-        {"--author --check", "--author"},
-        {"--author=1", "--author"},
-        {"window --watch", "--author"},
+        {"640 480 --fullscreen", "unknown option --fullscreen"},
+        {"--capture", "the option --capture needs a value"},
+        {"--capture=", "the option --capture needs a value"},
+        {"--script=", "the option --script needs a value"},
+        {"--fps 0", "--fps needs a whole number of frames per second above 0, not \"0\""},
+        {"--fps ten", "--fps needs a whole number of frames per second above 0, not \"ten\""},
+        {"--fps=", "--fps needs a whole number of frames per second above 0, not \"\""},
+        {"--to -3", "--to needs a tick of 0 or more, not \"-3\""},
+        {"--to", "the option --to needs a value"},
+        {"--headless=yes", "the option --headless takes no value"},
+        {"--crf 20", noVideo}, // no video capture
+        {"--capture frames --crf 20", noVideo},
+        {"--capture show.mp4 --crf 52", "--crf 52 is out of range for show.mp4"}, // H.264: 51
+        {"--capture show.webm --crf -1", "--crf needs a whole number of 0 or more, not \"-1\""},
+        {"--bench --capture show.mp4",
+         "--bench renders without writing frames; it does not go with --capture"},
+        {"--bench-json=1", "the option --bench-json takes no value"},
+        {"--device vulkan", "--device needs auto, gl or cpu, not \"vulkan\""},
+        {"--device", "the option --device needs a value"},
+        {"--check=yes", "the option --check takes no value"},
+        {"--check --capture show.mp4", check},
+        {"--bench --check", check},
+        {"--author --headless", author},
+        {"--author --capture frames", author},
+        {"--author --bench", author},
+        {"--author --check", author},
+        {"--author=1", "the option --author takes no value"},
+        {"window --watch", "--watch reloads an author's show; give --author with it"},
     };
     for (const auto& c : cases) {
         LaunchOptions o;
         std::string error;
         EXPECT_FALSE(parse(c.line, o, error)) << c.line;
-        EXPECT_NE(error.find(c.mentions), std::string::npos) << c.line << ": " << error;
+        EXPECT_EQ(error, c.said) << c.line;
     }
+}
+
+// Every option the help lists is one the parser takes, and every option the parser takes
+// is in the help.
+TEST(CommandLine, TheHelpListsEveryOptionTheParserTakes) {
+    const std::string usage = usageText();
+    std::set<std::string> listed;
+    std::istringstream lines(usage);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("  --", 0) == 0) listed.insert(line.substr(2, line.find(' ', 2) - 2));
+    const std::set<std::string> expected = {"--help", "--headless", "--mute",   "--capture",
+                                            "--fps",  "--crf",      "--bench",  "--bench-json",
+                                            "--to",   "--device",   "--script", "--check",
+                                            "--data", "--author",   "--watch"};
+    EXPECT_EQ(listed, expected);
+    for (const std::string& option : listed) {
+        LaunchOptions o;
+        std::string error;
+        parse(option, o, error);
+        EXPECT_EQ(error.find("unknown option"), std::string::npos) << option << ": " << error;
+    }
+    EXPECT_EQ(usage.back(), '\n');
 }
 
 // A capture is headless unless "window" is given; a benchmark always is. The file's
