@@ -182,8 +182,8 @@ protected:
         for (size_t i = 0; i < pixels.size(); ++i) {
             int diff = 0;
             for (int shift = 0; shift <= 16; shift += 8) {
-                const int channel = std::abs(int(pixels[i] >> shift & 0xFF) -
-                                             int(golden.argb[i] >> shift & 0xFF));
+                const int channel =
+                    std::abs(int(pixels[i] >> shift & 0xFF) - int(golden.argb[i] >> shift & 0xFF));
                 diff = std::max(diff, channel);
                 sum += channel;
             }

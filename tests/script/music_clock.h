@@ -23,7 +23,8 @@ public:
 private:
     class Sink : public NullSink {
     public:
-        explicit Sink(MusicClock& clock) : NullSink([&clock] { return clock.micros; }), clock(clock) {
+        explicit Sink(MusicClock& clock)
+            : NullSink([&clock] { return clock.micros; }), clock(clock) {
             clock.sink = this;
         }
         ~Sink() override {

@@ -290,8 +290,7 @@ TEST_F(PlayerTest, AFrameDrawsPicturesThenTextsThenTheFade) {
     EXPECT_EQ(drawnWith, (std::vector<TextureId>{pic->texture, sheet->texture, 0}));
     ASSERT_EQ(device.draws().size(), 3u);
     // The fade: green, halfway to 0.5, alpha 255 - trunc(255 - 255 x 0.25) = 64.
-    for (const TLVertex& v : device.draws()[2]->vertices)
-        EXPECT_EQ(v.diffuse, 0x4000FF00u);
+    for (const TLVertex& v : device.draws()[2]->vertices) EXPECT_EQ(v.diffuse, 0x4000FF00u);
 }
 
 TEST_F(PlayerTest, SceneFlagsFireOnce) {

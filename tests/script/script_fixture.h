@@ -28,7 +28,7 @@ struct ScriptFixture : ::testing::Test {
     RecordingDevice device{640, 480};
     VertexBatch triangles;
     VertexBatch lines;
-    MusicClock musicClock; // the clock of the audio layer's silent output
+    MusicClock musicClock;                 // the clock of the audio layer's silent output
     AudioLayer audio{musicClock.opener()}; // before the demo: it outlives every Music it makes
     Demo demo;
     std::vector<int> exits; // statuses the demo asked to end the process with
