@@ -126,9 +126,8 @@ TEST_F(CrossfadeTest, WithoutRenderToTextureTheBackBufferIsCopied) {
     const SurfaceId level0 = device->textureSurface(crossfade.target.texture, 0);
     EXPECT_EQ(device->pixel(level0, 639, 479) & 0xFFFFFF, 0x123456u);
     EXPECT_EQ(device->pixel(device->backBuffer(), 639, 479) & 0xFFFFFF, 0x654321u);
-    // One quad, B over A.
     ASSERT_EQ(drawnVertices(*device).size(), 6u);
-    for (const TLVertex& v : drawnVertices(*device)) EXPECT_EQ(v.diffuse >> 24, 100u);
+    for (const TLVertex& v : drawnVertices(*device)) EXPECT_EQ(v.diffuse >> 24, 100u); // B over A
 
     // The lowest blend value keeps its low byte as the alpha.
     device->clearLog();
