@@ -228,7 +228,7 @@ std::string FieldCheck::run(const char* args) {
         const char* at = q;
         skipSpace(at);
         stopped(i, at, restIgnored);
-    } else {
+    } else if (!restIgnored) {
         // Values after the last field are ignored; a comment after it is not a mistake.
         skipBlanks(q);
         if (q < lineEnd_ && looksLikeNumber(q))
