@@ -20,19 +20,20 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
-// Tokens of one scene file. Every failure sets `error` once, naming the file.
+// Tokens of one scene file. Every failure sets `error` once, naming the file and the line
+// of the token read last (at the end of the file, the last line the reader reached).
 class SceneTokens {
 public:
     SceneTokens(std::string text, std::string path, std::string& error)
         : text_(std::move(text)), path_(std::move(path)), error_(error) {}
 
     bool fail(const std::string& reason) {
-        error_ = path_ + ": " + reason;
+        error_ = where() + reason;
         return false;
     }
     // A failure another reader has already described, naming its own file.
     bool failWith(const std::string& message) {
-        error_ = message;
+        error_ = where() + message;
         return false;
     }
 
@@ -46,6 +47,7 @@ public:
         while (at_ < text_.size() && isBlank(text_[at_])) ++at_;
         if (at_ == text_.size()) return fail(missing);
         const size_t start = at_;
+        lastToken_ = start;
         while (at_ < text_.size() && !isBlank(text_[at_])) ++at_;
         if (at_ - start > kLongestToken)
             return fail("token longer than 79 characters: " + text_.substr(start, 20) + "...");
@@ -139,10 +141,17 @@ public:
     }
 
 private:
+    // "FILE line N: "
+    std::string where() const {
+        const auto end = text_.begin() + static_cast<std::ptrdiff_t>(lastToken_);
+        return path_ + " line " + std::to_string(std::count(text_.begin(), end, '\n') + 1) + ": ";
+    }
+
     std::string text_;
     std::string path_;
     std::string& error_;
     size_t at_ = 0;
+    size_t lastToken_ = 0; // where the token read last begins
     std::string pushedBack_;
 };
 

@@ -60,7 +60,8 @@ public:
     // first, then the rest in script order.
     void loadForCheck(std::vector<ScriptProblem>& problems);
     // The resource pass going on past failures: each failing command adds its error (and a
-    // command the last line leaves undone a warning) to `problems`, in script order.
+    // command the last line leaves undone, or a scene whose object or flare images failed
+    // to load, a warning) to `problems`, in script order.
     void loadEveryResource(std::vector<ScriptProblem>& problems);
     // Draws the frame at `time` ticks between beginScene and endScene (present is left to
     // the caller). May end the process through exitProcess.

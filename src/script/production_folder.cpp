@@ -1,5 +1,6 @@
 #include "script/production_folder.h"
 
+#include "script/line_check.h"
 #include "script/text_scan.h"
 
 #include <unistd.h>
@@ -53,6 +54,13 @@ bool loadScriptText(const std::string& scriptFile, std::string& text, std::strin
     // The passes go from CR to CR: a text with line feeds alone would read as one line.
     if (text.find('\n') != std::string::npos && text.find('\r') == std::string::npos) {
         error = scriptFile + ": lines must end with CR LF";
+        return false;
+    }
+    // An empty script would play black until Escape; it is far more likely a file emptied
+    // by mistake or caught half saved, and a reload keeps the show it has.
+    if (!hasCommand(text)) {
+        error = scriptFile + ": the script holds no command, so there is nothing to play";
+        text.clear();
         return false;
     }
     return true;

@@ -14,8 +14,9 @@ std::string builtinScriptText();
 
 // The script to play: the built-in one when `scriptFile` is empty, else that file read
 // byte for byte (a regular file within kScriptFileLimit). A file whose lines end with LF
-// alone, or that holds a NUL byte (the passes would stop there), is refused with a message
-// that names the file (and the line of the NUL).
+// alone, that holds a NUL byte (the passes would stop there) or that holds no command
+// (empty, blank or comments only) is refused with a message that names the file (and the
+// line of the NUL).
 bool loadScriptText(const std::string& scriptFile, std::string& text, std::string& error);
 
 // Makes the production's folder the working directory, so that the script's relative

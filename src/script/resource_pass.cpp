@@ -9,6 +9,7 @@
 #include "pictures/picture.h"
 #include "pictures/render_picture.h"
 #include "scene/asset_path.h"
+#include "scene/lens_flare.h"
 #include "scene/scene_reader.h"
 #include "script/command_words.h"
 #include "script/demo.h"
@@ -135,6 +136,7 @@ private:
     bool perform(Command command, const Arguments& args, std::string& reason);
     bool checkArguments(Command command, const Arguments& args, std::string& reason) const;
     void showProgress();
+    void noteMissingImages(const char* lineStart, Command command, const Arguments& args);
 
     std::string messageAt(const char* lineStart, Command command, const Arguments& args,
                           const std::string& reason, bool warning = false) const;
@@ -188,6 +190,8 @@ bool ResourcePass::run(std::string& error) {
             error = messageAt(lineStart, command, args, reason);
             if (problems_ == nullptr) return false;
             problems_->push_back({lineNumberAt(text_, lineStart - text_), error});
+        } else if (problems_ != nullptr && command == Command::LoadScene) {
+            noteMissingImages(lineStart, command, args);
         }
         if (lastLine) return true;
         // Over the CR and LF (setfont: over the two characters after the picture name).
@@ -341,6 +345,35 @@ bool ResourcePass::perform(Command command, const Arguments& args, std::string& 
     case Command::None: break;
     }
     return true;
+}
+
+// A check's warnings for the scene just loaded: an object whose texture image could not be
+// loaded is drawn plain, and lens flares without their image as plain squares, without a
+// word in a run.
+void ResourcePass::noteMissingImages(const char* lineStart, Command command,
+                                     const Arguments& args) {
+    const Scene& scene = *demo_.scenes.at(demo_.scenes.count() - 1);
+    const int32_t line = lineNumberAt(text_, lineStart - text_);
+    bool flareNoted = false;
+    for (const RenderList* list : {&scene.plainList, &scene.smoothList, &scene.outlineList,
+                                   &scene.transparentList, &scene.transparentOutlineList})
+        for (const auto& object : list->objects) {
+            if (!object->emptyTexture) continue;
+            const std::string why = object->emptyTexture->lastError.empty()
+                                        ? "cannot be loaded"
+                                        : object->emptyTexture->lastError;
+            std::string reason;
+            if (dynamic_cast<const LensFlare*>(object.get()) == nullptr) {
+                reason = "object \"" + object->name + "\": texture image " + why +
+                         "; the object is drawn plain";
+            } else if (!flareNoted) {
+                reason = "lens flare image " + why + "; the flares are drawn as plain squares";
+                flareNoted = true;
+            } else {
+                continue;
+            }
+            problems_->push_back({line, messageAt(lineStart, command, args, reason, true), true});
+        }
 }
 
 // Clears the screen and shows the progress as a number that moves right and grows more

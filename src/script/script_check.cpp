@@ -2,10 +2,12 @@
 
 #include "pictures/picture.h"
 #include "scene/asset_path.h"
+#include "script/line_check.h"
 #include "script/music.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -42,20 +44,28 @@ public:
             add(line, "picture", command, "no picture named \"" + name + "\" has been loaded");
     }
 
-    // An event whose tick lies after the exit tick is never reached.
+    // An event whose tick lies at or after the exit tick is never reached: the frame that
+    // reaches the exit tick ends the run before it is drawn.
     void startsAfterExit(int32_t line, const std::string& command, int32_t tick) {
-        if (demo_.exitTick == -1 || tick <= demo_.exitTick) return;
-        add(line, "exit", command,
-            "starts at tick " + std::to_string(tick) + ", after the exit at tick " +
-                std::to_string(demo_.exitTick) + ", so it never happens");
+        if (demo_.exitTick == -1 || tick < demo_.exitTick) return;
+        if (tick == demo_.exitTick)
+            add(line, "exit", command,
+                "starts at tick " + std::to_string(tick) +
+                    ", the exit tick: the player exits before drawing it, so it never happens");
+        else
+            add(line, "exit", command,
+                "starts at tick " + std::to_string(tick) + ", after the exit at tick " +
+                    std::to_string(demo_.exitTick) + ", so it never happens");
     }
 
-    // A span acts while start <= t <= end: one that ends before it starts never acts.
-    void endsBeforeStart(int32_t line, const std::string& command, int32_t start, int32_t end) {
+    // A span acts while start <= t <= end: one that ends before it starts never acts
+    // (`result` says what shows instead, for the spans that do act).
+    void endsBeforeStart(int32_t line, const std::string& command, int32_t start, int32_t end,
+                         const char* result = "it never shows") {
         if (end >= start) return;
         add(line, "span", command,
             "ends at tick " + std::to_string(end) + ", before it starts at tick " +
-                std::to_string(start) + ", so it never shows");
+                std::to_string(start) + ", so " + result);
     }
 
     std::vector<ScriptProblem> list;
@@ -80,6 +90,28 @@ const char* sceneFlagCommand(const SceneFlagEvent& flag) {
     }
 }
 
+// Among playscene records of one start the first written wins, and a playscene starting
+// with a crossfade overrules it: the losers never show.
+void checkScreenChoice(const Demo& demo, Warnings& w) {
+    std::map<int32_t, int32_t> firstLineAt; // start tick -> line of the first playscene
+    for (const auto& play : demo.playScenes) {
+        const auto [first, isFirst] = firstLineAt.emplace(play->start, play->line);
+        if (isFirst || first->second == play->line) continue;
+        w.add(play->line, "same tick", "playscene",
+              "starts at tick " + std::to_string(play->start) + " like the playscene of line " +
+                  std::to_string(first->second) +
+                  ", which is written first and wins, so this one never shows");
+    }
+    for (const auto& fade : demo.crossfades) {
+        const auto play = firstLineAt.find(fade->start);
+        if (play == firstLineAt.end()) continue;
+        w.add(fade->line, "same tick", "crossfade",
+              "starts at tick " + std::to_string(fade->start) + " like the playscene of line " +
+                  std::to_string(play->second) + ", which overrules it, so \"" + fade->sceneName +
+                  "\" never fades in");
+    }
+}
+
 void checkScenes(const Demo& demo, Warnings& w) {
     for (const auto& play : demo.playScenes) {
         w.scene(play->line, "playscene", play->sceneName, true);
@@ -88,7 +120,10 @@ void checkScenes(const Demo& demo, Warnings& w) {
     for (const auto& fade : demo.crossfades) {
         w.scene(fade->line, "crossfade", fade->sceneName, true);
         w.startsAfterExit(fade->line, "crossfade", fade->start);
+        w.endsBeforeStart(fade->line, "crossfade", fade->start, fade->end,
+                          "it never fades its scene in");
     }
+    checkScreenChoice(demo, w);
     for (const auto& render : demo.sceneRenders) {
         w.scene(render->line, "renderinpic", render->sceneName, true);
         w.picture(render->line, "renderinpic", render->pictureName);
@@ -166,8 +201,13 @@ void checkPictures(const Demo& demo, Warnings& w) {
             w.add(text->line, "key map", "showtext",
                   "key map \"" + text->keyMapName + "\" has no glyph picture: no setfont names it");
     }
-    for (const auto& fade : demo.fades)
-        w.startsAfterExit(fade->line, fade->fadeFrom != 0 ? "fadefrom" : "fadeto", fade->start);
+    for (const auto& fade : demo.fades) {
+        const char* command = fade->fadeFrom != 0 ? "fadefrom" : "fadeto";
+        w.startsAfterExit(fade->line, command, fade->start);
+        w.endsBeforeStart(fade->line, command, fade->start, fade->end,
+                          fade->fadeFrom != 0 ? "it shows nothing"
+                                              : "it covers the screen at once");
+    }
 }
 
 void checkMusic(const Demo& demo, Warnings& w) {
@@ -202,8 +242,9 @@ std::vector<ScriptProblem> scriptWarnings(const Demo& demo) {
 std::vector<ScriptProblem> checkScript(Demo& demo) {
     std::vector<ScriptProblem> problems;
     demo.loadForCheck(problems);
-    std::vector<ScriptProblem> warnings = scriptWarnings(demo);
-    problems.insert(problems.end(), warnings.begin(), warnings.end());
+    for (const auto& warnings :
+         {lineWarnings(demo.scriptText, demo.scriptName), scriptWarnings(demo)})
+        problems.insert(problems.end(), warnings.begin(), warnings.end());
     // Line 0 belongs to no one line and goes last.
     const auto order = [](const ScriptProblem& p) {
         return std::pair(p.line == 0 ? INT32_MAX : p.line, p.warning);

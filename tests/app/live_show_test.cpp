@@ -158,6 +158,11 @@ TEST_F(LiveShowTest, ReloadingManyTimesKeepsTheSameResourcesAlive) {
         << kEveryKindScript << "loadpic     missing   pictures\\no_such_file.png\r\n";
     for (int i = 0; i < 3; ++i) EXPECT_FALSE(rig.show.reload(true, error));
     EXPECT_NE(error.find("no_such_file"), std::string::npos) << error;
+    // An emptied script is refused as a run refuses it, and the show plays on.
+    std::ofstream(script, std::ios::binary) << "";
+    EXPECT_FALSE(rig.show.reload(true, error));
+    EXPECT_NE(error.find("holds no command"), std::string::npos) << error;
+    EXPECT_EQ(rig.show.demo().playScenes.count(), 1);
     EXPECT_EQ(rig.device.liveTextureCount(), textures);
     EXPECT_EQ(rig.device.liveSurfaceCount(), surfaces);
     EXPECT_EQ(rig.device.liveBufferCount(), buffers);

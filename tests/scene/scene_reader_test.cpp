@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace lwtest;
 
 namespace {
@@ -158,7 +160,8 @@ TEST(SceneReader, KeysOnlySceneLandsObjectsInTheSameListsAndStopsAtZoom) {
 
     Scene full;
     EXPECT_FALSE(readScene(full, path, error));
-    EXPECT_EQ(error, path + ": no FogType");
+    EXPECT_EQ(error, path + " line " + std::to_string(std::count(text.begin(), text.end(), '\n')) +
+                         ": no FogType"); // the ZoomFactor line, the file's last
 }
 
 TEST(SceneReader, FogOffLeavesFogColourAlone) {
@@ -217,51 +220,69 @@ TEST(SceneReader, MalformedScenesGiveOneLineErrors) {
     SceneFile withObject;
     withObject.objects = {{objects.folder.file("gone.lwo"), {Key{}}}};
 
+    // The error names the line of the token read last: the one at fault, or the last one
+    // of a file that ends too soon.
+    const char* const kLastLine = "";
     struct Case {
         const char* label;
         std::string text;
         std::string reason;
+        const char* lineOf; // the text on the line named; kLastLine: the file's last line
     };
     const Case cases[] = {
-        {"no LastFrame", replaced("LastFrame", "LastFrames"), "no LastFrame"},
-        {"no AmbientColor", cutAt("AmbientColor"), "no AmbientColor"},
-        {"no ShowCamera", cutAt("ShowCamera"), "no ShowCamera"},
-        {"no ZoomFactor", cutAt("ZoomFactor"), "no ZoomFactor"},
-        {"light without motion", replaced("LightMotion", "Motion"), "no LightMotion in light 1"},
-        {"light without colour", replaced("LightColor", "Color"), "no LightColor in light 1"},
+        {"no LastFrame", replaced("LastFrame", "LastFrames"), "no LastFrame", kLastLine},
+        {"no AmbientColor", cutAt("AmbientColor"), "no AmbientColor", kLastLine},
+        {"no ShowCamera", cutAt("ShowCamera"), "no ShowCamera", kLastLine},
+        {"no ZoomFactor", cutAt("ZoomFactor"), "no ZoomFactor", kLastLine},
+        {"light without motion", replaced("LightMotion", "Motion"), "no LightMotion in light 1",
+         "ShowCamera"},
+        {"light without colour", replaced("LightColor", "Color"), "no LightColor in light 1",
+         "ShowCamera"},
         {"long token", replaced("FrameStep", std::string(80, 'x')),
-         "token longer than 79 characters: xxxxxxxxxxxxxxxxxxxx..."},
+         "token longer than 79 characters: xxxxxxxxxxxxxxxxxxxx...", "xxxx"},
         {"negative key count",
          replaced("CameraMotion (unnamed)\n  9\n  1", "CameraMotion (unnamed)\n  9\n  -1"),
-         "key count of the camera is not usable"},
+         "key count of the camera is not usable", "  -1"},
         {"too many keys",
          replaced("CameraMotion (unnamed)\n  9\n  1", "CameraMotion (unnamed)\n  9\n  900000000"),
-         "the 900000000 keys of the camera do not fit in the file"},
+         "the 900000000 keys of the camera do not fit in the file", "900000000"},
         {"LastFrame past an int", replaced("LastFrame 60", "LastFrame 3e9"),
-         "LastFrame out of range"},
+         "LastFrame out of range", "LastFrame"},
         {"LastFrame below an int", replaced("LastFrame 60", "LastFrame -1e300"),
-         "LastFrame out of range"},
+         "LastFrame out of range", "LastFrame"},
         {"not a number", replaced("ZoomFactor 3.200000", "ZoomFactor wide"),
-         "expected a number after ZoomFactor, found 'wide'"},
-        {"cut inside a key", cutAt("EndBehavior 1\nZoom"), ""},
+         "expected a number after ZoomFactor, found 'wide'", "ZoomFactor"},
+        {"cut inside a key", cutAt("EndBehavior 1\nZoom"), "", kLastLine},
     };
     for (const Case& c : cases) {
         const std::string path = objects.folder.write("bad.lws", c.text);
+        const size_t at =
+            *c.lineOf != '\0' ? c.text.find(c.lineOf) : c.text.find_last_not_of(" \t\r\n");
+        const std::string where =
+            path + " line " +
+            std::to_string(std::count(c.text.begin(), c.text.begin() + at, '\n') + 1) + ": ";
         Scene scene;
         std::string error;
         EXPECT_FALSE(readScene(scene, path, error)) << c.label;
         if (!c.reason.empty()) {
-            EXPECT_EQ(error, path + ": " + c.reason) << c.label;
+            EXPECT_EQ(error, where + c.reason) << c.label;
         } else {
-            EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << c.label << ": " << error;
+            EXPECT_EQ(error.rfind(where, 0), 0u) << c.label << ": " << error;
         }
     }
 
-    const std::string path = objects.folder.write("object.lws", withObject.text());
+    // An object file's own message comes after the line of its LoadObject.
+    const std::string objectText = withObject.text();
+    const std::string path = objects.folder.write("object.lws", objectText);
     std::string error;
     Scene scene;
     EXPECT_FALSE(readScene(scene, path, error));
-    EXPECT_EQ(error, objects.folder.file("gone.lwo") + ": cannot open: No such file or directory");
+    const auto loadObject =
+        objectText.begin() + static_cast<std::ptrdiff_t>(objectText.find("LoadObject"));
+    EXPECT_EQ(error, path + " line " +
+                         std::to_string(std::count(objectText.begin(), loadObject, '\n') + 1) +
+                         ": " + objects.folder.file("gone.lwo") +
+                         ": cannot open: No such file or directory");
     const std::string missing = objects.folder.file("missing.lws");
     EXPECT_FALSE(readSceneKeys(scene, missing, error));
     EXPECT_EQ(error, missing + ": cannot open: No such file or directory");

@@ -48,8 +48,9 @@ TEST_F(ProductionFolderTest, MissingScriptOrFolderIsAnError) {
     EXPECT_EQ(fs::current_path(), home);
 }
 
-// What the passes could not read as written is refused, not cut short.
-TEST_F(ProductionFolderTest, ScriptsThatAreNotCrLfTextAreRefused) {
+// What the passes could not read as written is refused, not cut short; so is a script
+// with nothing to play, which a run, a check and a reload all refuse alike.
+TEST_F(ProductionFolderTest, ScriptsThatAreNotCrLfTextOrHoldNoCommandAreRefused) {
     struct Case {
         std::string contents;
         std::string said; // after the path
@@ -58,6 +59,10 @@ TEST_F(ProductionFolderTest, ScriptsThatAreNotCrLfTextAreRefused) {
         {"playscene a 0 1\nexit 5\n", ": lines must end with CR LF"},
         {std::string("playscene a 0 1\r\nexit\0 5\r\n", 25),
          " line 2: a NUL byte; a script holds text only"},
+        {"", ": the script holds no command, so there is nothing to play"},
+        {"\r\n  \r\n", ": the script holds no command, so there is nothing to play"},
+        {"// the show, to come\r\nIntro\r\n",
+         ": the script holds no command, so there is nothing to play"},
     };
     for (const Case& c : cases) {
         const std::string path = (folder / "bad.txt").string();
@@ -66,6 +71,11 @@ TEST_F(ProductionFolderTest, ScriptsThatAreNotCrLfTextAreRefused) {
         EXPECT_FALSE(loadScriptText(path, text, error));
         EXPECT_EQ(error, path + c.said);
     }
+    // One command anywhere is enough, in any case.
+    const std::string path = (folder / "one.txt").string();
+    std::ofstream(path, std::ios::binary) << "// intro\r\n\r\n  EXIT 5";
+    std::string text, error;
+    EXPECT_TRUE(loadScriptText(path, text, error)) << error;
 }
 
 TEST_F(ProductionFolderTest, BuiltInScriptIsTheDefault) {

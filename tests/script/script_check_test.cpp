@@ -4,11 +4,14 @@
 
 #include "imagefile/png_file.h"
 #include "scene/lightwave_builder.h"
+#include "script/command_words.h"
+#include "script/line_check.h"
 #include "script/production_folder.h"
 #include "script/script_check.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -62,6 +65,39 @@ std::string listed(const std::vector<ScriptProblem>& problems) {
     return out;
 }
 
+struct Expected {
+    int32_t line;
+    bool warning;
+    std::string says;
+};
+struct Case {
+    const char* title;
+    std::string script; // "\n" becomes CR LF
+    std::vector<Expected> expected;
+};
+
+// Each case's script gives exactly its expected problems, in that order.
+template <size_t N>
+void expectProblems(ScriptCheckTest& test, const Case (&cases)[N]) {
+    for (const Case& c : cases) {
+        const std::vector<ScriptProblem> problems = test.check(crlf(c.script));
+        ASSERT_EQ(problems.size(), c.expected.size()) << c.title << ":\n" << listed(problems);
+        bool anyError = false;
+        for (size_t i = 0; i < problems.size(); ++i) {
+            const ScriptProblem& got = problems[i];
+            const Expected& want = c.expected[i];
+            EXPECT_EQ(got.line, want.line) << c.title << ": " << got.message;
+            EXPECT_EQ(got.warning, want.warning) << c.title << ": " << got.message;
+            EXPECT_EQ(got.message.rfind("show.txt line ", 0), 0u) << got.message;
+            EXPECT_NE(got.message.find(want.says), std::string::npos)
+                << c.title << ": '" << want.says << "' in: " << got.message;
+            EXPECT_EQ(got.message.find('\n'), std::string::npos) << got.message;
+            anyError = anyError || !want.warning;
+        }
+        EXPECT_EQ(hasErrors(problems), anyError) << c.title;
+    }
+}
+
 TEST_F(ScriptCheckTest, TheBuiltInProductionHasNoProblem) {
     fs::current_path(fs::path(DEMO_BINARY_DIR) / "production");
     const std::vector<ScriptProblem> problems = check(builtinScriptText());
@@ -69,16 +105,6 @@ TEST_F(ScriptCheckTest, TheBuiltInProductionHasNoProblem) {
 }
 
 TEST_F(ScriptCheckTest, EveryProblemIsOneLineInScriptOrder) {
-    struct Expected {
-        int32_t line;
-        bool warning;
-        const char* says;
-    };
-    struct Case {
-        const char* title;
-        std::string script; // "\n" becomes CR LF
-        std::vector<Expected> expected;
-    };
     const Case cases[] = {
         {"several mistakes: the failed assets are absent afterwards",
          "loadscene show show.lws\n"
@@ -158,22 +184,142 @@ TEST_F(ScriptCheckTest, EveryProblemIsOneLineInScriptOrder) {
          "exit 100\n",
          {}},
     };
-    for (const Case& c : cases) {
-        const std::vector<ScriptProblem> problems = check(crlf(c.script));
-        ASSERT_EQ(problems.size(), c.expected.size()) << c.title << ":\n" << listed(problems);
-        bool anyError = false;
-        for (size_t i = 0; i < problems.size(); ++i) {
-            const ScriptProblem& got = problems[i];
-            const Expected& want = c.expected[i];
-            EXPECT_EQ(got.line, want.line) << c.title << ": " << got.message;
-            EXPECT_EQ(got.warning, want.warning) << c.title << ": " << got.message;
-            EXPECT_EQ(got.message.rfind("show.txt line ", 0), 0u) << got.message;
-            EXPECT_NE(got.message.find(want.says), std::string::npos)
-                << c.title << ": '" << want.says << "' in: " << got.message;
-            EXPECT_EQ(got.message.find('\n'), std::string::npos) << got.message;
-            anyError = anyError || !want.warning;
-        }
-        EXPECT_EQ(hasErrors(problems), anyError) << c.title;
+    expectProblems(*this, cases);
+}
+
+// What a run reads differently from what was written, or passes over without a word.
+TEST_F(ScriptCheckTest, MistakesARunPassesOverSilentlyAreNamed) {
+    // An object whose image is missing, and a lens flare without data\lens.jpg.
+    lwtest::ObjectFile object;
+    object.surfaces[0].name = "Skin";
+    object.surfaces[0].texture = lwtest::TextureMap{"Planar Image Map", "nothere.png"};
+    const lwtest::Bytes bytes = lwtest::form(object.body());
+    write("textured.lwo", std::string(bytes.begin(), bytes.end()));
+    lwtest::SceneFile textured;
+    textured.objects = {{"textured.lwo", {lwtest::Key{}}}};
+    textured.lights = {lwtest::LightSpec{}};
+    textured.lights[0].flare = 1.0;
+    write("textured.lws", textured.text());
+    std::string bad = lwtest::SceneFile{}.text();
+    bad.replace(bad.find("ZoomFactor 3.200000"), 19, "ZoomFactor wide");
+    write("bad.lws", bad);
+    const std::string zoomLine =
+        std::to_string(std::count(bad.begin(), bad.begin() + bad.find("ZoomFactor"), '\n') + 1);
+
+    const Case cases[] = {
+        {"a word close to a timed command",
+         "shwopic sheet 0 10 0.5 0.5 1 1 1\n",
+         {{1, true,
+           "line 1: warning: shwopic: no such command, so the line is skipped; did you "
+           "mean showpic?"}}},
+        {"a word close to a load command, in any case",
+         "LoadPci sheet sheet.png\n",
+         {{1, true,
+           "warning: LoadPci: no such command, so the line is skipped; did you mean "
+           "loadpic?"}}},
+        {"a word far from every command; comments that begin otherwise are quiet",
+         "// a comment\n#another\n;and another\nIntro of the show\n",
+         {{4, true,
+           "warning: Intro: no such command, so the line is skipped (a comment begins "
+           "with //)"}}},
+        {"a number read in part, the rest ignored",
+         "loadscene show show.lws\nplayscene show 36O 1 0\n",
+         {{2, true,
+           "warning: playscene: start \"36O\": read 36, ignored 'O', so speed keeps its "
+           "default"}}},
+        {"a decimal comma",
+         "loadpic sheet sheet.png\nshowpic sheet 0 10 0.5 0.5 1,5 1 1\n",
+         {{2, true,
+           "warning: showpic: width \"1,5\": read 1, ignored ',5', so height and opacity keep "
+           "their defaults"}}},
+        {"a number read in part, the rest taken by the next field",
+         "loadscene show show.lws\nplayscene show 10.5 1 0\n",
+         {{2, true,
+           "warning: playscene: start \"10.5\": read 10, then \".5\" as the speed; \"0\" after "
+           "the last field is ignored"}}},
+        {"a comment where a number belongs",
+         "loadscene show show.lws\nplayscene show // 1\n",
+         {{2, true,
+           "warning: playscene: \"//\" stands where the start belongs, so start and speed "
+           "keep their defaults"}}},
+        {"fields missing",
+         "loadscene show show.lws\nplayscene show 0\nfadeto\n",
+         {{2, true, "warning: playscene: the line ends, so speed keeps its default"},
+          {3, true,
+           "warning: fadeto: the line ends, so colour, start and end keep their defaults"}}},
+        {"a field taken from the next line",
+         "loadscene show show.lws\ncrossfade show 0\n20 1 0\n",
+         {{2, true, "warning: crossfade: end \"20\" is read from line 3"}}},
+        {"end values given in part",
+         "loadpic sheet sheet.png\nshowpic sheet 0 10 0.5 0.5 1 1 1 0.5 0.5\n",
+         {{2, true,
+           "warning: showpic: end values: read 2 of 5, so they are thrown away and the start "
+           "values hold"}}},
+        {"reversed spans",
+         "loadscene show show.lws\nplayscene show 0 1\ncrossfade show 100 50 1 0\n"
+         "fadeto 0 300 250\nfadefrom 0 200 150\n",
+         {{3, true,
+           "warning: crossfade: ends at tick 50, before it starts at tick 100, so it never "
+           "fades its scene in"},
+          {4, true,
+           "warning: fadeto: ends at tick 250, before it starts at tick 300, so it covers the "
+           "screen at once"},
+          {5, true,
+           "warning: fadefrom: ends at tick 150, before it starts at tick 200, so it shows "
+           "nothing"}}},
+        {"two playscene at one tick, and a crossfade at a playscene's tick",
+         "loadscene show show.lws\nplayscene show 0 1\ntimeadd 40\nplayscene show -40 2\n"
+         "crossfade show -40 0 1 0\n",
+         {{4, true,
+           "warning: playscene: starts at tick 0 like the playscene of line 2, which is written "
+           "first and wins, so this one never shows"},
+          {5, true,
+           "warning: crossfade: starts at tick 0 like the playscene of line 2, which overrules "
+           "it, so \"show\" never fades in"}}},
+        {"an event at the exit tick",
+         "loadscene show show.lws\nplayscene show 0 1\nfadeto 0 100 120\nexit 100\n",
+         {{3, true,
+           "warning: fadeto: starts at tick 100, the exit tick: the player exits before "
+           "drawing it, so it never happens"}}},
+        {"images that a scene's object and lens flare miss",
+         "loadscene tex textured.lws\n",
+         {{1, true, "warning: loadscene \"textured.lws\": object \"Skin\": texture image "},
+          {1, true, "warning: loadscene \"textured.lws\": lens flare image "}}},
+        {"a scene file error names its line",
+         "loadscene bad bad.lws\n",
+         {{1, false,
+           "loadscene \"bad.lws\": bad.lws line " + zoomLine +
+               ": expected a number after ZoomFactor, found 'wide'"}}},
+        {"text after setfont's names",
+         "loadkeymap font font.map\nloadpic sheet sheet.png\nsetfont font sheet // glyphs\n",
+         {{3, true,
+           "warning: setfont: \"// glyphs\" after the two names is read as a line of its own"}}},
+        {"switchmusic on a last line without CR LF",
+         "switchmusic 5 next.mp3",
+         {{1, true, "warning: switchmusic: the script's last line does not end in CR LF"}}},
+        {"comments after the fields and optional fields left out are quiet",
+         "loadscene show show.lws\nloadpic sheet sheet.png\n"
+         "playscene show 0 1 0 // the intro\n"
+         "showpic sheet 0 10 0.5 0.5 1 1 1  // held\n"
+         "showpic sheet 0 10 0.5 0.5 1 1 1  0.5 0.5 1 1 -1\n"
+         "fadeto 0x000000 0 10 // black\n"
+         "exit 100\n",
+         {}},
+    };
+    expectProblems(*this, cases);
+}
+
+// The check knows the fields of every timed command the event pass knows.
+TEST(LineCheck, EveryTimedCommandAloneOnItsLineLacksItsFields) {
+    for (std::string_view word : eventCommandWords()) {
+        if (word == "endrepeat" || word == "switchmusic") continue; // no fields to lack
+        const std::vector<ScriptProblem> warnings =
+            lineWarnings(std::string(word) + "\r\n", "show.txt");
+        ASSERT_EQ(warnings.size(), 1u) << word;
+        EXPECT_NE(
+            warnings[0].message.find("warning: " + std::string(word) + ": the line ends, so "),
+            std::string::npos)
+            << warnings[0].message;
     }
 }
 
