@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <thread>
 
 void initDeviceStates(GraphicsDevice& device, VertexBatch& triangleBatch, VertexBatch& lineBatch) {
     device.setRenderState(RenderState::CullMode, Cull::None);
@@ -137,13 +136,18 @@ int Application::run(FrameSource& source) {
     }
     clock_.start(systemMilliseconds());
     for (;;) {
-        WindowEvent event = window_.takeEvent();
+        // Paused, the picture stands: nothing is drawn until something changes it.
+        const bool idle = paused_ && !redraw_;
+        WindowEvent event = idle ? window_.waitEvent(kPausedWaitMs) : window_.takeEvent();
         if (event == WindowEvent::Quit) break;
         if (event != WindowEvent::None) {
             if (options_.author) steer(event, source);
+            if (event == WindowEvent::Exposed) redraw_ = true;
             continue;
         }
         if (options_.watch) reloadChangedFiles(source);
+        if (paused_ && !redraw_) continue;
+        redraw_ = false;
         if (!frameTick(source, status)) break;
     }
     if (fixedClock()) {
@@ -249,6 +253,8 @@ bool Application::frameTick(FrameSource& source, int& status) {
     if (options_.bench) bench_.frameStarted();
     // The frame clock in milliseconds of show: 50 per tick.
     if (fixedClock()) setFrameClockMilliseconds(uint32_t(int64_t(std::llround(time * 50))));
+    // Paused, the real-time clock stands too (steer sets it), so that a picture drawn
+    // again is the same picture: lens flares do not go on fading.
     if (source.playFrame) source.playFrame(time);
     if (stopStatus_ >= 0) {
         status = stopStatus_;
@@ -260,8 +266,8 @@ bool Application::frameTick(FrameSource& source, int& status) {
     else if (!paused_)
         clock_.advance(systemMilliseconds());
     if (!writeFrame(time, status)) return false;
+    if (beforePresent) beforePresent(time);
     device().present();
-    if (paused_) std::this_thread::sleep_for(std::chrono::milliseconds(10)); // same frame again
     if (options_.bench) {
         // Each frame waits until it is drawn, as a display would show it.
         profiling_->finish();

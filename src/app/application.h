@@ -81,6 +81,10 @@ public:
     PixelFormat depthFormat() { return drawing_.device().depthFormat(); }
     DemoClock& clock() { return clock_; }
 
+    // Called with each frame's tick just before the frame is presented, while the back
+    // buffer holds it (how tests look at what the loop shows); empty: nothing.
+    std::function<void(double time)> beforePresent;
+
 private:
     bool fixedClock() const { return runsOnFixedClock(options_); }
     // Before the first frame: the end tick, the sound track, the video encoder and the
@@ -124,8 +128,12 @@ private:
     std::string loadMessage_; // the last failed reload's error, shown until one succeeds
     double lastWatch_ = 0;    // steady seconds of the last look for changed files
     bool paused_ = false;
+    bool redraw_ = false; // paused: the picture must be drawn again (a key, an exposed window)
     bool showStatus_ = false;
 };
+
+// How long a paused show waits for an event before it looks for changed files again.
+inline constexpr int kPausedWaitMs = 250;
 
 // The states the program relies on from the start: no culling, depth test on, and stage 0
 // modulating the texture by the diffuse colour with linear filters. Then both batches

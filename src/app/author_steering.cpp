@@ -32,12 +32,21 @@ std::string wrapped(const std::string& text, size_t columns) {
 void Application::steer(WindowEvent event, FrameSource& source) {
     const AuthorAction action = authorAction(event);
     const int32_t exitTick = source.exitTick ? source.exitTick() : -1;
+    if (action.kind != AuthorAction::None) redraw_ = true;
     switch (action.kind) {
     case AuthorAction::None: return;
     case AuthorAction::Pause:
         paused_ = !paused_;
         if (source.holdSound) source.holdSound(paused_);
-        clock_.start(systemMilliseconds()); // the paused time is not show time
+        // Paused, real time stands for everything timed in it; the paused time is not
+        // show time.
+        if (paused_) {
+            setFrameClockMilliseconds(systemMilliseconds());
+        } else {
+            clearFrameClock();
+            frameRate_.restart();
+        }
+        clock_.start(systemMilliseconds());
         return;
     case AuthorAction::ToggleStatus: showStatus_ = !showStatus_; return;
     case AuthorAction::Reload: restartShow(source, true, clock_.frameTime()); return;
@@ -50,6 +59,7 @@ void Application::steer(WindowEvent event, FrameSource& source) {
 
 void Application::restartShow(FrameSource& source, bool rereadScript, double tick) {
     if (!source.reload) return;
+    redraw_ = true;
     std::string error;
     if (source.reload(rereadScript, error)) {
         loadMessage_.clear();
@@ -70,7 +80,8 @@ void Application::reloadChangedFiles(FrameSource& source) {
 }
 
 void Application::drawAuthorOverlay(double time) {
-    frameRate_.frame(steadyNow());
+    // Paused frames are drawn only when something changes: they make no frame rate.
+    if (!paused_) frameRate_.frame(steadyNow());
     if (!overlayFont_ || (!showStatus_ && loadMessage_.empty())) return;
     std::string text;
     if (showStatus_)
@@ -88,5 +99,9 @@ void Application::drawAuthorOverlay(double time) {
     // A dark shadow keeps the text readable on any picture.
     overlayFont_->drawText(9, 9, 0xff000000, text, 0);
     overlayFont_->drawText(8, 8, loadMessage_.empty() ? 0xffffffff : 0xffff8080, text, 0);
+    // The font gives back the states it changed but leaves its own vertex format and
+    // buffer selected; the show's drawing relies on the screen vertex format.
+    target.setVertexFormat(VertexFormat::Screen);
+    target.setStreamSource(0, sizeof(TLVertex));
     target.endScene();
 }

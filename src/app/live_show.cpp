@@ -31,5 +31,12 @@ bool LiveShow::reload(bool rereadScript, std::string& error) {
     }
     demo_->releaseDeviceResources();
     demo_ = std::move(fresh);
+    played_ = false;
     return true;
+}
+
+void LiveShow::playFrame(double time) {
+    if (!played_) demo_->catchUp(time);
+    played_ = true;
+    demo_->playFrame(time);
 }

@@ -28,6 +28,10 @@ public:
     // or a file cannot be loaded: the current Demo is left as it was.
     bool reload(bool rereadScript, std::string& error);
 
+    // Plays the frame at `time`; the first frame of each Demo catches up on what a run
+    // from tick 0 would have played before it.
+    void playFrame(double time);
+
     Demo& demo() { return *demo_; }
 
 private:
@@ -37,4 +41,5 @@ private:
     std::string scriptFile_;
     std::string scriptName_;
     std::unique_ptr<Demo> demo_;
+    bool played_ = false; // the current Demo has played a frame
 };
