@@ -253,9 +253,11 @@ bool Application::frameTick(FrameSource& source, int& status) {
     if (options_.bench) bench_.frameStarted();
     // The frame clock in milliseconds of show: 50 per tick.
     if (fixedClock()) setFrameClockMilliseconds(uint32_t(int64_t(std::llround(time * 50))));
-    // Paused, the real-time clock stands too (steer sets it), so that a picture drawn
-    // again is the same picture: lens flares do not go on fading.
-    if (source.playFrame) source.playFrame(time);
+    if (paused_ && pictureStands_)
+        showPausedPicture();
+    else if (source.playFrame)
+        source.playFrame(time);
+    if (paused_ && !pictureStands_) keepPausedPicture();
     if (stopStatus_ >= 0) {
         status = stopStatus_;
         return false;
@@ -263,8 +265,11 @@ bool Application::frameTick(FrameSource& source, int& status) {
     if (options_.author) drawAuthorOverlay(time);
     if (fixedClock())
         clock_.advanceFrame(options_.fps);
+    else if (freshShow_)
+        clock_.start(systemMilliseconds()); // a late start's catch-up is not show time
     else if (!paused_)
         clock_.advance(systemMilliseconds());
+    freshShow_ = false;
     if (!writeFrame(time, status)) return false;
     if (beforePresent) beforePresent(time);
     device().present();
@@ -297,6 +302,8 @@ bool Application::writeFrame(double time, int& status) {
 void Application::shutdown() {
     if (!started_) return;
     overlayFont_.reset();
+    drawing_.device().releaseSurface(pausedPicture_);
+    pausedPicture_ = 0;
     triangleBatch_.release(drawing_.device());
     lineBatch_.release(drawing_.device());
     profiling_.reset();

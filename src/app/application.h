@@ -102,6 +102,10 @@ private:
     void steer(WindowEvent event, FrameSource& source);
     void restartShow(FrameSource& source, bool rereadScript, double tick);
     void drawAuthorOverlay(double time);
+    // Paused, the show's picture (without the overlay) is kept after it is drawn and shown
+    // again in place of a new frame, until the pause ends or a seek or reload replaces it.
+    void keepPausedPicture();
+    void showPausedPicture();
     // --watch: at most once a second, a reload when files have changed.
     void reloadChangedFiles(FrameSource& source);
 
@@ -128,7 +132,10 @@ private:
     std::string loadMessage_; // the last failed reload's error, shown until one succeeds
     double lastWatch_ = 0;    // steady seconds of the last look for changed files
     bool paused_ = false;
-    bool redraw_ = false; // paused: the picture must be drawn again (a key, an exposed window)
+    bool redraw_ = false; // paused: the picture must be shown again (a key, an exposed window)
+    bool pictureStands_ = false; // paused: pausedPicture_ holds the show's picture
+    bool freshShow_ = true;      // the next frame is a show's first: it may catch up
+    SurfaceId pausedPicture_ = 0;
     bool showStatus_ = false;
 };
 

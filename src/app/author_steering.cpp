@@ -38,15 +38,9 @@ void Application::steer(WindowEvent event, FrameSource& source) {
     case AuthorAction::Pause:
         paused_ = !paused_;
         if (source.holdSound) source.holdSound(paused_);
-        // Paused, real time stands for everything timed in it; the paused time is not
-        // show time.
-        if (paused_) {
-            setFrameClockMilliseconds(systemMilliseconds());
-        } else {
-            clearFrameClock();
-            frameRate_.restart();
-        }
-        clock_.start(systemMilliseconds());
+        pictureStands_ = false; // paused: the next frame is drawn and kept
+        if (!paused_) frameRate_.restart();
+        clock_.start(systemMilliseconds()); // the paused time is not show time
         return;
     case AuthorAction::ToggleStatus: showStatus_ = !showStatus_; return;
     case AuthorAction::Reload: restartShow(source, true, clock_.frameTime()); return;
@@ -62,6 +56,8 @@ void Application::restartShow(FrameSource& source, bool rereadScript, double tic
     redraw_ = true;
     std::string error;
     if (source.reload(rereadScript, error)) {
+        pictureStands_ = false;
+        freshShow_ = true;
         loadMessage_.clear();
         clock_.jumpTo(tick, systemMilliseconds());
         return;
@@ -104,4 +100,17 @@ void Application::drawAuthorOverlay(double time) {
     target.setVertexFormat(VertexFormat::Screen);
     target.setStreamSource(0, sizeof(TLVertex));
     target.endScene();
+}
+
+void Application::keepPausedPicture() {
+    GraphicsDevice& target = drawing_.device();
+    const SurfaceDesc back = target.surfaceDesc(target.backBuffer());
+    if (pausedPicture_ == 0)
+        pausedPicture_ = target.createImageSurface(back.width, back.height, back.format);
+    pictureStands_ = target.copyRects(target.backBuffer(), nullptr, 1, pausedPicture_, nullptr);
+}
+
+void Application::showPausedPicture() {
+    GraphicsDevice& target = drawing_.device();
+    target.copyRects(pausedPicture_, nullptr, 1, target.backBuffer(), nullptr);
 }

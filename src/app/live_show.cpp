@@ -1,6 +1,7 @@
 #include "app/live_show.h"
 
 #include "script/production_folder.h"
+#include "window/timer.h"
 
 LiveShow::LiveShow(std::function<void(Demo&)> wire, std::string scriptFile, std::string scriptName)
     : wire_(std::move(wire)), scriptFile_(std::move(scriptFile)),
@@ -36,7 +37,16 @@ bool LiveShow::reload(bool rereadScript, std::string& error) {
 }
 
 void LiveShow::playFrame(double time) {
-    if (!played_) demo_->catchUp(time);
+    if (played_) {
+        demo_->playFrame(time);
+        return;
+    }
     played_ = true;
+    // The catch-up's unseen frames are timed back from one reading of the clock; the
+    // first frame reads that same reading, as in a capture, however long they took.
+    const bool clockSet = frameClockMilliseconds() >= 0;
+    if (!clockSet) setFrameClockMilliseconds(systemMilliseconds());
+    demo_->catchUp(time);
     demo_->playFrame(time);
+    if (!clockSet) clearFrameClock();
 }

@@ -29,7 +29,7 @@ public:
     bool reload(bool rereadScript, std::string& error);
 
     // Plays the frame at `time`; the first frame of each Demo catches up on what a run
-    // from tick 0 would have played before it.
+    // from tick 0 would have played before it (which may take a second or two).
     void playFrame(double time);
 
     Demo& demo() { return *demo_; }

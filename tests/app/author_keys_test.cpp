@@ -1,5 +1,5 @@
-// An author's keys through the application, headless: the show paused, sought while paused
-// and its status line shown and hidden again, each frame against a capture of its tick.
+// An author's keys through the application, headless: the status line shown and hidden,
+// the show paused, sought while paused and sought again.
 #include "show_rig.h"
 
 #include <SDL.h>
@@ -12,10 +12,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void pressKey(SDL_Keycode key) {
+void pressKey(SDL_Keycode key, uint16_t modifiers) {
     SDL_Event event{};
     event.type = SDL_KEYDOWN;
     event.key.keysym.sym = key;
+    event.key.keysym.mod = modifiers;
     SDL_PushEvent(&event);
 }
 
@@ -25,48 +26,62 @@ struct AuthorKeysTest : ::testing::Test {
     void TearDown() override { fs::current_path(before); }
 };
 
-TEST_F(AuthorKeysTest, PausedSeekAndStatusLineShowTheCapturedFrames) {
+// Frames through the status line drawn once ("played after" it) and through a pause and
+// seeks, each against a capture of its tick. The system timer stands still, so the show
+// plays its start tick until it is paused and sought (flares fade on that timer).
+TEST_F(AuthorKeysTest, TheStatusLinePauseAndSeeksShowTheCapturedFrames) {
     LaunchOptions options = smallCpuShow();
     options.author = true;
-    options.startTick = 1600; // the knot: flares that fade, sizes on the beat
-    // Each frame presses the next key; a paused show draws only after a key.
-    const SDL_Keycode keys[] = {SDLK_SPACE, SDLK_RIGHT, SDLK_t, SDLK_t};
+    options.startTick = 1610; // the knot: flares that fade, sizes on the beat
+    struct Key {
+        SDL_Keycode key;
+        uint16_t modifiers;
+    };
+    // Pressed after each frame: the show draws one frame per key once paused.
+    const std::vector<Key> keys = {
+        {SDLK_t, 0}, {SDLK_t, 0}, {SDLK_SPACE, 0},          {SDLK_RIGHT, 0},
+        {SDLK_t, 0}, {SDLK_t, 0}, {SDLK_RIGHT, KMOD_LSHIFT}};
     std::vector<double> ticks;
     std::vector<Pixels> frames;
     std::thread quit;
+    setFrameClockMilliseconds(100000);
     runShow(options, [&](Application& app, double time) {
         ticks.push_back(time);
         frames.push_back(backBufferPixels(app.device()));
         const size_t n = ticks.size();
-        if (n <= std::size(keys)) {
-            pressKey(keys[n - 1]);
-        } else if (n == std::size(keys) + 1) {
+        if (n <= keys.size()) {
+            pressKey(keys[n - 1].key, keys[n - 1].modifiers);
+        } else if (n == keys.size() + 1) {
             // Nothing changes for a while: no frame may be drawn until Escape.
             quit = std::thread([] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(700));
-                pressKey(SDLK_ESCAPE);
+                pressKey(SDLK_ESCAPE, 0);
             });
         }
     });
     if (quit.joinable()) quit.join();
-    // Played, paused (a frame at the paused tick), sought, status line on, off.
-    ASSERT_EQ(ticks.size(), 5u) << "a paused show drew without a key";
-    const double sought = std::floor(ticks[1]) + 100; // Right: 5 s on from the paused tick
-    EXPECT_EQ(ticks[2], sought);
-    EXPECT_EQ(ticks[3], sought);
-    EXPECT_EQ(ticks[4], sought);
+    clearFrameClock();
+    // Played, status line on, off, paused, sought 5 s on, status line on, off, 1 s on.
+    ASSERT_EQ(ticks.size(), 8u) << "a paused show drew without a key";
+    EXPECT_EQ(ticks, (std::vector<double>{1610, 1610, 1610, 1610, 1710, 1710, 1710, 1730}));
 
-    const std::map<double, Pixels> captured =
-        captureShow(20, int(sought), int(sought) + 1, {sought});
-    ASSERT_EQ(captured.count(sought), 1u);
-    const Pixels& want = captured.at(sought);
-    EXPECT_TRUE(frames[2] == want) << "the seek while paused";
-    EXPECT_TRUE(frames[4] == want) << "after the status line was hidden again";
+    std::map<double, Pixels> captured;
+    for (int tick : {1610, 1710, 1730})
+        captured.merge(captureShow(20, tick, tick + 1, {double(tick)}));
+    ASSERT_EQ(captured.size(), 3u);
+    const char* what[] = {
+        "the first frame",     "with the status line", "played after it",      "paused",
+        "sought while paused", "with the status line", "the status line gone", "sought after it"};
+    for (size_t i : {0, 2, 3, 4, 6, 7})
+        EXPECT_TRUE(frames[i] == captured.at(ticks[i])) << what[i] << " at tick " << ticks[i];
     // The status line covers a strip at the top and nothing else.
-    ASSERT_EQ(frames[3].size(), want.size());
-    const size_t width = size_t(options.screenWidth), strip = 20 * width;
-    EXPECT_FALSE(std::equal(want.begin(), want.begin() + strip, frames[3].begin()));
-    EXPECT_TRUE(std::equal(want.begin() + strip, want.end(), frames[3].begin() + strip));
+    const size_t strip = 20 * size_t(options.screenWidth);
+    for (size_t i : {1, 5}) {
+        const Pixels& plain = frames[i + 1];
+        ASSERT_EQ(frames[i].size(), plain.size());
+        EXPECT_FALSE(std::equal(plain.begin(), plain.begin() + strip, frames[i].begin())) << i;
+        EXPECT_TRUE(std::equal(plain.begin() + strip, plain.end(), frames[i].begin() + strip)) << i;
+    }
 }
 
 } // namespace
