@@ -8,7 +8,8 @@
 // read back from the picture, its fade runs on the frame clock, and its size is the one
 // its scene had at its last render. So the frames before each flared scene's last renders
 // are drawn unseen: the last ones while its flares fade slowly, long enough for any fade
-// to settle, and its very last one.
+// to settle, and its very last one. So is the last frame rendering into each picture that
+// the start does not render into: a layer may show it after its renderinpic has ended.
 #include "pictures/crossfade.h"
 #include "pictures/picture.h"
 #include "scene/lens_flare.h"
@@ -71,7 +72,7 @@ bool hasLensFlares(const Scene& scene) {
 }
 
 // Every scene the renderinpic records render into pictures at `now`, in script order, with
-// its scene time.
+// its scene time and the picture (as drawSceneIntoPicture renders them).
 template <typename Render>
 void pictureRenders(const Demo& demo, double now, Render render) {
     for (int i = 0; RenderInPictureEvent* r = demo.sceneRenders.at(i); ++i) {
@@ -80,28 +81,32 @@ void pictureRenders(const Demo& demo, double now, Render render) {
             dynamic_cast<const Picture*>(demo.textures.findByName(r->pictureName));
         Scene* scene = demo.scenes.findByName(r->sceneName);
         if (picture && scene && picture->device && picture->texture)
-            render(*scene, sceneTime(*r, now));
+            render(*scene, sceneTime(*r, now), picture);
     }
 }
 
 // The scenes the screen renders at `now`: the current one, or a crossfade's new scene and,
-// until it shows alone, the old one.
+// until it shows alone, the old one (as CrossfadeTarget::crossfade renders them).
 template <typename Render>
 void screenRenders(const Demo& demo, const ScreenChoice& choice, double now, Render render) {
+    const Picture* screen = nullptr;
     if (choice.fade == nullptr) {
-        if (choice.current != nullptr) render(*choice.current, sceneTime(*choice.play, now));
+        if (choice.current != nullptr)
+            render(*choice.current, sceneTime(*choice.play, now), screen);
         return;
     }
     if (choice.current == nullptr || choice.fadeTarget == nullptr) return;
-    render(*choice.fadeTarget, sceneTime(*choice.fade, now));
+    render(*choice.fadeTarget, sceneTime(*choice.fade, now), screen);
     if (crossfadeLevel(*choice.fade, now) < 255 && demo.crossfadeTarget->target.texture)
-        render(*choice.current, sceneTime(*choice.play, now));
+        render(*choice.current, sceneTime(*choice.play, now), screen);
 }
 
-// Which of `frames` are drawn unseen: for every scene with lens flares, the last frames
-// that render it while its flares fade slowly, and the last frame that renders it at all.
+// Which of `frames` (those before `time`) are drawn unseen: for every scene with lens
+// flares, the last frames that render it while its flares fade slowly, and the last frame
+// that renders it at all; for every picture a scene is rendered into, the last frame that
+// renders it unless `time` does (a layer may show it after its renderinpic has ended).
 // Reads the events without changing them.
-std::vector<char> framesToDraw(const Demo& demo, const std::vector<double>& frames,
+std::vector<char> framesToDraw(const Demo& demo, const std::vector<double>& frames, double time,
                                size_t perScene) {
     struct History {
         std::deque<size_t> slow; // frames rendering the scene with slow flares, the last ones
@@ -114,12 +119,14 @@ std::vector<char> framesToDraw(const Demo& demo, const std::vector<double>& fram
         flared[scene];
         slowFlares[scene] = scene->slowFlares;
     }
+    std::map<const Picture*, size_t> pictureRendered; // the last frame rendering into each
     std::vector<char> flagFired;
     for (const auto& f : demo.sceneFlags) flagFired.push_back(f->done);
 
     for (size_t k = 0; k < frames.size(); ++k) {
         const double now = frames[k];
-        auto note = [&](Scene& scene, double) {
+        auto note = [&](Scene& scene, double, const Picture* picture) {
+            if (picture != nullptr) pictureRendered[picture] = k;
             auto found = flared.find(&scene);
             if (found == flared.end()) return;
             History& history = found->second;
@@ -146,12 +153,16 @@ std::vector<char> framesToDraw(const Demo& demo, const std::vector<double>& fram
         for (size_t k : history.slow) draw[k] = 1;
         if (history.last != SIZE_MAX) draw[history.last] = 1;
     }
+    pictureRenders(demo, time, [&](Scene&, double, const Picture* picture) {
+        pictureRendered.erase(picture); // rendered afresh at `time`
+    });
+    for (const auto& [picture, k] : pictureRendered) draw[k] = 1;
     return draw;
 }
 
 // A frame's state steps without drawing; the scenes it would render note their time.
 void playUndrawn(Demo& demo, double now) {
-    auto noteTime = [](Scene& scene, double time) { scene.lastTime = time; };
+    auto noteTime = [](Scene& scene, double time, const Picture*) { scene.lastTime = time; };
     pictureRenders(demo, now, noteTime);
     PlaySceneEvent* play = latestPlayScene(demo, now);
     if (play == nullptr) return;
@@ -169,7 +180,7 @@ void Demo::catchUp(double time) {
     const size_t perScene = size_t(std::ceil(kFlareWarmUpTicks * framesPerSecond / 20.0));
     const std::vector<double> frames =
         framesBefore(time, framesPerSecond, lastEventTick(*this), perScene + 1);
-    const std::vector<char> draw = framesToDraw(*this, frames, perScene);
+    const std::vector<char> draw = framesToDraw(*this, frames, time, perScene);
 
     // Frames drawn unseen read the frame clock as the run would have at their time: as
     // many milliseconds before this frame's reading as they come before it (the flare

@@ -18,7 +18,6 @@
 #include "script/timeline_steps.h"
 
 #include <algorithm>
-
 #include <cmath>
 #include <cstdio>
 

@@ -70,16 +70,19 @@ TEST_F(CatchUpTest, AMotionSwitchTakesTheTimeTheKeySceneWasLastRenderedAt) {
     EXPECT_EQ(demo.scenes.findByName("b")->camera.motion.keys, k->camera.motion.keys);
 }
 
-// Without lens flares nothing needs drawing: the catch-up draws nothing, at any frame rate.
-TEST_F(CatchUpTest, WithoutLensFlaresNothingIsDrawn) {
-    readScript("playscene a 0 1\nrenderinpic a pic 0 100 1 0\nexit 7200\n");
+// Without lens flares only a picture's last render is drawn, for a layer that shows it
+// after its renderinpic has ended; a picture rendered at the start needs none.
+TEST_F(CatchUpTest, OnlyAPicturesLastRenderIsDrawnWithoutLensFlares) {
+    readScript("playscene a 0 1\nrenderinpic a old 0 100 1 0\nrenderinpic a now 0 9000 1 0\n"
+               "showpic old 0 9000 0.5 0.5 1 1 1\nexit 7200\n");
     addScene("a");
-    addPicture("pic");
+    addPicture("old");
+    addPicture("now");
     for (int fps : {1, 20, 60}) {
         demo.framesPerSecond = fps;
         device.clearLog();
         demo.catchUp(5000);
-        EXPECT_TRUE(device.callsNamed("beginScene").empty()) << fps;
+        EXPECT_EQ(device.callsNamed("beginScene").size(), 1u) << fps;
     }
 }
 
