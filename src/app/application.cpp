@@ -129,6 +129,12 @@ int Application::run(FrameSource& source) {
         std::fprintf(stderr, "demo: %s\n", error.empty() ? "loading failed" : error.c_str());
         return 1;
     }
+    if (source.startAt) {
+        // Timed as the first frame will be: a capture's frame clock at its tick.
+        if (fixedClock())
+            setFrameClockMilliseconds(uint32_t(std::llround(options_.startTick * 50.0)));
+        source.startAt(clock_.frameTime());
+    }
     int status = 0;
     if (fixedClock() && !beginOutputs(source, status)) {
         shutdown();
@@ -265,11 +271,8 @@ bool Application::frameTick(FrameSource& source, int& status) {
     if (options_.author) drawAuthorOverlay(time);
     if (fixedClock())
         clock_.advanceFrame(options_.fps);
-    else if (freshShow_)
-        clock_.start(systemMilliseconds()); // a late start's catch-up is not show time
     else if (!paused_)
         clock_.advance(systemMilliseconds());
-    freshShow_ = false;
     if (!writeFrame(time, status)) return false;
     if (beforePresent) beforePresent(time);
     device().present();

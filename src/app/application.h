@@ -39,6 +39,9 @@ struct FrameSource {
     std::function<int32_t()> exitTick;
     // The show's sound for a capture; a capture without one has no sound.
     SoundRenderer renderSound;
+    // Before a show's first frame, which plays at `tick` (after the load, and after each
+    // reload): the show catches up on the frames before it. Not show time.
+    std::function<void(double tick)> startAt;
     // An author's seek or reload: replaces the show by a fresh load, of the script read
     // again from its file when `rereadScript`; the clock then puts it at the tick wanted.
     // False with `error` when the load failed and the show before it plays on.
@@ -134,7 +137,6 @@ private:
     bool paused_ = false;
     bool redraw_ = false; // paused: the picture must be shown again (a key, an exposed window)
     bool pictureStands_ = false; // paused: pausedPicture_ holds the show's picture
-    bool freshShow_ = true;      // the next frame is a show's first: it may catch up
     SurfaceId pausedPicture_ = 0;
     bool showStatus_ = false;
 };

@@ -57,8 +57,8 @@ void Application::restartShow(FrameSource& source, bool rereadScript, double tic
     std::string error;
     if (source.reload(rereadScript, error)) {
         pictureStands_ = false;
-        freshShow_ = true;
         loadMessage_.clear();
+        if (source.startAt) source.startAt(tick);
         clock_.jumpTo(tick, systemMilliseconds());
         return;
     }

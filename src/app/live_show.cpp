@@ -32,21 +32,25 @@ bool LiveShow::reload(bool rereadScript, std::string& error) {
     }
     demo_->releaseDeviceResources();
     demo_ = std::move(fresh);
-    played_ = false;
     return true;
 }
 
-void LiveShow::playFrame(double time) {
-    if (played_) {
-        demo_->playFrame(time);
-        return;
-    }
-    played_ = true;
-    // The catch-up's unseen frames are timed back from one reading of the clock; the
-    // first frame reads that same reading, as in a capture, however long they took.
+void LiveShow::startAt(double tick) {
+    // The catch-up's unseen frames are timed back from one reading of the clock.
     const bool clockSet = frameClockMilliseconds() >= 0;
-    if (!clockSet) setFrameClockMilliseconds(systemMilliseconds());
-    demo_->catchUp(time);
-    demo_->playFrame(time);
+    startReading_ = systemMilliseconds();
+    if (!clockSet) setFrameClockMilliseconds(startReading_);
+    demo_->catchUp(tick);
     if (!clockSet) clearFrameClock();
+    firstFrame_ = true;
+}
+
+void LiveShow::playFrame(double time) {
+    // The first frame reads the clock the catch-up was timed back from, as in a capture,
+    // however long the catch-up took.
+    const bool holdClock = firstFrame_ && frameClockMilliseconds() < 0;
+    if (holdClock) setFrameClockMilliseconds(startReading_);
+    demo_->playFrame(time);
+    if (holdClock) clearFrameClock();
+    firstFrame_ = false;
 }

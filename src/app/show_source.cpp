@@ -37,6 +37,7 @@ void wireDemo(Demo& demo, Application& app, AudioLayer& audio,
 FrameSource showFrameSource(LiveShow& show, Application& app, AudioLayer& audio) {
     FrameSource source;
     source.load = [&show](std::string& error) { return show.load(error); };
+    source.startAt = [&show](double tick) { show.startAt(tick); };
     source.playFrame = [&show](double time) { show.playFrame(time); };
     source.exitTick = [&show] { return show.demo().exitTick; };
     source.renderSound = [&show](int32_t startTick, int64_t frames, const SoundtrackSink& sink,
