@@ -67,7 +67,7 @@ TEST_F(AuthorKeysTest, TheStatusLinePauseAndSeeksShowTheCapturedFrames) {
 
     std::map<double, Pixels> captured;
     for (int tick : {1610, 1710, 1730})
-        captured.merge(captureShow(20, tick, tick + 1, {double(tick)}));
+        captured.merge(framesOnFixedClock(20, tick, tick + 1, {double(tick)}));
     ASSERT_EQ(captured.size(), 3u);
     const char* what[] = {
         "the first frame",     "with the status line", "played after it",      "paused",

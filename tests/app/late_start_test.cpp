@@ -1,9 +1,10 @@
-// Late starts of the built-in show against a capture from tick 0 at the same frame rate:
-// the first frame of a start at T is the run's frame at T, pixel for pixel. The ticks lie
-// where state carries over from earlier frames: the motion switch of the city section
-// (3040) and the scene shown again after it, the flare sizes on the beat (from 1600 every
-// 20 ticks, 2480, 4480, 5440), the slow flares of the knot until 2480 and of the terrain
-// from 5440 (and the dust's, shown again from 6400), the planet's texture turn (4480-5440).
+// Late starts of the built-in show against a run from tick 0 on a capture's fixed clock
+// at the same frame rate: the first frame of a start at T is the run's frame at T, pixel
+// for pixel. The ticks lie where state carries over from earlier frames: the motion switch
+// of the city section (3040) and the scene shown again after it, the flare sizes on the
+// beat (from 1600 every 20 ticks, 2480, 4480, 5440), the slow flares of the knot until
+// 2480 and of the terrain from 5440 (and the dust's, shown again from 6400), the planet's
+// texture turn (4480-5440), the pictures rendered into until 4480 and 5360.
 #include "show_rig.h"
 
 #include <cmath>
@@ -19,11 +20,11 @@ struct LateStartTest : ::testing::Test {
 
     void expectFirstFramesEqualTheRun(int fps, const std::set<double>& ticks) {
         const double last = *ticks.rbegin();
-        const std::map<double, Pixels> run = captureShow(fps, 0, int(last) + 1, ticks);
+        const std::map<double, Pixels> run = framesOnFixedClock(fps, 0, int(last) + 1, ticks);
         ASSERT_EQ(run.size(), ticks.size()) << "the run from 0 did not play every tick asked";
         for (double tick : ticks) {
             const std::map<double, Pixels> late =
-                captureShow(fps, int(tick), int(tick) + 1, {tick});
+                framesOnFixedClock(fps, int(tick), int(tick) + 1, {tick});
             ASSERT_EQ(late.count(tick), 1u) << tick;
             const Pixels& want = run.at(tick);
             const Pixels& got = late.at(tick);

@@ -14,7 +14,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <unistd.h>
 #include <map>
 #include <set>
 #include <vector>
@@ -58,21 +57,18 @@ inline int runShow(const LaunchOptions& options,
     return app.run(source);
 }
 
-// A capture at `fps` from `start` up to, not including, `to`: the frames at `keep` ticks.
-inline std::map<double, Pixels> captureShow(int fps, int start, int to,
-                                            const std::set<double>& keep) {
-    const auto folder =
-        std::filesystem::temp_directory_path() / ("demo_show_rig_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(folder);
+// A run on a capture's fixed clock at `fps` from `start` up to, not including, `to`: the
+// frames at `keep` ticks. (A benchmark's run: the same frames, without writing files.)
+inline std::map<double, Pixels> framesOnFixedClock(int fps, int start, int to,
+                                                   const std::set<double>& keep) {
     LaunchOptions options = smallCpuShow();
     options.fps = fps;
     options.startTick = start;
     options.toTick = to;
-    options.capturePath = folder.string();
+    options.bench = true;
     std::map<double, Pixels> frames;
     runShow(options, [&](Application& app, double time) {
         if (keep.count(time)) frames[time] = backBufferPixels(app.device());
     });
-    std::filesystem::remove_all(folder);
     return frames;
 }
