@@ -14,6 +14,8 @@ set(slow_test_patterns
   "^MusicTest\\."                 # a 152 s MP3 encoded per test
   "^SoundtrackPlanTest\\."
   "^LiveShowTest\\."              # the whole production loaded several times
+  "^LateStartTest\\."             # the show played from tick 0 and started late
+  "^AuthorKeysTest\\."            # the show played and steered through the application
 )
 get_cmake_property(variables VARIABLES)
 foreach(variable IN LISTS variables)

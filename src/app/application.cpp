@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <thread>
 
 void initDeviceStates(GraphicsDevice& device, VertexBatch& triangleBatch, VertexBatch& lineBatch) {
     device.setRenderState(RenderState::CullMode, Cull::None);
@@ -130,6 +129,12 @@ int Application::run(FrameSource& source) {
         std::fprintf(stderr, "demo: %s\n", error.empty() ? "loading failed" : error.c_str());
         return 1;
     }
+    if (source.startAt) {
+        // Timed as the first frame will be: a capture's frame clock at its tick.
+        if (fixedClock())
+            setFrameClockMilliseconds(uint32_t(std::llround(options_.startTick * 50.0)));
+        source.startAt(clock_.frameTime());
+    }
     int status = 0;
     if (fixedClock() && !beginOutputs(source, status)) {
         shutdown();
@@ -137,13 +142,18 @@ int Application::run(FrameSource& source) {
     }
     clock_.start(systemMilliseconds());
     for (;;) {
-        WindowEvent event = window_.takeEvent();
+        // Paused, the picture stands: nothing is drawn until something changes it.
+        const bool idle = paused_ && !redraw_;
+        WindowEvent event = idle ? window_.waitEvent(kPausedWaitMs) : window_.takeEvent();
         if (event == WindowEvent::Quit) break;
         if (event != WindowEvent::None) {
             if (options_.author) steer(event, source);
+            if (event == WindowEvent::Exposed) redraw_ = true;
             continue;
         }
         if (options_.watch) reloadChangedFiles(source);
+        if (paused_ && !redraw_) continue;
+        redraw_ = false;
         if (!frameTick(source, status)) break;
     }
     if (fixedClock()) {
@@ -249,7 +259,11 @@ bool Application::frameTick(FrameSource& source, int& status) {
     if (options_.bench) bench_.frameStarted();
     // The frame clock in milliseconds of show: 50 per tick.
     if (fixedClock()) setFrameClockMilliseconds(uint32_t(int64_t(std::llround(time * 50))));
-    if (source.playFrame) source.playFrame(time);
+    if (paused_ && pictureStands_)
+        showPausedPicture();
+    else if (source.playFrame)
+        source.playFrame(time);
+    if (paused_ && !pictureStands_) keepPausedPicture();
     if (stopStatus_ >= 0) {
         status = stopStatus_;
         return false;
@@ -260,8 +274,8 @@ bool Application::frameTick(FrameSource& source, int& status) {
     else if (!paused_)
         clock_.advance(systemMilliseconds());
     if (!writeFrame(time, status)) return false;
+    if (beforePresent) beforePresent(time);
     device().present();
-    if (paused_) std::this_thread::sleep_for(std::chrono::milliseconds(10)); // same frame again
     if (options_.bench) {
         // Each frame waits until it is drawn, as a display would show it.
         profiling_->finish();
@@ -291,6 +305,8 @@ bool Application::writeFrame(double time, int& status) {
 void Application::shutdown() {
     if (!started_) return;
     overlayFont_.reset();
+    drawing_.device().releaseSurface(pausedPicture_);
+    pausedPicture_ = 0;
     triangleBatch_.release(drawing_.device());
     lineBatch_.release(drawing_.device());
     profiling_.reset();

@@ -39,6 +39,9 @@ struct FrameSource {
     std::function<int32_t()> exitTick;
     // The show's sound for a capture; a capture without one has no sound.
     SoundRenderer renderSound;
+    // Before a show's first frame, which plays at `tick` (after the load, and after each
+    // reload): the show catches up on the frames before it. Not show time.
+    std::function<void(double tick)> startAt;
     // An author's seek or reload: replaces the show by a fresh load, of the script read
     // again from its file when `rereadScript`; the clock then puts it at the tick wanted.
     // False with `error` when the load failed and the show before it plays on.
@@ -81,6 +84,10 @@ public:
     PixelFormat depthFormat() { return drawing_.device().depthFormat(); }
     DemoClock& clock() { return clock_; }
 
+    // Called with each frame's tick just before the frame is presented, while the back
+    // buffer holds it (how tests look at what the loop shows); empty: nothing.
+    std::function<void(double time)> beforePresent;
+
 private:
     bool fixedClock() const { return runsOnFixedClock(options_); }
     // Before the first frame: the end tick, the sound track, the video encoder and the
@@ -98,6 +105,10 @@ private:
     void steer(WindowEvent event, FrameSource& source);
     void restartShow(FrameSource& source, bool rereadScript, double tick);
     void drawAuthorOverlay(double time);
+    // Paused, the show's picture (without the overlay) is kept after it is drawn and shown
+    // again in place of a new frame, until the pause ends or a seek or reload replaces it.
+    void keepPausedPicture();
+    void showPausedPicture();
     // --watch: at most once a second, a reload when files have changed.
     void reloadChangedFiles(FrameSource& source);
 
@@ -124,8 +135,14 @@ private:
     std::string loadMessage_; // the last failed reload's error, shown until one succeeds
     double lastWatch_ = 0;    // steady seconds of the last look for changed files
     bool paused_ = false;
+    bool redraw_ = false; // paused: the picture must be shown again (a key, an exposed window)
+    bool pictureStands_ = false; // paused: pausedPicture_ holds the show's picture
+    SurfaceId pausedPicture_ = 0;
     bool showStatus_ = false;
 };
+
+// How long a paused show waits for an event before it looks for changed files again.
+inline constexpr int kPausedWaitMs = 250;
 
 // The states the program relies on from the start: no culling, depth test on, and stage 0
 // modulating the texture by the diffuse colour with linear filters. Then both batches

@@ -29,6 +29,11 @@ class FrameRateMeter {
 public:
     // A frame was presented at `seconds` on a steady clock.
     void frame(double seconds);
+    // Counts afresh from the next frame, keeping the rate shown until then (after a pause).
+    void restart() {
+        windowStart_ = -1;
+        frames_ = 0;
+    }
     double framesPerSecond() const { return rate_; }
 
 private:

@@ -32,11 +32,14 @@ std::string wrapped(const std::string& text, size_t columns) {
 void Application::steer(WindowEvent event, FrameSource& source) {
     const AuthorAction action = authorAction(event);
     const int32_t exitTick = source.exitTick ? source.exitTick() : -1;
+    if (action.kind != AuthorAction::None) redraw_ = true;
     switch (action.kind) {
     case AuthorAction::None: return;
     case AuthorAction::Pause:
         paused_ = !paused_;
         if (source.holdSound) source.holdSound(paused_);
+        pictureStands_ = false; // paused: the next frame is drawn and kept
+        if (!paused_) frameRate_.restart();
         clock_.start(systemMilliseconds()); // the paused time is not show time
         return;
     case AuthorAction::ToggleStatus: showStatus_ = !showStatus_; return;
@@ -50,9 +53,12 @@ void Application::steer(WindowEvent event, FrameSource& source) {
 
 void Application::restartShow(FrameSource& source, bool rereadScript, double tick) {
     if (!source.reload) return;
+    redraw_ = true;
     std::string error;
     if (source.reload(rereadScript, error)) {
+        pictureStands_ = false;
         loadMessage_.clear();
+        if (source.startAt) source.startAt(tick);
         clock_.jumpTo(tick, systemMilliseconds());
         return;
     }
@@ -70,7 +76,8 @@ void Application::reloadChangedFiles(FrameSource& source) {
 }
 
 void Application::drawAuthorOverlay(double time) {
-    frameRate_.frame(steadyNow());
+    // Paused frames are drawn only when something changes: they make no frame rate.
+    if (!paused_) frameRate_.frame(steadyNow());
     if (!overlayFont_ || (!showStatus_ && loadMessage_.empty())) return;
     std::string text;
     if (showStatus_)
@@ -88,5 +95,22 @@ void Application::drawAuthorOverlay(double time) {
     // A dark shadow keeps the text readable on any picture.
     overlayFont_->drawText(9, 9, 0xff000000, text, 0);
     overlayFont_->drawText(8, 8, loadMessage_.empty() ? 0xffffffff : 0xffff8080, text, 0);
+    // The font gives back the states it changed but leaves its own vertex format and
+    // buffer selected; the show's drawing relies on the screen vertex format.
+    target.setVertexFormat(VertexFormat::Screen);
+    target.setStreamSource(0, sizeof(TLVertex));
     target.endScene();
+}
+
+void Application::keepPausedPicture() {
+    GraphicsDevice& target = drawing_.device();
+    const SurfaceDesc back = target.surfaceDesc(target.backBuffer());
+    if (pausedPicture_ == 0)
+        pausedPicture_ = target.createImageSurface(back.width, back.height, back.format);
+    pictureStands_ = target.copyRects(target.backBuffer(), nullptr, 1, pausedPicture_, nullptr);
+}
+
+void Application::showPausedPicture() {
+    GraphicsDevice& target = drawing_.device();
+    target.copyRects(pausedPicture_, nullptr, 1, target.backBuffer(), nullptr);
 }

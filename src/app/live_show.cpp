@@ -1,6 +1,7 @@
 #include "app/live_show.h"
 
 #include "script/production_folder.h"
+#include "window/timer.h"
 
 LiveShow::LiveShow(std::function<void(Demo&)> wire, std::string scriptFile, std::string scriptName)
     : wire_(std::move(wire)), scriptFile_(std::move(scriptFile)),
@@ -32,4 +33,24 @@ bool LiveShow::reload(bool rereadScript, std::string& error) {
     demo_->releaseDeviceResources();
     demo_ = std::move(fresh);
     return true;
+}
+
+void LiveShow::startAt(double tick) {
+    // The catch-up's unseen frames are timed back from one reading of the clock.
+    const bool clockSet = frameClockMilliseconds() >= 0;
+    startReading_ = systemMilliseconds();
+    if (!clockSet) setFrameClockMilliseconds(startReading_);
+    demo_->catchUp(tick);
+    if (!clockSet) clearFrameClock();
+    firstFrame_ = true;
+}
+
+void LiveShow::playFrame(double time) {
+    // The first frame reads the clock the catch-up was timed back from, as in a capture,
+    // however long the catch-up took.
+    const bool holdClock = firstFrame_ && frameClockMilliseconds() < 0;
+    if (holdClock) setFrameClockMilliseconds(startReading_);
+    demo_->playFrame(time);
+    if (holdClock) clearFrameClock();
+    firstFrame_ = false;
 }

@@ -28,6 +28,13 @@ public:
     // or a file cannot be loaded: the current Demo is left as it was.
     bool reload(bool rereadScript, std::string& error);
 
+    // Before the first frame of the current Demo, which plays at `tick`: catches up on
+    // what a run from tick 0 would have played before it (Demo::catchUp; it may take a
+    // second or two).
+    void startAt(double tick);
+    // Plays the frame at `time`.
+    void playFrame(double time);
+
     Demo& demo() { return *demo_; }
 
 private:
@@ -37,4 +44,6 @@ private:
     std::string scriptFile_;
     std::string scriptName_;
     std::unique_ptr<Demo> demo_;
+    bool firstFrame_ = false;   // startAt was called and no frame has been played since
+    uint32_t startReading_ = 0; // the system timer's reading the catch-up was timed from
 };

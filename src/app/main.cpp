@@ -4,13 +4,13 @@
 #include "app/application.h"
 #include "app/file_watch.h"
 #include "app/live_show.h"
+#include "app/show_source.h"
 #include "backend/vertex_batch.h"
 #include "device/null_device.h"
 #include "script/demo.h"
 #include "script/music.h"
 #include "script/production_folder.h"
 #include "script/script_check.h"
-#include "script/soundtrack.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -95,47 +95,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "demo: %s\n", error.c_str());
         return 1;
     }
-    auto wire = [&](Demo& demo) {
-        demo.device = &app.device();
-        demo.screenWidth = options.screenWidth;
-        demo.screenHeight = options.screenHeight;
-        demo.triangleBatch = &app.triangleBatch();
-        demo.lineBatch = &app.lineBatch();
-        demo.depthFormat = app.depthFormat();
-        demo.audioLayer = &audio;
-        demo.audioMode = audioModeFor(options);
-        demo.exitProcess = endProcess;
-        if (runsOnFixedClock(options)) {
-            // A failure inside a frame ends the run through the capture's own ending. (The
-            // timers follow the frame clock there, so a music switch costs no time.)
-            demo.exitProcess = [&app](int status) { app.requestStop(status); };
-        }
-    };
-    LiveShow show(wire, scriptPath,
+    LiveShow show([&](Demo& demo) { wireDemo(demo, app, audio, endProcess); }, scriptPath,
                   options.scriptFile.empty() ? Demo().scriptName : options.scriptFile);
     show.setScript(std::move(scriptText));
 
-    FrameSource source;
+    FrameSource source = showFrameSource(show, app, audio);
     source.load = [&](std::string& loadError) {
         if (show.load(loadError)) return true;
         // A failed load ends the process with status 1 and no shutdown sequence.
         std::fprintf(stderr, "demo: %s\n", loadError.c_str());
         endProcess(1);
     };
-    source.playFrame = [&](double time) { show.demo().playFrame(time); };
-    source.exitTick = [&] { return show.demo().exitTick; };
     source.allocationCount = allocationCount;
     source.ownAllocationCount = ownAllocationCount;
-    source.renderSound = [&](int32_t startTick, int64_t frames, const SoundtrackSink& sink,
-                             std::string& soundError) {
-        return renderSoundtrack(planSoundtrack(show.demo()), startTick, frames, sink, soundError);
-    };
-    if (options.author) {
-        source.reload = [&](bool rereadScript, std::string& loadError) {
-            return show.reload(rereadScript, loadError);
-        };
-        source.holdSound = [&](bool held) { audio.hold(held); };
-    }
     // The production folder is the working directory by now.
     std::unique_ptr<FileWatch> watch;
     if (options.watch) {

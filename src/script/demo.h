@@ -66,6 +66,13 @@ public:
     // Draws the frame at `time` ticks between beginScene and endScene (present is left to
     // the caller). May end the process through exitProcess.
     void playFrame(double time);
+    // Before the first frame of a run that starts at `time` (a late start, a seek): plays
+    // what a run from tick 0 at framesPerSecond would have played before it, without
+    // showing it, so that the first frame shows what that run shows at `time`. Motion
+    // switches, scene flags, texture turns and scenes' last times follow every earlier
+    // frame; lens flares' fades and sizes come from frames drawn unseen just before the
+    // last renders of their scene. Music is left alone: the first frame starts it.
+    void catchUp(double time);
     // Frees every texture, surface and vertex buffer this Demo made on its device and
     // unbinds them, so that a Demo loaded in its place does not fill the device. Call it
     // outside a frame, once the Demo will draw no more.
@@ -115,6 +122,8 @@ public:
                                    // mode serve every picture a scene is rendered into
     std::vector<SurfaceId> pictureDepthSurfaces; // every createpic's, to be released
     int32_t exitTick = -1;                       // from exit; -1 = run until Escape
+    // Frames a second of the run, for catchUp: a capture's; a run on screen one a tick.
+    int framesPerSecond = 20;
     double timeCorrection = 0.0; // ticks subtracted from the demo time by the player
 
     // Ends the process at the exit tick or when the music fails during play; tests replace it.

@@ -1,8 +1,9 @@
 // The timeline player: one frame from the event lists and the demo time alone.
 //
-// Every event is stateless in time, so a run may start at any tick and shows what a run
-// from tick 0 would show there. The exceptions fire once, at the first frame that reaches
-// their tick: scene flags, motion switches and music switches.
+// Most events are stateless in time. The exceptions fire once, at the first frame that
+// reaches their tick: scene flags, motion switches and music switches; and a few things
+// carry over from frame to frame (lens flare fades, a turned texture, a scene's last
+// time). A run that starts late first catches up on them (catch_up.cpp).
 #include "pictures/crossfade.h"
 #include "pictures/fade.h"
 #include "pictures/layers.h"
@@ -14,16 +15,15 @@
 #include "scene/projection.h"
 #include "script/demo.h"
 #include "script/music.h"
+#include "script/timeline_steps.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-namespace {
+using namespace timeline;
 
-// Scene time of a playscene, crossfade or renderinpic record at `now` ticks.
-double sceneTime(const PlaySceneEvent& event, double now) {
-    return (now - event.start) * event.speed + event.sceneTimeOffset;
-}
+namespace {
 
 // from + (to - from) / (end - start) x (now - start). A span of no length shows its end
 // value.
@@ -162,64 +162,6 @@ void renderScenesIntoPictures(Demo& demo, double now) {
     }
 }
 
-// The scene flags whose tick is reached, once each; they stay set after the event.
-void applySceneFlags(Demo& demo, double now) {
-    for (int i = 0; SceneFlagEvent* f = demo.sceneFlags.at(i); ++i) {
-        if (f->tick > now || f->done) continue;
-        if (Scene* scene = demo.scenes.findByName(f->sceneName)) {
-            switch (f->kind) {
-            case SceneFlagEvent::HideTranspInFog: scene->hideTranspInFog = f->flag != 0; break;
-            case SceneFlagEvent::FlareSize: scene->flareSize = f->value; break;
-            case SceneFlagEvent::SlowFlares: scene->slowFlares = f->flag != 0; break;
-            default: break;
-            }
-        }
-        f->done = true;
-    }
-}
-
-// Texture turns project afresh from the object's own map angles every frame.
-void turnTextures(Demo& demo, double now) {
-    for (int i = 0; RotateTextureEvent* t = demo.textureTurns.at(i); ++i) {
-        if (t->tick > now || now >= t->end) continue;
-        Scene* scene = demo.scenes.findByName(t->sceneName);
-        SceneObject* object = scene ? findObjectInScene(*scene, t->objectName) : nullptr;
-        if (object == nullptr) continue;
-        const double d = now - t->tick;
-        Angles angles = object->mapAngles;
-        angles.pitch += d * t->rate[0];
-        angles.heading += d * t->rate[1];
-        angles.bank += d * t->rate[2];
-        const double size[2] = {object->textureSize.z * 1.01, object->textureSize.y * 1.01};
-        projectPlanar(*object, object->texture, angles, size);
-    }
-}
-
-// What fills the screen in a frame: the current scene, and a crossfade to a newer one.
-struct ScreenChoice {
-    PlaySceneEvent* play = nullptr; // the latest playscene, or a crossfade acting as one
-    Scene* current = nullptr;       // its scene; null when none has its name
-    CrossfadeEvent* fade = nullptr; // a crossfade newer than `play`, or null
-    Scene* fadeTarget = nullptr;    // the scene it fades to; null when none has its name
-};
-
-// From the latest playscene `play`: a crossfade that a newer one has superseded acts as
-// a playscene, and a crossfade newer than the result fades from it.
-ScreenChoice chooseScreenScene(const Demo& demo, PlaySceneEvent& play, double now) {
-    ScreenChoice choice{&play, demo.scenes.findByName(play.sceneName)};
-    CrossfadeEvent* superseded = nullptr;
-    CrossfadeEvent* fade = latest(demo.crossfades, now, startOf, &superseded);
-    if (superseded != nullptr && superseded->start > play.start) {
-        choice.play = superseded;
-        choice.current = demo.scenes.findByName(superseded->sceneName);
-    }
-    if (fade != nullptr && fade->start > choice.play->start) {
-        choice.fade = fade;
-        choice.fadeTarget = demo.scenes.findByName(fade->sceneName);
-    }
-    return choice;
-}
-
 // A motion switch during a crossfade acts on the crossfading scene. The spare scene keeps
 // that scene's own motions so that a later switch naming it can give them back.
 void switchMotionsInCrossfade(Demo& demo, SwitchKeysEvent& keys, CrossfadeEvent& fade,
@@ -247,32 +189,6 @@ void switchMotionsInCrossfade(Demo& demo, SwitchKeysEvent& keys, CrossfadeEvent&
     keys.done = true;
 }
 
-// The latest motion switch acts once: on the crossfading scene while a crossfade runs,
-// else on the current scene.
-void switchMotions(Demo& demo, const ScreenChoice& choice, double now) {
-    SwitchKeysEvent* keys = latest(demo.keySwitches, now, tickOf);
-    if (keys == nullptr || keys->done) return;
-    if (choice.fade != nullptr) {
-        // A switch older than this crossfade belonged to an earlier scene: it shows only
-        // when a run starts late or a frame jumps past it, and must not land here.
-        if (keys->tick < choice.fade->start) {
-            keys->done = true;
-            return;
-        }
-        if (choice.fadeTarget != nullptr)
-            switchMotionsInCrossfade(demo, *keys, *choice.fade, *choice.fadeTarget);
-        return;
-    }
-    // Only a switch made while this scene shows belongs to it; one made before any scene
-    // showed belongs to the first scene, as in a run from the start.
-    Scene* source = demo.scenes.findByName(keys->sceneName);
-    const PlaySceneEvent& play = *choice.play;
-    if (source != nullptr && choice.current != nullptr &&
-        (keys->tick >= play.start || play.start == firstStart(demo.playScenes)))
-        copyMotions(*choice.current, *source);
-    keys->done = true;
-}
-
 // The screen scene, rendered alone or crossfaded to the newer one.
 void drawScreenScene(Demo& demo, const ScreenChoice& choice, double now) {
     if (!canDraw(demo)) return;
@@ -283,12 +199,10 @@ void drawScreenScene(Demo& demo, const ScreenChoice& choice, double now) {
             renderScene(*choice.current, screen, sceneTime(*choice.play, now));
         return;
     }
-    // c is not clamped: from 255 on the crossfade shows the new scene alone.
-    const double span = static_cast<double>(fade->end) - fade->start;
-    const int32_t c = span == 0.0 ? 255 : truncToInt32((now - fade->start) * 255 / span);
     if (choice.current != nullptr && choice.fadeTarget != nullptr)
         demo.crossfadeTarget->crossfade(*choice.current, sceneTime(*choice.play, now),
-                                        *choice.fadeTarget, sceneTime(*fade, now), c, screen);
+                                        *choice.fadeTarget, sceneTime(*fade, now),
+                                        crossfadeLevel(*fade, now), screen);
 }
 
 // Every active rotatepic of the layer's picture turns its corners, one after another.
@@ -365,19 +279,116 @@ void paintFade(const Demo& demo, double now) {
 
 } // namespace
 
+namespace timeline {
+
+double sceneTime(const PlaySceneEvent& event, double now) {
+    return (now - event.start) * event.speed + event.sceneTimeOffset;
+}
+
+PlaySceneEvent* latestPlayScene(const Demo& demo, double now) {
+    return latest(demo.playScenes, now, startOf);
+}
+
+int32_t crossfadeLevel(const CrossfadeEvent& fade, double now) {
+    // Not clamped: from 255 on the crossfade shows the new scene alone.
+    const double span = static_cast<double>(fade.end) - fade.start;
+    return span == 0.0 ? 255 : truncToInt32((now - fade.start) * 255 / span);
+}
+
+// The scene flags whose tick is reached, once each; they stay set after the event.
+void applySceneFlags(Demo& demo, double now) {
+    for (int i = 0; SceneFlagEvent* f = demo.sceneFlags.at(i); ++i) {
+        if (f->tick > now || f->done) continue;
+        if (Scene* scene = demo.scenes.findByName(f->sceneName)) {
+            switch (f->kind) {
+            case SceneFlagEvent::HideTranspInFog: scene->hideTranspInFog = f->flag != 0; break;
+            case SceneFlagEvent::FlareSize: scene->flareSize = f->value; break;
+            case SceneFlagEvent::SlowFlares: scene->slowFlares = f->flag != 0; break;
+            default: break;
+            }
+        }
+        f->done = true;
+    }
+}
+
+// Texture turns project afresh from the object's own map angles every frame, so the last
+// frame of a turn leaves its projection behind.
+void turnTextures(Demo& demo, double now) {
+    for (int i = 0; RotateTextureEvent* t = demo.textureTurns.at(i); ++i) {
+        if (t->tick > now || now >= t->end) continue;
+        Scene* scene = demo.scenes.findByName(t->sceneName);
+        SceneObject* object = scene ? findObjectInScene(*scene, t->objectName) : nullptr;
+        if (object == nullptr) continue;
+        const double d = now - t->tick;
+        Angles angles = object->mapAngles;
+        angles.pitch += d * t->rate[0];
+        angles.heading += d * t->rate[1];
+        angles.bank += d * t->rate[2];
+        const double size[2] = {object->textureSize.z * 1.01, object->textureSize.y * 1.01};
+        projectPlanar(*object, object->texture, angles, size);
+    }
+}
+
+// From the latest playscene `play`: a crossfade that a newer one has superseded acts as
+// a playscene, and a crossfade newer than the result fades from it.
+ScreenChoice chooseScreenScene(const Demo& demo, PlaySceneEvent& play, double now) {
+    ScreenChoice choice{&play, demo.scenes.findByName(play.sceneName)};
+    CrossfadeEvent* superseded = nullptr;
+    CrossfadeEvent* fade = latest(demo.crossfades, now, startOf, &superseded);
+    if (superseded != nullptr && superseded->start > play.start) {
+        choice.play = superseded;
+        choice.current = demo.scenes.findByName(superseded->sceneName);
+    }
+    if (fade != nullptr && fade->start > choice.play->start) {
+        choice.fade = fade;
+        choice.fadeTarget = demo.scenes.findByName(fade->sceneName);
+    }
+    return choice;
+}
+
+// The latest motion switch acts once, as a frame at its own tick would have made it act
+// (or at the first playscene's start, when it comes before any scene shows): on the
+// scene that crossfaded in then, else on the scene shown then. A frame that comes later
+// (a long frame, a late start) thus neither drops it nor gives it to another scene.
+void switchMotions(Demo& demo, double now) {
+    SwitchKeysEvent* keys = latest(demo.keySwitches, now, tickOf);
+    if (keys == nullptr || keys->done || demo.playScenes.empty()) return;
+    keys->done = true;
+    const double at = std::max<double>(keys->tick, firstStart(demo.playScenes));
+    const ScreenChoice choice = chooseScreenScene(demo, *latestPlayScene(demo, at), at);
+    if (choice.fade != nullptr) {
+        if (choice.fadeTarget != nullptr)
+            switchMotionsInCrossfade(demo, *keys, *choice.fade, *choice.fadeTarget);
+        return;
+    }
+    Scene* source = demo.scenes.findByName(keys->sceneName);
+    if (source != nullptr && choice.current != nullptr) copyMotions(*choice.current, *source);
+}
+
+bool playScenes(Demo& demo, double now) {
+    renderScenesIntoPictures(demo, now);
+    PlaySceneEvent* play = latestPlayScene(demo, now);
+    if (play == nullptr) {
+        // Before the first playscene the screen is black: whatever the back buffer held
+        // (the loader's drawing, a picture rendered in copy mode) is not shown.
+        if (demo.device) demo.device->clear(true, true, 0x00000000, 1.0f);
+        return false;
+    }
+    applySceneFlags(demo, now);
+    turnTextures(demo, now);
+    switchMotions(demo, now);
+    drawScreenScene(demo, chooseScreenScene(demo, *play, now), now);
+    return true;
+}
+
+} // namespace timeline
+
 void Demo::playFrame(double time) {
     const double now = time - timeCorrection;
     if (reachedExit(*this, now) || !startMusic(*this, now) || !switchPendingMusic(*this, now))
         return;
     device->beginScene();
-    renderScenesIntoPictures(*this, now);
-    // Before the first playscene nothing else is drawn.
-    if (PlaySceneEvent* play = latest(playScenes, now, startOf)) {
-        applySceneFlags(*this, now);
-        turnTextures(*this, now);
-        const ScreenChoice screen = chooseScreenScene(*this, *play, now);
-        switchMotions(*this, screen, now);
-        drawScreenScene(*this, screen, now);
+    if (timeline::playScenes(*this, now)) {
         drawPictureLayers(*this, now);
         drawTexts(*this, now);
         paintFade(*this, now);

@@ -2,6 +2,7 @@
 #include "sound/audio_output.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -81,14 +82,32 @@ private:
     std::thread worker; // last: started once everything above exists
 };
 
+// ALSA prints its own lines on standard error when it finds no sound card, before SDL
+// reports the failure that our one-line warning names. Its error handler is set to one
+// that prints nothing, in the library SDL loads (the same copy, loaded by name); the
+// handle keeps it loaded while SDL may use it. Null where ALSA is not installed.
+void silentAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void* silenceAlsa() {
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (alsa == nullptr) return nullptr;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+        set(&silentAlsaError);
+    return alsa;
+}
+
 class DeviceOutput : public AudioOutput {
 public:
     ~DeviceOutput() override {
         if (device != 0) SDL_CloseAudioDevice(device);
         if (subsystemStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        if (alsa != nullptr) dlclose(alsa);
     }
 
     bool open(std::string& error) {
+        alsa = silenceAlsa();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             error = std::string("cannot start audio: ") + SDL_GetError();
             return false;
@@ -121,6 +140,7 @@ private:
 
     SDL_AudioDeviceID device = 0;
     bool subsystemStarted = false;
+    void* alsa = nullptr; // the ALSA library, kept loaded with its quiet error handler
 };
 
 } // namespace

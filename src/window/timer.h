@@ -15,3 +15,5 @@ uint32_t systemMilliseconds();
 void setFrameClockMilliseconds(uint32_t milliseconds);
 // Back to the system's time.
 void clearFrameClock();
+// The frame clock's reading, or -1 when none is set.
+int64_t frameClockMilliseconds();

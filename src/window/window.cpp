@@ -49,6 +49,10 @@ void setContextAttributes() {
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
 }
 
+bool waitsForRefresh(const WindowSettings& settings) {
+    return settings.fullScreen && !settings.headless;
+}
+
 const char* kNoOpenGL =
     "); install Mesa (libgl1-mesa-dri, libegl-mesa0) or update the graphics driver";
 
@@ -103,11 +107,13 @@ bool Window::open(const WindowSettings& settings, std::string& error) {
             return false;
         }
         SDL_GL_MakeCurrent(window_, context_);
-        SDL_GL_SetSwapInterval(0); // no frame limit: frames follow as fast as they are drawn
+        // Full screen waits for the display's refresh, so that a picture never tears; a
+        // window has no frame limit: frames follow as fast as they are drawn.
+        SDL_GL_SetSwapInterval(waitsForRefresh(settings) ? 1 : 0);
     } else if (!settings.headless) {
         presenter_ = new Presenter;
-        // No vertical sync: frames follow as fast as they are drawn.
-        presenter_->renderer = SDL_CreateRenderer(window_, -1, 0);
+        presenter_->renderer = SDL_CreateRenderer(
+            window_, -1, waitsForRefresh(settings) ? SDL_RENDERER_PRESENTVSYNC : 0);
         if (!presenter_->renderer) {
             error = "cannot draw into the window (" + sdlError() + ")";
             close();
@@ -172,20 +178,36 @@ WindowEvent keyEvent(const SDL_KeyboardEvent& key) {
     }
 }
 
-} // namespace
-
-WindowEvent Window::takeEvent() {
-    SDL_Event event;
-    if (!SDL_PollEvent(&event)) return WindowEvent::None;
+WindowEvent windowEvent(const SDL_Event& event) {
     switch (event.type) {
     case SDL_QUIT: return WindowEvent::Quit;
     case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_CLOSE) return WindowEvent::Quit;
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: return WindowEvent::Quit;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESTORED: return WindowEvent::Exposed;
+        default: break;
+        }
         break;
     case SDL_KEYDOWN: return keyEvent(event.key);
     default: break;
     }
     return WindowEvent::Other;
+}
+
+} // namespace
+
+WindowEvent Window::takeEvent() {
+    SDL_Event event;
+    if (!SDL_PollEvent(&event)) return WindowEvent::None;
+    return windowEvent(event);
+}
+
+WindowEvent Window::waitEvent(int milliseconds) {
+    SDL_Event event;
+    if (!SDL_WaitEventTimeout(&event, milliseconds)) return WindowEvent::None;
+    return windowEvent(event);
 }
 
 void Window::swapBuffers() {

@@ -35,6 +35,7 @@ enum class WindowEvent {
     Home,
     KeyR,
     KeyT,
+    Exposed, // the window's picture was lost or resized and must be drawn again
 };
 
 class Window {
@@ -58,6 +59,8 @@ public:
 
     // Takes one waiting event, if there is one.
     WindowEvent takeEvent();
+    // Waits up to `milliseconds` for an event and takes it; None when none came.
+    WindowEvent waitEvent(int milliseconds);
     void swapBuffers();
     void drawableSize(int& width, int& height) const;
     bool fullScreen() const { return settings_.fullScreen; }

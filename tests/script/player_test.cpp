@@ -64,13 +64,17 @@ TEST_F(PlayerTest, SceneTimeFollowsStartSpeedAndOffset) {
 TEST_F(PlayerTest, BeforeTheFirstPlaySceneOnlyPicturesAreRenderedInto) {
     readScript(
         "renderinpic a buffer 0 100 2\nplayscene b 50 1\nshowpic buffer 0 100 0.5 0.5 1 1 1\n");
-    Scene* a = addScene("a");
+    Scene* a = addScene("a", 0x00123456);
     Scene* b = addScene("b");
     addPicture("buffer");
     frame(10);
     EXPECT_EQ(a->lastTime, 20.0);
     EXPECT_EQ(b->lastTime, -1.0);
     EXPECT_TRUE(device.draws().empty());
+    // The screen is black, whatever the back buffer held (the loader's drawing).
+    const std::vector<std::string> ending = device.log({"clear", "endScene"});
+    ASSERT_GE(ending.size(), 2u);
+    EXPECT_EQ(ending[ending.size() - 2], "clear(target|depth, 0x0, 1)");
     EXPECT_EQ(device.log({"beginScene", "endScene"}),
               (std::vector<std::string>{"beginScene()", "endScene()"}));
     frame(100); // both ends of a renderinpic are included
@@ -340,7 +344,7 @@ TEST_F(CrossfadeTest, SwitchKeysDuringACrossfadeKeepsTheSceneOwnMotions) {
 }
 
 // A run that starts late meets switches whose moment has passed: each must act where it
-// acted in a run from the start, or nowhere, never on the scene that happens to show now.
+// acted in a run from the start, never on the scene that happens to show now.
 struct LateSwitch {
     double firstFrame;
     bool aSwitched, bSwitched, cSwitched;
@@ -368,11 +372,11 @@ INSTANTIATE_TEST_SUITE_P(
         LateSwitch{50, false, false, false}, // before the switch nothing moves
         LateSwitch{160, false, true, false}, // during its crossfade: the crossfading scene
         LateSwitch{250, false, true, false}, // that crossfade is over but still the latest
-        LateSwitch{400, false, false, false} // a later scene shows: the switch was b's
+        LateSwitch{400, false, true, false}  // a later scene shows: b keeps what it got
         ));
 
 // A switch made before the first playscene has started lands on the first scene shown,
-// in a run from the start and in a late run while that scene still shows.
+// in a run from the start and in a late run.
 struct EarlySwitch {
     std::vector<double> frames;
     bool aSwitched, cSwitched;
@@ -397,8 +401,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(EarlySwitch{{0, 5, 10}, true, false},   // from the start: at the first scene
                       EarlySwitch{{0, 10, 400}, true, false}, // and it stays there
                       EarlySwitch{{20}, true, false},         // late, while the first scene shows
-                      EarlySwitch{{400}, false, false}        // late, a later scene shows
+                      EarlySwitch{{400}, true, false}         // late, a later scene shows
                       ));
+
+// One long frame that jumps past a switch into a crossfade that began after it: the switch
+// acts on the scene that showed at its tick, as frames at every tick would have made it.
+TEST_F(CrossfadeTest, ALongFrameDoesNotDropASwitch) {
+    readScript("playscene a 0 1\nswitchkeys k 50\ncrossfade b 60 100 1\n");
+    Scene* a = addScene("a");
+    Scene* b = addScene("b");
+    Scene* k = addScene("k");
+    k->camera.motion.keys = std::make_shared<std::vector<MotionKey>>(3);
+    frame(45);
+    frame(70);
+    EXPECT_EQ(a->camera.motion.keys, k->camera.motion.keys);
+    EXPECT_NE(b->camera.motion.keys, k->camera.motion.keys);
+    EXPECT_TRUE(demo.keySwitches.at(0)->done);
+}
 
 TEST_F(PlayerTest, TextsShowLiteralsOrTextResources) {
     readScript(
