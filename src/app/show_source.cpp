@@ -1,17 +1,9 @@
 #include "app/show_source.h"
 
+#include "app/command_line.h"
+
 #include "script/music.h"
 #include "script/soundtrack.h"
-
-namespace {
-
-AudioMode audioModeFor(const LaunchOptions& options) {
-    if (options.headless || runsOnFixedClock(options)) return AudioMode::NullSink;
-    if (options.mute) return AudioMode::Mute;
-    return AudioMode::Device;
-}
-
-} // namespace
 
 void wireDemo(Demo& demo, Application& app, AudioLayer& audio,
               std::function<void(int status)> endProcess) {
