@@ -9,6 +9,7 @@
 #include "imagefile/image.h"
 #include "imagefile/png_file.h"
 #include "pipeline/render_pass.h"
+#include "device/device.h"
 #include "device/gl/gl_device.h"
 #include "window/window.h"
 #include "scene/lens_flare.h"
@@ -79,7 +80,7 @@ protected:
         ws.title = "scene test";
         std::string error;
         ASSERT_TRUE(window.open(ws, error)) << error;
-        ASSERT_TRUE(device.create(window, {kWidth, kHeight, 32, false}, error)) << error;
+        ASSERT_TRUE(gl.create(window, {kWidth, kHeight, 32, false}, error)) << error;
         initDeviceStates(device, triangleBatch, lineBatch);
 
         checker.texture = device.createTexture(8, 8, 1, TextureUsage::Plain, PixelFormat::X8R8G8B8,
@@ -116,7 +117,7 @@ protected:
     void TearDown() override {
         triangleBatch.release(device);
         lineBatch.release(device);
-        device.release();
+        gl.release();
     }
 
     SceneObject* add(RenderList& list, std::unique_ptr<SceneObject> o, Vec3 position,
@@ -176,7 +177,8 @@ protected:
     }
 
     Window window;
-    OpenGLDevice device;
+    OpenGLDevice gl;
+    GraphicsDevice device{gl};
     VertexBatch triangleBatch, lineBatch;
     Texture checker;
     Scene scene;

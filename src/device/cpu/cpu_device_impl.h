@@ -32,26 +32,12 @@ struct CpuDevice::Impl {
     uint64_t textureMemory = 256ull << 20;
     SurfaceId backColour = 0, backDepth = 0, target = 0, targetDepth = 0;
 
-    uint32_t renderStates[kRenderStateCount] = {};
-    uint32_t stageStates[kTextureStages][kStageStateCount] = {};
-    TextureId boundTextures[kTextureStages] = {};
-    VertexFormat format = VertexFormat::Screen;
-    BufferId stream = 0;
-    uint32_t stride = 0;
-    bool recording = false;
-    StateBlockValues recordingBlock;
-    std::vector<StateBlockValues> blocks;      // id = index + 1
-    std::vector<std::vector<uint8_t>> buffers; // id = index + 1; empty once released
-
     std::unique_ptr<raster::TileWorkers> workers;
     // The batch being filled and those the workers may still be drawing.
     raster::Batch batches[raster::TileWorkers::kQueued + 1];
     int filling = 0;
     std::vector<raster::SetupVertex> vertices; // the current draw's, reused
 
-    DeviceStateRefs current() {
-        return {renderStates, stageStates, boundTextures, &format, &stream, &stride};
-    }
     raster::Batch& batch() { return batches[filling]; }
 
     SurfaceExtra& extra(SurfaceId id);

@@ -35,39 +35,25 @@ constexpr size_t kFullPrimitives = 8192;
 // A long draw checks after every kPartPrimitives whether to hand over what it has queued.
 constexpr size_t kPartPrimitives = 64;
 
-uint32_t rs(const CpuDevice::Impl& d, RenderState s) { return d.renderStates[int(s)]; }
-uint32_t ss(const CpuDevice::Impl& d, int stage, StageState s) {
-    return d.stageStates[stage][int(s)];
-}
+uint32_t rs(const DrawState& state, RenderState s) { return state.renderState(s); }
+uint32_t ss(const DrawState& state, int stage, StageState s) { return state.stageState(stage, s); }
 
-bool stageReadsTexture(const CpuDevice::Impl& d, int stage) {
-    const uint32_t op = ss(d, stage, StageState::ColourOp), aop = ss(d, stage, StageState::AlphaOp);
+bool stageReadsTexture(const DrawState& state, int stage) {
+    const uint32_t op = ss(state, stage, StageState::ColourOp), aop = ss(state, stage, StageState::AlphaOp);
     auto reads = [](uint32_t arg) { return arg == StageArg::Texture; };
-    return reads(ss(d, stage, StageState::ColourArg1)) ||
-           (op >= StageOp::Modulate && reads(ss(d, stage, StageState::ColourArg2))) ||
+    return reads(ss(state, stage, StageState::ColourArg1)) ||
+           (op >= StageOp::Modulate && reads(ss(state, stage, StageState::ColourArg2))) ||
            (aop != StageOp::Disable &&
-            (reads(ss(d, stage, StageState::AlphaArg1)) ||
-             (aop >= StageOp::Modulate && reads(ss(d, stage, StageState::AlphaArg2)))));
+            (reads(ss(state, stage, StageState::AlphaArg1)) ||
+             (aop >= StageOp::Modulate && reads(ss(state, stage, StageState::AlphaArg2)))));
 }
 
-// Reads the draw's vertices out of the bound stream; false when there are none to draw.
-bool readVertices(CpuDevice::Impl& d, Primitive type, uint32_t startVertex,
-                  uint32_t primitiveCount) {
-    if (d.stream < 1 || d.stream > d.buffers.size()) return false;
-    const std::vector<uint8_t>& b = d.buffers[d.stream - 1];
-    const bool screen = d.format == VertexFormat::Screen;
-    const uint32_t stride =
-        d.stride ? d.stride : uint32_t(screen ? sizeof(TLVertex) : sizeof(TextVertex));
-    const uint32_t size = screen ? sizeof(TLVertex) : sizeof(TextVertex);
-    const uint32_t per = type == Primitive::TriangleList ? 3 : type == Primitive::LineList ? 2 : 1;
-    const uint64_t first = uint64_t(startVertex) * stride;
-    uint64_t available = 0;
-    if (b.size() >= first + size) available = (b.size() - first - size) / stride + 1;
-    uint64_t count = std::min<uint64_t>(uint64_t(primitiveCount) * per, available);
-    count -= count % per;
-    d.vertices.resize(count);
-    for (uint64_t i = 0; i < count; ++i) {
-        const uint8_t* at = b.data() + first + i * stride;
+// Converts the draw's vertices for setting up.
+void readVertices(CpuDevice::Impl& d, const DrawVertices& in) {
+    d.vertices.resize(in.count);
+    const bool screen = in.format == VertexFormat::Screen;
+    for (uint32_t i = 0; i < in.count; ++i) {
+        const uint8_t* at = in.first + size_t(i) * in.stride;
         SetupVertex& v = d.vertices[i];
         if (screen) {
             TLVertex t;
@@ -79,7 +65,6 @@ bool readVertices(CpuDevice::Impl& d, Primitive type, uint32_t startVertex,
             v = {t.x, t.y, t.z, t.rhw, t.colour, 255, t.u, t.v};
         }
     }
-    return count > 0;
 }
 
 // Blending that keeps the frame as it is where the source alpha is 0.
@@ -147,9 +132,10 @@ namespace {
 
 // The level and filter a stage samples for a primitive whose texture coordinates change by
 // `derivatives` (du/dx, dv/dx, du/dy, dv/dy) per pixel; null derivatives: magnified.
-raster::TextureSource chooseSource(CpuDevice::Impl& d, int stage, const float* derivatives) {
+raster::TextureSource chooseSource(CpuDevice::Impl& d, const DrawState& state, int stage,
+                                   const float* derivatives) {
     raster::TextureSource t;
-    const StoredTexture* texture = d.store.texture(d.boundTextures[stage]);
+    const StoredTexture* texture = d.store.texture(state.textures[stage]);
     const StoredSurface* first = texture ? d.store.surface(texture->levels[0]) : nullptr;
     int level = 0;
     bool minified = false;
@@ -158,15 +144,15 @@ raster::TextureSource chooseSource(CpuDevice::Impl& d, int stage, const float* d
         const float rho = std::max(std::hypot(derivatives[0] * w, derivatives[1] * h),
                                    std::hypot(derivatives[2] * w, derivatives[3] * h));
         minified = rho > 1.0f;
-        if (minified && ss(d, stage, StageState::MipFilter) != Filter::None) {
+        if (minified && ss(state, stage, StageState::MipFilter) != Filter::None) {
             const int nearest = int(std::floor(std::log2(rho) + 0.5f));
             level = std::clamp(nearest, 0, int(texture->levels.size()) - 1);
         }
     }
-    const uint32_t filter = ss(d, stage, minified ? StageState::MinFilter : StageState::MagFilter);
+    const uint32_t filter = ss(state, stage, minified ? StageState::MinFilter : StageState::MagFilter);
     t.linear = filter == Filter::Linear;
-    t.clampU = ss(d, stage, StageState::AddressU) == Address::Clamp;
-    t.clampV = ss(d, stage, StageState::AddressV) == Address::Clamp;
+    t.clampU = ss(state, stage, StageState::AddressU) == Address::Clamp;
+    t.clampV = ss(state, stage, StageState::AddressV) == Address::Clamp;
     if (!texture) return t;
     const SurfaceId id = texture->levels[size_t(level)];
     const raster::ColourPlane plane = d.colourPlane(id, false);
@@ -181,20 +167,22 @@ raster::TextureSource chooseSource(CpuDevice::Impl& d, int stage, const float* d
 
 } // namespace
 
-void CpuDevice::drawPrimitive(Primitive type, uint32_t startVertex, uint32_t primitiveCount) {
+void CpuDevice::draw(const DrawState& state, const DrawVertices& vertices) {
     Impl& d = *impl_;
-    if (!d.created || !readVertices(d, type, startVertex, primitiveCount)) return;
+    if (!d.created || vertices.count == 0) return;
+    readVertices(d, vertices);
+    const Primitive type = vertices.type;
     const std::vector<SetupVertex>& v = d.vertices;
 
     // Textures the stages read; the texture being drawn into reads white, as on OpenGL.
     const StoredSurface* targetSurface = d.store.surface(d.target);
     bool readable[kTextureStages] = {};
-    bool stageOn[kTextureStages] = {ss(d, 0, StageState::ColourOp) != StageOp::Disable, false};
-    stageOn[1] = stageOn[0] && ss(d, 1, StageState::ColourOp) != StageOp::Disable;
+    bool stageOn[kTextureStages] = {ss(state, 0, StageState::ColourOp) != StageOp::Disable, false};
+    stageOn[1] = stageOn[0] && ss(state, 1, StageState::ColourOp) != StageOp::Disable;
     for (int s = 0; s < kTextureStages; ++s) {
-        const StoredTexture* t = d.store.texture(d.boundTextures[s]);
-        readable[s] = stageOn[s] && t && d.boundTextures[s] != targetSurface->owner &&
-                      stageReadsTexture(d, s);
+        const StoredTexture* t = d.store.texture(state.textures[s]);
+        readable[s] = stageOn[s] && t && state.textures[s] != targetSurface->owner &&
+                      stageReadsTexture(state, s);
         if (!readable[s]) continue;
         // Sampling what this batch draws: let the workers finish it first.
         for (SurfaceId level : t->levels)
@@ -204,7 +192,7 @@ void CpuDevice::drawPrimitive(Primitive type, uint32_t startVertex, uint32_t pri
     auto noteReads = [&](Batch& batch) {
         for (int s = 0; s < kTextureStages; ++s) {
             if (!readable[s]) continue;
-            for (SurfaceId level : d.store.texture(d.boundTextures[s])->levels) {
+            for (SurfaceId level : d.store.texture(state.textures[s])->levels) {
                 const uint32_t* pixels = d.colourPlane(level, false).pixels;
                 if (!batch.reads(pixels)) batch.readTextures.push_back(pixels);
             }
@@ -217,25 +205,25 @@ void CpuDevice::drawPrimitive(Primitive type, uint32_t startVertex, uint32_t pri
     // Drawing over what this batch samples: the sampling draws go first.
     if (d.batch().reads(c.target.pixels)) d.flush();
     if (d.targetDepth) c.depth = d.depthPlane(d.targetDepth, c.target);
-    c.depthTest = rs(d, RenderState::DepthTest) != 0;
-    c.depthWrite = c.depthTest && rs(d, RenderState::DepthWrite) != 0;
-    c.fog = rs(d, RenderState::FogEnable) != 0;
-    c.fogColour = rs(d, RenderState::FogColour) & 0xFFFFFF;
-    c.alphaTest = rs(d, RenderState::AlphaTestEnable) != 0 &&
-                  rs(d, RenderState::AlphaFunc) != Compare::Always;
-    c.alphaFunc = rs(d, RenderState::AlphaFunc);
-    c.alphaRef = rs(d, RenderState::AlphaRef);
-    if (rs(d, RenderState::BlendEnable)) {
-        c.srcBlend = rs(d, RenderState::SrcBlend);
-        c.destBlend = rs(d, RenderState::DestBlend);
+    c.depthTest = rs(state, RenderState::DepthTest) != 0;
+    c.depthWrite = c.depthTest && rs(state, RenderState::DepthWrite) != 0;
+    c.fog = rs(state, RenderState::FogEnable) != 0;
+    c.fogColour = rs(state, RenderState::FogColour) & 0xFFFFFF;
+    c.alphaTest = rs(state, RenderState::AlphaTestEnable) != 0 &&
+                  rs(state, RenderState::AlphaFunc) != Compare::Always;
+    c.alphaFunc = rs(state, RenderState::AlphaFunc);
+    c.alphaRef = rs(state, RenderState::AlphaRef);
+    if (rs(state, RenderState::BlendEnable)) {
+        c.srcBlend = rs(state, RenderState::SrcBlend);
+        c.destBlend = rs(state, RenderState::DestBlend);
     }
     for (int s = 0; s < kTextureStages; ++s) {
         c.stageEnabled[s] = stageOn[s];
         c.stageReadsTexture[s] = readable[s];
         c.combiners[s] =
-            raster::stageCombiner(ss(d, s, StageState::ColourOp), ss(d, s, StageState::ColourArg1),
-                                  ss(d, s, StageState::ColourArg2), ss(d, s, StageState::AlphaOp),
-                                  ss(d, s, StageState::AlphaArg1), ss(d, s, StageState::AlphaArg2));
+            raster::stageCombiner(ss(state, s, StageState::ColourOp), ss(state, s, StageState::ColourArg1),
+                                  ss(state, s, StageState::ColourArg2), ss(state, s, StageState::AlphaOp),
+                                  ss(state, s, StageState::AlphaArg1), ss(state, s, StageState::AlphaArg2));
     }
     if (!stageOn[0]) c.combiners[0] = {{0, ~0u, 0, 0}, {0, 0, 0, ~0u}, false};
 
@@ -280,11 +268,12 @@ void CpuDevice::drawPrimitive(Primitive type, uint32_t startVertex, uint32_t pri
     options.texture = readable[0] || readable[1];
     options.diffuse = !c.flatDiffuse;
     options.fog = c.fog && !c.flatFog;
-    const bool exact = ss(d, 0, StageState::MipFilter) == Filter::None &&
-                       ss(d, 0, StageState::MinFilter) == ss(d, 0, StageState::MagFilter) &&
-                       ss(d, 1, StageState::MipFilter) == Filter::None &&
-                       ss(d, 1, StageState::MinFilter) == ss(d, 1, StageState::MagFilter);
-    raster::TextureSource fixed[2] = {chooseSource(d, 0, nullptr), chooseSource(d, 1, nullptr)};
+    const bool exact = ss(state, 0, StageState::MipFilter) == Filter::None &&
+                       ss(state, 0, StageState::MinFilter) == ss(state, 0, StageState::MagFilter) &&
+                       ss(state, 1, StageState::MipFilter) == Filter::None &&
+                       ss(state, 1, StageState::MinFilter) == ss(state, 1, StageState::MagFilter);
+    raster::TextureSource fixed[2] = {chooseSource(d, state, 0, nullptr),
+                                     chooseSource(d, state, 1, nullptr)};
     auto push = [&](QueuedPrimitive::Kind kind) -> QueuedPrimitive& {
         QueuedPrimitive& p = b->primitives.emplace_back();
         p.kind = kind;
@@ -318,8 +307,8 @@ void CpuDevice::drawPrimitive(Primitive type, uint32_t startVertex, uint32_t pri
         b->pixelEstimate += 1;
     };
 
-    const uint32_t fill = rs(d, RenderState::FillMode);
-    const uint32_t cull = rs(d, RenderState::CullMode);
+    const uint32_t fill = rs(state, RenderState::FillMode);
+    const uint32_t cull = rs(state, RenderState::CullMode);
     if (type == Primitive::PointList) {
         for (const SetupVertex& a : v) point(a);
     } else if (type == Primitive::LineList) {
@@ -351,7 +340,7 @@ void CpuDevice::drawPrimitive(Primitive type, uint32_t startVertex, uint32_t pri
                             cy = (tri[0].y + tri[1].y + tri[2].y) / 3;
                 raster::textureDerivatives(p.planes, c.perspective, cx, cy, dv);
                 for (int s = 0; s < kTextureStages; ++s)
-                    if (readable[s]) p.textures[s] = chooseSource(d, s, dv);
+                    if (readable[s]) p.textures[s] = chooseSource(d, state, s, dv);
             }
             b->bin(p.rows.top, p.rows.bottom);
             b->pixelEstimate +=
