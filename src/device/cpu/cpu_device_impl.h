@@ -10,7 +10,28 @@
 #include <memory>
 #include <vector>
 
+// What the vertices of a draw tell its command.
+struct VertexFlags {
+    bool perspective = false; // rhw differs between vertices
+    bool flatDiffuse = true;  // every vertex has the same diffuse colour
+    bool flatFog = true;      // and the same fog factor
+    bool alphaZero = true;    // every diffuse alpha is 0
+};
+
 struct CpuDevice::Impl {
+    // A draw command as derived from a draw state, found again by what it was derived from.
+    struct CommandKey {
+        DrawState state;
+        bool readable[kTextureStages];
+        bool perspective, flatDiffuse, flatFog, depthBuffer;
+        bool operator==(const CommandKey&) const = default;
+    };
+    struct DerivedCommand {
+        CommandKey key;
+        raster::DrawCommand command;
+    };
+    static constexpr size_t kKeptCommands = 16;
+
     // What the device keeps beside a stored surface.
     struct SurfaceExtra {
         // 32-bit copy of a surface in another format, drawn into and sampled;
@@ -37,6 +58,9 @@ struct CpuDevice::Impl {
     raster::Batch batches[raster::TileWorkers::kQueued + 1];
     int filling = 0;
     std::vector<raster::SetupVertex> vertices; // the current draw's, reused
+    // The commands of the last states drawn with, newest replacing oldest.
+    std::vector<DerivedCommand> commands;
+    size_t nextCommand = 0;
 
     raster::Batch& batch() { return batches[filling]; }
 
@@ -62,4 +86,7 @@ struct CpuDevice::Impl {
     // Flushes when the batch is full, or worth handing over.
     void maybeFlush();
     void waitIdle();
+    // The command for a draw of `state`, derived once per state and found again after.
+    raster::DrawCommand commandFor(const DrawState& state, const bool (&readable)[kTextureStages],
+                                   const VertexFlags& flags, bool depthBuffer);
 };
