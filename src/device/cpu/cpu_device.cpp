@@ -131,7 +131,7 @@ bool CpuDevice::create(const DeviceSettings& settings, std::string& error, int w
     }
     d.target = d.backColour;
     d.targetDepth = d.backDepth;
-    d.workers = std::make_unique<raster::TileWorkers>(workerThreads);
+    d.workers = std::make_unique<raster::BandWorkers>(workerThreads);
     d.created = true;
     clear(true, true, 0, 1.0f);
     return true;

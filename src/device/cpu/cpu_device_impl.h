@@ -3,7 +3,7 @@
 
 #include "device/cpu/cpu_device.h"
 #include "device/cpu/draw_queue.h"
-#include "device/cpu/tile_workers.h"
+#include "device/cpu/band_workers.h"
 #include "device/cpu/triangle_setup.h"
 #include "device/surface_store.h"
 
@@ -53,9 +53,9 @@ struct CpuDevice::Impl {
     uint64_t textureMemory = 256ull << 20;
     SurfaceId backColour = 0, backDepth = 0, target = 0, targetDepth = 0;
 
-    std::unique_ptr<raster::TileWorkers> workers;
+    std::unique_ptr<raster::BandWorkers> workers;
     // The batch being filled and those the workers may still be drawing.
-    raster::Batch batches[raster::TileWorkers::kQueued + 1];
+    raster::Batch batches[raster::BandWorkers::kQueued + 1];
     int filling = 0;
     std::vector<raster::SetupVertex> vertices; // the current draw's, reused
     // The commands of the last states drawn with, newest replacing oldest.

@@ -88,7 +88,7 @@ bool CpuDevice::Impl::worthHanding() {
     const uint64_t worthPixels =
         std::max(kWorthPixels, kWorthScreens * uint64_t(width) * uint64_t(height));
     return (b.pixelEstimate >= worthPixels || b.itemCount() >= kWorthPrimitives) &&
-           workers->queued() < raster::TileWorkers::kQueued;
+           workers->queued() < raster::BandWorkers::kQueued;
 }
 
 void CpuDevice::Impl::maybeFlush() {

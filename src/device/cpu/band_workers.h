@@ -25,17 +25,17 @@
 
 namespace raster {
 
-class TileWorkers {
+class BandWorkers {
 public:
     // Batches handed and not yet completely drawn, at most.
     static constexpr int kQueued = 2;
 
     // count < 1 starts one worker per processor but one (at least one), the submitting
     // thread counting as the last.
-    explicit TileWorkers(int count = 0);
-    ~TileWorkers();
-    TileWorkers(const TileWorkers&) = delete;
-    TileWorkers& operator=(const TileWorkers&) = delete;
+    explicit BandWorkers(int count = 0);
+    ~BandWorkers();
+    BandWorkers(const BandWorkers&) = delete;
+    BandWorkers& operator=(const BandWorkers&) = delete;
 
     // Queues `batch` after the batches handed before. With kQueued already queued, first
     // helps draw until the oldest is done. So when this returns, every batch handed
