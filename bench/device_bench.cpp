@@ -66,7 +66,8 @@ struct BenchDevice {
 
     // A 256x256 texture of soft noise, alpha varying too where the format has it.
     TextureId noiseTexture(PixelFormat format = PixelFormat::A8R8G8B8) {
-        TextureId t = device->createTexture(256, 256, 1, TextureUsage::Plain, format, MemoryPool::Managed);
+        TextureId t =
+            device->createTexture(256, 256, 1, TextureUsage::Plain, format, MemoryPool::Managed);
         LockedRect rect;
         if (!device->lockTexture(t, 0, rect)) return 0;
         std::mt19937 random(3);

@@ -45,27 +45,17 @@ void ProfilingDevice::finish() {
     timed(ProfileZone::DeviceWait, waitNs_, [&] { device_.finish(); });
 }
 
-DisplayMode ProfilingDevice::displayMode() {
-    return SUBMIT(device_.displayMode());
-}
-DeviceCaps ProfilingDevice::caps() {
-    return SUBMIT(device_.caps());
-}
+DisplayMode ProfilingDevice::displayMode() { return SUBMIT(device_.displayMode()); }
+DeviceCaps ProfilingDevice::caps() { return SUBMIT(device_.caps()); }
 uint64_t ProfilingDevice::availableTextureMemory() {
     return SUBMIT(device_.availableTextureMemory());
 }
 bool ProfilingDevice::supportsTextureFormat(PixelFormat format) {
     return SUBMIT(device_.supportsTextureFormat(format));
 }
-PixelFormat ProfilingDevice::depthFormat() {
-    return SUBMIT(device_.depthFormat());
-}
-void ProfilingDevice::beginScene() {
-    SUBMIT(device_.beginScene());
-}
-void ProfilingDevice::endScene() {
-    SUBMIT(device_.endScene());
-}
+PixelFormat ProfilingDevice::depthFormat() { return SUBMIT(device_.depthFormat()); }
+void ProfilingDevice::beginScene() { SUBMIT(device_.beginScene()); }
+void ProfilingDevice::endScene() { SUBMIT(device_.endScene()); }
 void ProfilingDevice::clear(bool target, bool depth, uint32_t colour, float depthValue) {
     SUBMIT(device_.clear(target, depth, colour, depthValue));
 }
@@ -76,12 +66,8 @@ TextureId ProfilingDevice::createTexture(int width, int height, int levels, Text
 SurfaceId ProfilingDevice::textureSurface(TextureId texture, int level) {
     return SUBMIT(device_.textureSurface(texture, level));
 }
-void ProfilingDevice::releaseTexture(TextureId texture) {
-    SUBMIT(device_.releaseTexture(texture));
-}
-void ProfilingDevice::releaseSurface(SurfaceId surface) {
-    SUBMIT(device_.releaseSurface(surface));
-}
+void ProfilingDevice::releaseTexture(TextureId texture) { SUBMIT(device_.releaseTexture(texture)); }
+void ProfilingDevice::releaseSurface(SurfaceId surface) { SUBMIT(device_.releaseSurface(surface)); }
 SurfaceId ProfilingDevice::createDepthSurface(int width, int height, PixelFormat format) {
     return SUBMIT(device_.createDepthSurface(width, height, format));
 }
@@ -94,23 +80,15 @@ SurfaceDesc ProfilingDevice::surfaceDesc(SurfaceId surface) {
 bool ProfilingDevice::lockSurface(SurfaceId surface, LockedRect& out) {
     return SUBMIT(device_.lockSurface(surface, out));
 }
-void ProfilingDevice::unlockSurface(SurfaceId surface) {
-    SUBMIT(device_.unlockSurface(surface));
-}
-SurfaceId ProfilingDevice::backBuffer() {
-    return SUBMIT(device_.backBuffer());
-}
-SurfaceId ProfilingDevice::renderTarget() {
-    return SUBMIT(device_.renderTarget());
-}
-SurfaceId ProfilingDevice::depthSurface() {
-    return SUBMIT(device_.depthSurface());
-}
+void ProfilingDevice::unlockSurface(SurfaceId surface) { SUBMIT(device_.unlockSurface(surface)); }
+SurfaceId ProfilingDevice::backBuffer() { return SUBMIT(device_.backBuffer()); }
+SurfaceId ProfilingDevice::renderTarget() { return SUBMIT(device_.renderTarget()); }
+SurfaceId ProfilingDevice::depthSurface() { return SUBMIT(device_.depthSurface()); }
 bool ProfilingDevice::setRenderTarget(SurfaceId colour, SurfaceId depth) {
     return SUBMIT(device_.setRenderTarget(colour, depth));
 }
-bool ProfilingDevice::copyRects(SurfaceId source, const PixelRect* rects, int count,
-                                SurfaceId dest, const PixelPoint* points) {
+bool ProfilingDevice::copyRects(SurfaceId source, const PixelRect* rects, int count, SurfaceId dest,
+                                const PixelPoint* points) {
     return SUBMIT(device_.copyRects(source, rects, count, dest, points));
 }
 void ProfilingDevice::draw(const DrawState& state, const DrawVertices& vertices) {

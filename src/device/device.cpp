@@ -80,8 +80,7 @@ void GraphicsDevice::releaseTexture(TextureId texture) {
 }
 
 GraphicsDevice::VertexBuffer* GraphicsDevice::buffer(BufferId id) {
-    return id >= 1 && id <= buffers_.size() && buffers_[id - 1].live ? &buffers_[id - 1]
-                                                                      : nullptr;
+    return id >= 1 && id <= buffers_.size() && buffers_[id - 1].live ? &buffers_[id - 1] : nullptr;
 }
 
 BufferId GraphicsDevice::createVertexBuffer(uint32_t bytes, VertexFormat, bool) {

@@ -171,4 +171,3 @@ struct PixelPoint {
 bool copyPlacement(const PixelRect* rects, const PixelPoint* points, int index,
                    const SurfaceDesc& source, const SurfaceDesc& dest, PixelRect& rect,
                    PixelPoint& at);
-

@@ -42,7 +42,9 @@ public:
         return store.createSurface(width, height, format);
     }
     SurfaceDesc surfaceDesc(SurfaceId surface) override;
-    bool lockSurface(SurfaceId surface, LockedRect& out) override { return store.lock(surface, out); }
+    bool lockSurface(SurfaceId surface, LockedRect& out) override {
+        return store.lock(surface, out);
+    }
     void unlockSurface(SurfaceId) override {}
     SurfaceId backBuffer() override { return backBuffer_; }
     SurfaceId renderTarget() override { return target_; }

@@ -34,9 +34,9 @@ TEST(Application, InitDeviceSetsTheFixedStatesThenCreatesBothBatches) {
     for (auto [state, value] : render)
         EXPECT_EQ(device.renderState(state), value) << renderStateName(state);
     const std::pair<StageState, uint32_t> stage[] = {
-        {StageState::ColourOp, StageOp::Modulate}, {StageState::ColourArg1, StageArg::Texture},
+        {StageState::ColourOp, StageOp::Modulate},   {StageState::ColourArg1, StageArg::Texture},
         {StageState::ColourArg2, StageArg::Diffuse}, {StageState::MinFilter, Filter::Linear},
-        {StageState::MagFilter, Filter::Linear},    {StageState::AlphaArg1, StageArg::Diffuse},
+        {StageState::MagFilter, Filter::Linear},     {StageState::AlphaArg1, StageArg::Diffuse},
         {StageState::AlphaOp, StageOp::SelectArg1}};
     for (auto [state, value] : stage)
         EXPECT_EQ(device.stageState(0, state), value) << stageStateName(state);

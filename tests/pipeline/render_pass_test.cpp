@@ -171,9 +171,9 @@ TEST_F(RenderPassTest, TexturedObjectsDrawAfterTheSharedFlush) {
     add(scene.plainList);
     const DrawState standing = device.drawState();
     render(0);
-    EXPECT_EQ(device.log({"draw"}, standing),
-              (std::vector<std::string>{"draw(TriangleList, 2)",
-                                        "draw(TriangleList, 1) Texture[0]=9"}));
+    EXPECT_EQ(
+        device.log({"draw"}, standing),
+        (std::vector<std::string>{"draw(TriangleList, 2)", "draw(TriangleList, 1) Texture[0]=9"}));
     EXPECT_EQ(device.boundTexture(0), 0u);
 }
 

@@ -27,7 +27,7 @@ struct RecordedCall {
     uint32_t primitiveCount = 0;
     uint32_t stride = 0; // bytes from one vertex to the next in the stream
     DrawState state;
-    std::vector<TLVertex> vertices;     // Screen vertices
+    std::vector<TLVertex> vertices;       // Screen vertices
     std::vector<TextVertex> textVertices; // Text vertices
 
     uint32_t renderState(RenderState s) const { return state.renderState(s); }

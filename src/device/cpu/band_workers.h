@@ -54,8 +54,8 @@ private:
         const Batch* batch = nullptr;
         uint64_t generation = 0; // the first batch handed is 1
         int bands = 0;
-        int bandsBefore = 0;     // bands of the batch before, if it was not yet drawn
-        bool afterAll = false;   // begins only when the batch before is completely drawn
+        int bandsBefore = 0;            // bands of the batch before, if it was not yet drawn
+        bool afterAll = false;          // begins only when the batch before is completely drawn
         std::atomic<int> unfinished{0}; // bands not yet completely drawn
     };
 
