@@ -11,8 +11,9 @@
 # BEFORE and AFTER are demo programs, each with the production/ folder next to it (copy
 # a build's demo and production/ aside, or point at two build folders); defaults: ticks
 # 2400 to 4800, 5 frames/s, 4 rounds, 640x480. Prints each round and the mean ratio
-# AFTER / BEFORE. Two builds of the same code differed by up to 5 % in one round and by
-# 1.5 % over eight: trust means of many rounds, not one.
+# AFTER / BEFORE, and the main thread's time inside device calls ("submission") of each.
+# Two builds of the same code differed by up to 5 % in one round and by 1.5 % over eight:
+# trust means of many rounds, not one.
 set -euo pipefail
 
 [ $# -ge 2 ] || { sed -n 2,15p "$0" >&2; exit 1; }
@@ -39,11 +40,18 @@ done
 python3 - "$out" "$rounds" <<'PY'
 import json, sys
 out, rounds = sys.argv[1], int(sys.argv[2])
-ratios = []
+ratios, submissions = [], []
 for r in range(1, rounds + 1):
-    b = json.load(open(f"{out}/before.{r}.json"))["cpu_ms"]["process"]
-    a = json.load(open(f"{out}/after.{r}.json"))["cpu_ms"]["process"]
+    before = json.load(open(f"{out}/before.{r}.json"))
+    after = json.load(open(f"{out}/after.{r}.json"))
+    b, a = before["cpu_ms"]["process"], after["cpu_ms"]["process"]
     ratios.append(a / b)
-    print(f"round {r}: process CPU {b:.2f} -> {a:.2f} ms/frame, ratio {a / b:.3f}")
+    sb, sa = before["own_work_ms"]["submission"], after["own_work_ms"]["submission"]
+    submissions.append((sb, sa))
+    print(f"round {r}: process CPU {b:.2f} -> {a:.2f} ms/frame, ratio {a / b:.3f}; "
+          f"submission {sb:.3f} -> {sa:.3f} ms/frame")
 print(f"mean ratio after / before: {sum(ratios) / len(ratios):.3f}")
+print("mean submission (main thread inside device calls): "
+      f"{sum(s[0] for s in submissions) / rounds:.3f} -> "
+      f"{sum(s[1] for s in submissions) / rounds:.3f} ms/frame")
 PY

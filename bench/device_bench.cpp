@@ -5,6 +5,7 @@
 // waits for the drawing (finish) in every iteration.
 #include "app/allocation_counter.h"
 #include "device/cpu/cpu_device.h"
+#include "device/device.h"
 #include "device/gl/gl_device.h"
 #include "device/vertex.h"
 #include "window/window.h"
@@ -25,6 +26,7 @@ struct BenchDevice {
     Window window;
     OpenGLDevice gl;
     CpuDevice cpu;
+    std::unique_ptr<GraphicsDevice> frontEnd;
     GraphicsDevice* device = nullptr;
     BufferId buffer = 0;
     int width = 0, height = 0;
@@ -40,17 +42,18 @@ struct BenchDevice {
             ws.headless = true;
             ws.title = "bench";
             if (!window.open(ws, error) || !gl.create(window, settings, error)) return false;
-            device = &gl;
+            frontEnd = std::make_unique<GraphicsDevice>(gl);
         } else {
             if (!cpu.create(settings, error)) return false;
-            device = &cpu;
+            frontEnd = std::make_unique<GraphicsDevice>(cpu);
         }
+        device = frontEnd.get();
         device->setRenderState(RenderState::CullMode, Cull::None);
         buffer = device->createVertexBuffer(4096 * sizeof(TLVertex), VertexFormat::Screen, true);
         return true;
     }
     ~BenchDevice() {
-        if (device == &gl) gl.release();
+        if (device && &device->backEnd() == &gl) gl.release();
     }
 
     void draw(const TLVertex* v, size_t count) {
@@ -63,7 +66,8 @@ struct BenchDevice {
 
     // A 256x256 texture of soft noise, alpha varying too where the format has it.
     TextureId noiseTexture(PixelFormat format = PixelFormat::A8R8G8B8) {
-        TextureId t = device->createTexture(256, 256, 1, TextureUsage::Plain, format, MemoryPool::Managed);
+        TextureId t =
+            device->createTexture(256, 256, 1, TextureUsage::Plain, format, MemoryPool::Managed);
         LockedRect rect;
         if (!device->lockTexture(t, 0, rect)) return 0;
         std::mt19937 random(3);

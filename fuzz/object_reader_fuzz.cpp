@@ -11,7 +11,7 @@
 #include "backend/vertex_batch.h"
 #include "imagefile/png_file.h"
 #include "pipeline/render_pass.h"
-#include "device/recording_device.h"
+#include "support/recording_device.h"
 #include "scene/object_reader.h"
 
 #include <memory>

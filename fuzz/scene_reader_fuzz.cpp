@@ -12,7 +12,7 @@
 #include "imagefile/jpeg_file.h"
 #include "imagefile/png_file.h"
 #include "pipeline/render_pass.h"
-#include "device/recording_device.h"
+#include "support/recording_device.h"
 #include "scene/lightwave_builder.h"
 #include "scene/scene_reader.h"
 

@@ -5,7 +5,7 @@
 // Seeds (fuzz/corpus/texture_file/): the same tiny images as the decoders'.
 #include "fuzz_files.h"
 
-#include "device/recording_device.h"
+#include "support/recording_device.h"
 #include "scene/texture_file.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {

@@ -61,11 +61,10 @@ bool Application::start(std::string& error) {
     ds.fullScreen = options_.fullScreen; // headless runs keep the full-screen format rule
     ds.desktopBits = options_.headless ? 32 : window_.desktopBitsPerPixel();
     readCapabilityOverrides(ds);
-    if (!drawing_.create(decision_.kind, window_, ds, error)) {
+    if (!drawing_.create(decision_.kind, window_, ds, options_.bench, error)) {
         window_.close();
         return false;
     }
-    if (options_.bench) profiling_ = std::make_unique<ProfilingDevice>(drawing_.device());
     initDeviceStates(drawing_.device(), triangleBatch_, lineBatch_);
     if (options_.author) {
         // The loader's font, for the status line and load errors; without it they are
@@ -207,7 +206,7 @@ bool Application::beginOutputs(FrameSource& source, int& status) {
         // Without sampling the figures stay, only the split of the own work is unknown.
         if (!startZoneSampling(4000, error))
             std::fprintf(stderr, "demo: no split of the own work: %s\n", error.c_str());
-        bench_.begin(size_t(totalFrames_), profiling_.get(), source.allocationCount,
+        bench_.begin(size_t(totalFrames_), drawing_.profiling(), source.allocationCount,
                      source.ownAllocationCount);
     }
     status = 0;
@@ -278,7 +277,7 @@ bool Application::frameTick(FrameSource& source, int& status) {
     device().present();
     if (options_.bench) {
         // Each frame waits until it is drawn, as a display would show it.
-        profiling_->finish();
+        device().finish();
         bench_.frameEnded();
     }
     if (fixedClock()) {
@@ -309,7 +308,6 @@ void Application::shutdown() {
     pausedPicture_ = 0;
     triangleBatch_.release(drawing_.device());
     lineBatch_.release(drawing_.device());
-    profiling_.reset();
     drawing_.release();
     window_.close();
     started_ = false;

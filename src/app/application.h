@@ -15,7 +15,6 @@
 #include "app/clock.h"
 #include "app/command_line.h"
 #include "app/drawing_device.h"
-#include "app/profiling_device.h"
 #include "app/progress.h"
 #include "app/video_capture.h"
 #include "backend/vertex_batch.h"
@@ -73,9 +72,7 @@ public:
     const LaunchOptions& options() const { return options_; }
     Window& window() { return window_; }
     // The device to draw with; a benchmark's marks where its time goes.
-    GraphicsDevice& device() {
-        return profiling_ ? static_cast<GraphicsDevice&>(*profiling_) : drawing_.device();
-    }
+    GraphicsDevice& device() { return drawing_.device(); }
     // Which device draws and why.
     const DeviceDecision& deviceDecision() const { return decision_; }
     VertexBatch& triangleBatch() { return triangleBatch_; }
@@ -116,7 +113,6 @@ private:
     Window window_;
     DeviceDecision decision_;
     DrawingDevice drawing_;
-    std::unique_ptr<ProfilingDevice> profiling_; // benchmarks only
     VertexBatch triangleBatch_, lineBatch_;
     DemoClock clock_;
     FrameCapture capture_;

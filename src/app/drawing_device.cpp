@@ -15,8 +15,17 @@ DeviceDecision decideDevice(DeviceChoice choice, const std::string& renderer,
 }
 
 bool DrawingDevice::create(DeviceKind kind, Window& window, const DeviceSettings& settings,
-                           std::string& error) {
+                           bool timed, std::string& error) {
     release();
+    if (!createBackEnd(kind, window, settings, error)) return false;
+    DeviceBackEnd& backEnd = cpu_ ? static_cast<DeviceBackEnd&>(*cpu_) : *gl_;
+    if (timed) profiling_ = std::make_unique<ProfilingDevice>(backEnd);
+    device_ = std::make_unique<GraphicsDevice>(timed ? *profiling_ : backEnd);
+    return true;
+}
+
+bool DrawingDevice::createBackEnd(DeviceKind kind, Window& window, const DeviceSettings& settings,
+                                  std::string& error) {
     if (kind == DeviceKind::OpenGL) {
         gl_ = std::make_unique<OpenGLDevice>();
         gl_->beforePresent = [this] {
@@ -40,15 +49,12 @@ bool DrawingDevice::create(DeviceKind kind, Window& window, const DeviceSettings
 }
 
 void DrawingDevice::release() {
+    device_.reset();
+    profiling_.reset();
     if (gl_) gl_->release();
     gl_.reset();
     if (cpu_) cpu_->release();
     cpu_.reset();
-}
-
-GraphicsDevice& DrawingDevice::device() {
-    if (cpu_) return *cpu_;
-    return *gl_;
 }
 
 std::string DrawingDevice::rendererName() const {

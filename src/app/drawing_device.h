@@ -5,7 +5,9 @@
 #pragma once
 
 #include "app/command_line.h"
+#include "app/profiling_device.h"
 #include "device/cpu/cpu_device.h"
+#include "device/device.h"
 #include "device/device_settings.h"
 #include "device/gl/gl_device.h"
 #include "window/window.h"
@@ -29,13 +31,15 @@ DeviceDecision decideDevice(DeviceChoice choice, const std::string& renderer,
 class DrawingDevice {
 public:
     // Creates the device of `kind` for `window`, which must have been opened for it (with
-    // OpenGL for OpenGL, without it for the CPU rasteriser). On failure `error` says what
-    // is missing.
-    bool create(DeviceKind kind, Window& window, const DeviceSettings& settings,
+    // OpenGL for OpenGL, without it for the CPU rasteriser); `timed`: its back end's calls
+    // are timed (profiling() gives the times). On failure `error` says what is missing.
+    bool create(DeviceKind kind, Window& window, const DeviceSettings& settings, bool timed,
                 std::string& error);
     void release();
 
-    GraphicsDevice& device();
+    GraphicsDevice& device() { return *device_; }
+    // The timing of the back end's calls; null unless created timed.
+    ProfilingDevice* profiling() { return profiling_.get(); }
     DeviceKind kind() const { return cpu_ ? DeviceKind::Cpu : DeviceKind::OpenGL; }
     std::string rendererName() const;
     // Called at the start of every present, while the back buffer still holds the frame
@@ -43,7 +47,12 @@ public:
     void setBeforePresent(std::function<void()> hook);
 
 private:
+    bool createBackEnd(DeviceKind kind, Window& window, const DeviceSettings& settings,
+                       std::string& error);
+
     std::unique_ptr<OpenGLDevice> gl_;
     std::unique_ptr<CpuDevice> cpu_;
+    std::unique_ptr<ProfilingDevice> profiling_;
+    std::unique_ptr<GraphicsDevice> device_;
     std::function<void()> beforePresent_;
 };

@@ -1,7 +1,7 @@
 #include "app/application.h"
 
 #include "imagefile/png_file.h"
-#include "device/recording_device.h"
+#include "support/recording_device.h"
 #include "window/timer.h"
 
 #include <gtest/gtest.h>
@@ -28,23 +28,26 @@ TEST(Application, InitDeviceSetsTheFixedStatesThenCreatesBothBatches) {
     RecordingDevice device;
     VertexBatch triangles, lines;
     initDeviceStates(device, triangles, lines);
-    EXPECT_EQ(device.log(), (std::vector<std::string>{
-                                "setRenderState(CullMode, 0)",
-                                "setRenderState(DepthTest, 1)",
-                                "setStageState(0, ColourOp, 2)",
-                                "setStageState(0, ColourArg1, 0)",
-                                "setStageState(0, ColourArg2, 1)",
-                                "setStageState(0, MinFilter, 2)",
-                                "setStageState(0, MagFilter, 2)",
-                                "setStageState(0, AlphaArg1, 1)",
-                                "setStageState(0, AlphaOp, 1)",
-                                "createVertexBuffer(384000, Screen, static)",
-                                "lockVertexBuffer(1, keep)",
-                                "setVertexFormat(Screen)",
-                                "createVertexBuffer(384000, Screen, static)",
-                                "lockVertexBuffer(2, keep)",
-                                "setVertexFormat(Screen)",
-                            }));
+    // Every fixed state is set, whether or not it is a new device's default already.
+    const std::pair<RenderState, uint32_t> render[] = {{RenderState::CullMode, Cull::None},
+                                                       {RenderState::DepthTest, 1}};
+    for (auto [state, value] : render)
+        EXPECT_EQ(device.renderState(state), value) << renderStateName(state);
+    const std::pair<StageState, uint32_t> stage[] = {
+        {StageState::ColourOp, StageOp::Modulate},   {StageState::ColourArg1, StageArg::Texture},
+        {StageState::ColourArg2, StageArg::Diffuse}, {StageState::MinFilter, Filter::Linear},
+        {StageState::MagFilter, Filter::Linear},     {StageState::AlphaArg1, StageArg::Diffuse},
+        {StageState::AlphaOp, StageOp::SelectArg1}};
+    for (auto [state, value] : stage)
+        EXPECT_EQ(device.stageState(0, state), value) << stageStateName(state);
+    EXPECT_EQ(stateChanges(device.drawState(), defaultDrawState()),
+              " CullMode=0 AlphaArg1[0]=1 MinFilter[0]=2 MagFilter[0]=2");
+    // Two batches in Screen vertices, kept locked for writing; nothing reaches the back end.
+    EXPECT_EQ(device.liveBufferCount(), 2);
+    EXPECT_EQ(device.vertexFormat(), VertexFormat::Screen);
+    EXPECT_TRUE(triangles.writable());
+    EXPECT_TRUE(lines.writable());
+    EXPECT_TRUE(device.calls.empty());
     EXPECT_EQ(triangles.capacity, 12000);
     EXPECT_EQ(lines.capacity, 12000);
     EXPECT_EQ(triangles.buffer, 1u);

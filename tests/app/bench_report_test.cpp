@@ -2,7 +2,7 @@
 // its text and JSON forms.
 #include "app/bench_report.h"
 
-#include "device/recording_device.h"
+#include "support/recording_device.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -268,7 +268,7 @@ TEST(BenchSummary, JsonIsOneWellFormedObjectWithStableKeys) {
 }
 
 // Presenting takes 2 ms.
-class SlowPresentDevice : public RecordingDevice {
+class SlowPresentDevice : public RecordingBackEnd {
 public:
     void present() override { std::this_thread::sleep_for(std::chrono::milliseconds(2)); }
 };
@@ -299,7 +299,7 @@ TEST(BenchRecorder, RecordsEachFrameAndWhatHappenedSinceBegin) {
         own += frame == 2 ? 1 : 0;
         if (frame == 0) burnThreadCpu(3'000'000);
         if (frame == 1) {
-            profiling.setRenderState(RenderState::FogEnable, 1);
+            profiling.clear(true, false, 0, 1.0f);
             profiling.present();
         }
         recorder.frameEnded();

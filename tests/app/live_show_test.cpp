@@ -1,7 +1,7 @@
 #include "app/live_show.h"
 
 #include "backend/vertex_batch.h"
-#include "device/recording_device.h"
+#include "support/recording_device.h"
 #include "script/music.h"
 #include "script/production_folder.h"
 
@@ -56,9 +56,9 @@ struct ShowRig {
     // are whatever the batch held before, so they are left out.
     Frame play(double tick) {
         Frame frame;
-        device.onDraw = [&frame](RecordingDevice& d, const RecordedCall& draw) {
+        device.onDraw = [&frame](RecordingBackEnd&, const RecordedCall& draw) {
             frame.push_back(draw.vertices);
-            if (d.boundTexture(0) != 0) return;
+            if (draw.texture(0) != 0) return;
             for (TLVertex& v : frame.back()) v.u = v.v = 0;
         };
         show.demo().playFrame(tick);

@@ -1,9 +1,10 @@
-// The profiling device passes every call on unchanged and marks the zone of each.
+// The profiling back end passes every call on unchanged and marks the zone of each.
 #include "app/profiling_device.h"
+#include "device/device.h"
 #include "backend/clip.h"
 #include "backend/vertex_batch.h"
 #include "window/frame_profile.h"
-#include "device/recording_device.h"
+#include "support/recording_device.h"
 
 #include <gtest/gtest.h>
 
@@ -82,27 +83,30 @@ std::vector<uint64_t> drawFrame(GraphicsDevice& device) {
 }
 
 TEST(ProfilingDevice, PassesEveryCallOnUnchanged) {
-    RecordingDevice direct(32, 32), wrapped(32, 32);
+    RecordingDevice direct(32, 32);
     const std::vector<uint64_t> directAnswers = drawFrame(direct);
+    RecordingBackEnd wrapped(32, 32);
     ProfilingDevice profiling(wrapped);
-    const std::vector<uint64_t> wrappedAnswers = drawFrame(profiling);
+    GraphicsDevice frontEnd(profiling);
+    const std::vector<uint64_t> wrappedAnswers = drawFrame(frontEnd);
 
     EXPECT_EQ(wrappedAnswers, directAnswers);
     EXPECT_EQ(wrapped.log(), direct.log());
     ASSERT_EQ(wrapped.draws().size(), 1u);
     EXPECT_EQ(wrapped.draws()[0]->vertices.size(), direct.draws()[0]->vertices.size());
+    EXPECT_TRUE(wrapped.draws()[0]->state == direct.draws()[0]->state);
     EXPECT_EQ(&profiling.wrapped(), &wrapped);
 }
 
-// Sees the zone each call runs in; present and finish take 2 ms, setRenderState 1 ms.
-class ZoneWatchingDevice : public RecordingDevice {
+// Sees the zone each call runs in; present and finish take 2 ms, clear 1 ms.
+class ZoneWatchingDevice : public RecordingBackEnd {
 public:
     std::vector<ProfileZone> zones;
     void present() override { noteAndSleep(2); }
     void finish() override { noteAndSleep(2); }
-    void setRenderState(RenderState state, uint32_t value) override {
+    void clear(bool target, bool depth, uint32_t colour, float depthValue) override {
         noteAndSleep(1);
-        RecordingDevice::setRenderState(state, value);
+        RecordingBackEnd::clear(target, depth, colour, depthValue);
     }
 
 private:
@@ -117,7 +121,7 @@ TEST(ProfilingDevice, MarksTheZonesAndTimesSubmissionAndWaitsApart) {
     ProfilingDevice profiling(device);
     {
         const ZoneScope outer(ProfileZone::TransformLighting);
-        profiling.setRenderState(RenderState::FogEnable, 1);
+        profiling.clear(true, false, 0, 1.0f);
         EXPECT_EQ(currentProfileZone(), ProfileZone::TransformLighting);
     }
     EXPECT_EQ(profiling.waitNanoseconds(), 0);

@@ -1,6 +1,6 @@
 #include "backend/clip.h"
 #include "backend/vertex_batch.h"
-#include "device/recording_device.h"
+#include "support/recording_device.h"
 
 #include <gtest/gtest.h>
 
@@ -232,7 +232,7 @@ TEST_F(ClipFixture, FullBatchFlushesBeforeTheNextPrimitive) {
     EXPECT_TRUE(device.draws().empty());
     clipTriangle(context);
     ASSERT_EQ(device.draws().size(), 1u);
-    EXPECT_EQ(device.draws()[0]->args[2], 3999u);
+    EXPECT_EQ(device.draws()[0]->primitiveCount, 3999u);
     EXPECT_EQ(batch.count, 3);
 
     // Lines check their room before the clip tests: a dropped segment still flushes.
@@ -241,7 +241,7 @@ TEST_F(ClipFixture, FullBatchFlushesBeforeTheNextPrimitive) {
     setCorners({10, -5, 1}, {20, -5, 1}, {});
     clipLine(context, 0, 1);
     ASSERT_EQ(device.draws().size(), 1u);
-    EXPECT_EQ(device.draws()[0]->text, "drawPrimitive(LineList, 0, 5999)");
+    EXPECT_EQ(device.draws()[0]->text, "draw(LineList, 5999)");
     EXPECT_EQ(batch.count, 0);
 }
 

@@ -1,5 +1,5 @@
 #include "backend/vertex_batch.h"
-#include "device/recording_device.h"
+#include "support/recording_device.h"
 
 #include <gtest/gtest.h>
 
@@ -36,8 +36,8 @@ TEST_F(BatchFixture, FourThousandTrianglesAreTwoDraws) {
     batch.count = 0;
     auto draws = device.draws();
     ASSERT_EQ(draws.size(), 2u);
-    EXPECT_EQ(draws[0]->args[2], 3999u);
-    EXPECT_EQ(draws[1]->args[2], 1u);
+    EXPECT_EQ(draws[0]->primitiveCount, 3999u);
+    EXPECT_EQ(draws[1]->primitiveCount, 1u);
 }
 
 TEST_F(BatchFixture, FlushDrawsWholePrimitivesLeavesCountAndUnbindsStream) {
@@ -47,9 +47,9 @@ TEST_F(BatchFixture, FlushDrawsWholePrimitivesLeavesCountAndUnbindsStream) {
         const char* draw;
     };
     const Case cases[] = {
-        {7, "triangles", "drawPrimitive(TriangleList, 0, 2)"},
-        {5, "lines", "drawPrimitive(LineList, 0, 2)"},
-        {1, "points", "drawPrimitive(PointList, 0, 1)"},
+        {7, "triangles", "draw(TriangleList, 2)"},
+        {5, "lines", "draw(LineList, 2)"},
+        {1, "points", "draw(PointList, 1)"},
     };
     for (const Case& c : cases) {
         device.clearLog();
@@ -59,14 +59,12 @@ TEST_F(BatchFixture, FlushDrawsWholePrimitivesLeavesCountAndUnbindsStream) {
         if (which == "lines") batch.flushLines(device);
         if (which == "points") batch.flushPoints(device);
         EXPECT_EQ(batch.count, c.count) << which;
-        auto log = device.log();
-        ASSERT_EQ(log.size(), 5u) << which;
-        EXPECT_EQ(log[0], "setStreamSource(1, 32)");
-        EXPECT_EQ(log[1], "unlockVertexBuffer(1)");
-        EXPECT_EQ(log[2], c.draw);
-        EXPECT_EQ(log[3], "setStreamSource(0, 32)");
-        EXPECT_EQ(log[4], "lockVertexBuffer(1, keep)");
+        EXPECT_EQ(device.log(), std::vector<std::string>{c.draw}) << which;
+        ASSERT_EQ(device.draws().size(), 1u);
+        EXPECT_EQ(device.draws()[0]->stride, 32u); // from buffer 1, in Screen vertices
+        EXPECT_EQ(device.draws()[0]->format, VertexFormat::Screen);
         EXPECT_EQ(device.streamSource(), 0u);
+        EXPECT_TRUE(batch.writable()); // locked again for the next writes
     }
 }
 

@@ -2,6 +2,7 @@
 // rows, drawn by several workers, with draws queued in batches.
 #include "device/cpu/cpu_device.h"
 #include "device/cpu/triangle_setup.h"
+#include "device/device.h"
 #include "device/vertex.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ protected:
 
     void open(int workers) {
         std::string error;
-        ASSERT_TRUE(device.create({kWidth, kHeight, 32, false}, error, workers)) << error;
+        ASSERT_TRUE(cpu.create({kWidth, kHeight, 32, false}, error, workers)) << error;
         device.setRenderState(RenderState::CullMode, Cull::None);
         buffer = device.createVertexBuffer(8192 * sizeof(TLVertex), VertexFormat::Screen, true);
     }
@@ -39,13 +40,14 @@ protected:
     }
 
     uint32_t pixel(int x, int y) {
-        const FrameView view = device.backBufferView();
+        const FrameView view = cpu.backBufferView();
         uint32_t v;
         std::memcpy(&v, view.pixels + y * view.pitch + x * 4, 4);
         return v & 0xFFFFFF;
     }
 
-    CpuDevice device;
+    CpuDevice cpu;
+    GraphicsDevice device{cpu};
     BufferId buffer = 0;
 };
 
@@ -202,7 +204,7 @@ TEST_F(CpuDeviceTest, ThreadCountDoesNotChangeAPixel) {
     std::vector<uint8_t> frames[2];
     const int workers[2] = {1, 3};
     for (int run = 0; run < 2; ++run) {
-        device.release();
+        cpu.release();
         open(workers[run]);
         const uint32_t texels[4] = {0xFFFFFFFF, 0x80FF0000, 0x4000FF00, 0xFF0000FF};
         TextureId t = device.createTexture(2, 2, 1, TextureUsage::Plain, PixelFormat::A8R8G8B8,
@@ -232,7 +234,7 @@ TEST_F(CpuDeviceTest, ThreadCountDoesNotChangeAPixel) {
             }
             draw(v);
         }
-        const FrameView view = device.backBufferView();
+        const FrameView view = cpu.backBufferView();
         frames[run].assign(view.pixels, view.pixels + size_t(view.pitch) * view.height);
     }
     EXPECT_TRUE(frames[0] == frames[1]);
@@ -285,7 +287,7 @@ TEST_F(CpuDeviceTest, UprightLayersDrawAsTheGeneralPixelProgramDoes) {
             device.setRenderState(RenderState::DepthWrite, 0);
             device.clear(true, true, 0x80406080, 1.0f);
             draw({a, b, e, a, e, d});
-            const FrameView view = device.backBufferView();
+            const FrameView view = cpu.backBufferView();
             frames[general].assign(view.pixels, view.pixels + size_t(view.pitch) * view.height);
         }
         EXPECT_TRUE(frames[0] == frames[1]) << c.name;
@@ -296,7 +298,7 @@ TEST_F(CpuDeviceTest, ASixteenBitFrameKeepsProbedAndRestoredPixels) {
     // A 16-bit frame is drawn as 32-bit words and copied out to its own format where it is
     // read; pixels copied in must survive later drawing, and drawing must survive copies.
     std::string error;
-    ASSERT_TRUE(device.create({kWidth, kHeight, 16, true}, error, 2)) << error;
+    ASSERT_TRUE(cpu.create({kWidth, kHeight, 16, true}, error, 2)) << error;
     device.setRenderState(RenderState::CullMode, Cull::None);
     buffer = device.createVertexBuffer(64 * sizeof(TLVertex), VertexFormat::Screen, true);
     device.setRenderState(RenderState::DepthTest, 0);
@@ -327,7 +329,7 @@ TEST_F(CpuDeviceTest, ASixteenBitFrameKeepsProbedAndRestoredPixels) {
     ASSERT_TRUE(device.copyRects(probe, &one, 1, device.backBuffer(), &to));
     const uint32_t white = 0xFFFFFFFF;
     draw({at(50, 50, white), at(90, 50, white), at(50, 79, white)});
-    const FrameView view = device.backBufferView();
+    const FrameView view = cpu.backBufferView();
     ASSERT_EQ(view.format, PixelFormat::R5G6B5);
     auto at16 = [&](int x, int y) {
         uint16_t v;
@@ -375,9 +377,10 @@ TEST_F(CpuDeviceTest, AReleasedTextureServesTheDrawsQueuedBeforeItThenIsGone) {
 // all by a nearer one: each pixel shows the nearer colour exactly where it lies.
 TEST(CpuDeviceRows, DepthTestedRowsOfAWideTriangleKeepEachVisiblePixel) {
     constexpr int kWidth = 600, kHeight = 40;
-    CpuDevice device;
+    CpuDevice cpu;
+    GraphicsDevice device(cpu);
     std::string error;
-    ASSERT_TRUE(device.create({kWidth, kHeight, 32, false}, error, 2)) << error;
+    ASSERT_TRUE(cpu.create({kWidth, kHeight, 32, false}, error, 2)) << error;
     device.setRenderState(RenderState::CullMode, Cull::None);
     device.setRenderState(RenderState::DepthTest, 1);
     device.setRenderState(RenderState::DepthWrite, 1);
@@ -393,7 +396,7 @@ TEST(CpuDeviceRows, DepthTestedRowsOfAWideTriangleKeepEachVisiblePixel) {
     device.clear(true, true, 0, 1.0f);
     quad(299.5f, 9.5f, 599.5f, 29.5f, 0.3f, 0xFF0000FF); // near: the right half of rows 10..29
     quad(-0.5f, -0.5f, 599.5f, 39.5f, 0.5f, 0xFF00FF00); // far: everything
-    const FrameView view = device.backBufferView();
+    const FrameView view = cpu.backBufferView();
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
             uint32_t v;

@@ -11,7 +11,7 @@ constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
 
 TEST_P(DeviceTest, ClearStoresTheColourInEveryPixel) {
     for (uint32_t colour : {0x00FF0000u, 0x0000FF00u, 0x00123456u}) {
-        device.clear(true, true, colour, 1.0f);
+        device().clear(true, true, colour, 1.0f);
         for (uint32_t p : backPixels()) ASSERT_EQ(p, colour);
     }
 }
@@ -27,7 +27,7 @@ TEST_P(DeviceTest, QuadsCoverThePixelCentresInside) {
         {"edges just before centres", 0.9f, 0.9f, 2.9f, 1.9f, 1, 1, 3, 2},
     };
     for (const Case& c : cases) {
-        device.clear(true, true, 0, 1.0f);
+        device().clear(true, true, 0, 1.0f);
         quad(c.x0, c.y0, c.x1, c.y1, kRed);
         std::vector<uint32_t> pixels = backPixels();
         for (int y = 0; y < kSize; ++y)
@@ -40,11 +40,11 @@ TEST_P(DeviceTest, QuadsCoverThePixelCentresInside) {
 }
 
 TEST_P(DeviceTest, SharedEdgesAreDrawnOnce) {
-    device.clear(true, true, 0, 1.0f);
-    device.setRenderState(RenderState::DepthTest, 0);
-    device.setRenderState(RenderState::BlendEnable, 1);
-    device.setRenderState(RenderState::SrcBlend, Blend::One);
-    device.setRenderState(RenderState::DestBlend, Blend::One);
+    device().clear(true, true, 0, 1.0f);
+    device().setRenderState(RenderState::DepthTest, 0);
+    device().setRenderState(RenderState::BlendEnable, 1);
+    device().setRenderState(RenderState::SrcBlend, Blend::One);
+    device().setRenderState(RenderState::DestBlend, Blend::One);
     // A fan of triangles around (7, 7) with diagonal and straight shared edges.
     std::vector<TLVertex> v;
     const float ring[][2] = {{1, 1}, {7, 0}, {14, 2}, {13, 9}, {15, 15}, {6, 13}, {0, 10}};
@@ -89,7 +89,7 @@ TEST_P(DeviceTest, PointsAndLinesLandOnPixelCentres) {
          {{1, 11}, {2, 11}, {3, 12}, {4, 12}, {5, 13}}},
     };
     for (const Case& c : cases) {
-        device.clear(true, true, 0, 1.0f);
+        device().clear(true, true, 0, 1.0f);
         draw(c.type, c.vertices);
         std::vector<uint32_t> pixels = backPixels();
         for (int y = 0; y < kSize; ++y)
@@ -112,11 +112,11 @@ TEST_P(DeviceTest, CullModeJudgesTheWindingOnScreen) {
                  {Cull::CounterClockwise, true, false},
                  {Cull::Clockwise, false, true}};
     for (const Case& k : cases) {
-        device.setRenderState(RenderState::CullMode, k.cull);
-        device.clear(true, true, 0, 1.0f);
+        device().setRenderState(RenderState::CullMode, k.cull);
+        device().clear(true, true, 0, 1.0f);
         draw(Primitive::TriangleList, {a, b, c});
         EXPECT_EQ(pixel(3, 3) != 0, k.clockwiseDrawn) << "cull " << k.cull;
-        device.clear(true, true, 0, 1.0f);
+        device().clear(true, true, 0, 1.0f);
         draw(Primitive::TriangleList, {a, c, b});
         EXPECT_EQ(pixel(3, 3) != 0, k.counterClockwiseDrawn) << "cull " << k.cull;
     }
@@ -139,15 +139,15 @@ TEST_P(DeviceTest, DepthTestAndDepthWrite) {
         {"before the near plane is not cut", true, true, 1.0f, -0.5f, 0.5f, 0xFF0000},
     };
     for (const Case& c : cases) {
-        device.setRenderState(RenderState::DepthTest, c.test);
-        device.setRenderState(RenderState::DepthWrite, c.write);
-        device.clear(true, true, 0, c.cleared);
+        device().setRenderState(RenderState::DepthTest, c.test);
+        device().setRenderState(RenderState::DepthWrite, c.write);
+        device().clear(true, true, 0, c.cleared);
         quad(0, 0, 16, 16, kRed, c.first);
         quad(0, 0, 16, 16, kGreen, c.second);
         EXPECT_EQ(pixel(8, 8), c.expected) << c.name;
         // With the test off nothing is written either.
         if (!c.test) {
-            device.setRenderState(RenderState::DepthTest, 1);
+            device().setRenderState(RenderState::DepthTest, 1);
             quad(0, 0, 16, 16, kBlue, 0.9f);
             EXPECT_EQ(pixel(8, 8), 0x0000FFu) << c.name;
         }
@@ -163,12 +163,12 @@ TEST_P(DeviceTest, BlendFactorPairs) {
         {Blend::SrcColour, Blend::One, 0x202020, 0xFF808080, 0x606060},
         {Blend::One, Blend::Zero, 0x202020, 0x00123456, 0x123456},
     };
-    device.setStageState(0, StageState::AlphaArg1, StageArg::Diffuse);
-    device.setRenderState(RenderState::BlendEnable, 1);
+    device().setStageState(0, StageState::AlphaArg1, StageArg::Diffuse);
+    device().setRenderState(RenderState::BlendEnable, 1);
     for (const Case& c : cases) {
-        device.clear(true, true, c.stored, 1.0f);
-        device.setRenderState(RenderState::SrcBlend, c.src);
-        device.setRenderState(RenderState::DestBlend, c.dest);
+        device().clear(true, true, c.stored, 1.0f);
+        device().setRenderState(RenderState::SrcBlend, c.src);
+        device().setRenderState(RenderState::DestBlend, c.dest);
         quad(0, 0, 16, 16, c.drawn);
         EXPECT_TRUE(nearColour(pixel(5, 5), c.expected)) << c.src << "/" << c.dest;
     }
@@ -184,12 +184,12 @@ TEST_P(DeviceTest, AlphaTestComparesAgainstTheReference) {
         {Compare::Less, 8, 8, false},          {Compare::Never, 0, 255, false},
         {Compare::Always, 255, 0, true},
     };
-    device.setStageState(0, StageState::AlphaArg1, StageArg::Diffuse);
-    device.setRenderState(RenderState::AlphaTestEnable, 1);
+    device().setStageState(0, StageState::AlphaArg1, StageArg::Diffuse);
+    device().setRenderState(RenderState::AlphaTestEnable, 1);
     for (const Case& c : cases) {
-        device.clear(true, true, 0, 1.0f);
-        device.setRenderState(RenderState::AlphaFunc, c.func);
-        device.setRenderState(RenderState::AlphaRef, c.ref);
+        device().clear(true, true, 0, 1.0f);
+        device().setRenderState(RenderState::AlphaFunc, c.func);
+        device().setRenderState(RenderState::AlphaRef, c.ref);
         quad(0, 0, 16, 16, c.alpha << 24 | 0xFFFFFF);
         EXPECT_EQ(pixel(4, 4), c.kept ? 0xFFFFFFu : 0u)
             << "func " << c.func << " ref " << c.ref << " alpha " << c.alpha;
@@ -197,13 +197,13 @@ TEST_P(DeviceTest, AlphaTestComparesAgainstTheReference) {
 }
 
 TEST_P(DeviceTest, PixelsTheAlphaTestDropsWriteNoDepth) {
-    device.setStageState(0, StageState::AlphaArg1, StageArg::Diffuse);
-    device.setRenderState(RenderState::AlphaTestEnable, 1);
-    device.setRenderState(RenderState::AlphaFunc, Compare::GreaterEqual);
-    device.setRenderState(RenderState::AlphaRef, 128);
-    device.setRenderState(RenderState::DepthTest, 1);
-    device.setRenderState(RenderState::DepthWrite, 1);
-    device.clear(true, true, 0, 1.0f);
+    device().setStageState(0, StageState::AlphaArg1, StageArg::Diffuse);
+    device().setRenderState(RenderState::AlphaTestEnable, 1);
+    device().setRenderState(RenderState::AlphaFunc, Compare::GreaterEqual);
+    device().setRenderState(RenderState::AlphaRef, 128);
+    device().setRenderState(RenderState::DepthTest, 1);
+    device().setRenderState(RenderState::DepthWrite, 1);
+    device().clear(true, true, 0, 1.0f);
     quad(0, 0, 16, 16, 0x00FF0000, 0.2f); // dropped: transparent
     quad(0, 0, 16, 16, 0xFF00FF00, 0.5f); // behind it, drawn
     quad(0, 0, 8, 16, 0xFF0000FF, 0.7f);  // behind the green one: hidden
@@ -226,14 +226,14 @@ TEST_P(DeviceTest, VertexFogComesFromTheSpecularAlpha) {
         {"specular colour is not added", true, 0xFFFF0000, false, 0xFFFFFF},
         {"fogged before an additive blend", true, 0x00000000, true, 0x2020FF},
     };
-    device.setRenderState(RenderState::FogColour, 0x0000FF);
+    device().setRenderState(RenderState::FogColour, 0x0000FF);
     for (const Case& c : cases) {
-        device.clear(true, true, 0x202020, 1.0f);
-        device.setRenderState(RenderState::FogEnable, c.fog);
-        device.setRenderState(RenderState::BlendEnable, c.additive);
-        device.setRenderState(RenderState::SrcBlend, Blend::SrcAlpha);
-        device.setRenderState(RenderState::DestBlend, Blend::One);
-        device.setStageState(0, StageState::AlphaArg1, StageArg::Diffuse);
+        device().clear(true, true, 0x202020, 1.0f);
+        device().setRenderState(RenderState::FogEnable, c.fog);
+        device().setRenderState(RenderState::BlendEnable, c.additive);
+        device().setRenderState(RenderState::SrcBlend, Blend::SrcAlpha);
+        device().setRenderState(RenderState::DestBlend, Blend::One);
+        device().setStageState(0, StageState::AlphaArg1, StageArg::Diffuse);
         quad(0, 0, 16, 16, 0xFFFFFFFF, 0.5f, 0, 0, 1, 1, c.specular);
         EXPECT_TRUE(nearColour(pixel(7, 7), c.expected)) << c.name;
     }
@@ -241,13 +241,13 @@ TEST_P(DeviceTest, VertexFogComesFromTheSpecularAlpha) {
 
 TEST_P(DeviceTest, FogLeavesAlphaUnchanged) {
     // Alpha 0x80 survives fog: blended half over black, a fogged-to-white quad gives grey.
-    device.clear(true, true, 0, 1.0f);
-    device.setRenderState(RenderState::FogEnable, 1);
-    device.setRenderState(RenderState::FogColour, 0xFFFFFF);
-    device.setRenderState(RenderState::BlendEnable, 1);
-    device.setRenderState(RenderState::SrcBlend, Blend::SrcAlpha);
-    device.setRenderState(RenderState::DestBlend, Blend::InvSrcAlpha);
-    device.setStageState(0, StageState::AlphaArg1, StageArg::Diffuse);
+    device().clear(true, true, 0, 1.0f);
+    device().setRenderState(RenderState::FogEnable, 1);
+    device().setRenderState(RenderState::FogColour, 0xFFFFFF);
+    device().setRenderState(RenderState::BlendEnable, 1);
+    device().setRenderState(RenderState::SrcBlend, Blend::SrcAlpha);
+    device().setRenderState(RenderState::DestBlend, Blend::InvSrcAlpha);
+    device().setStageState(0, StageState::AlphaArg1, StageArg::Diffuse);
     quad(0, 0, 16, 16, 0x80000000, 0.5f, 0, 0, 1, 1, 0x00000000);
     EXPECT_TRUE(nearColour(pixel(7, 7), 0x808080));
 }
@@ -272,11 +272,11 @@ TEST_P(DeviceTest, StageOperationsWithAndWithoutATexture) {
     };
     TextureId t = texture(1, 1, PixelFormat::A8R8G8B8, {0xFFFF8040});
     for (const Case& c : cases) {
-        device.clear(true, true, 0, 1.0f);
-        device.setTexture(0, c.bound ? t : 0);
-        device.setStageState(0, StageState::ColourOp, c.op);
-        device.setStageState(0, StageState::ColourArg1, c.arg1);
-        device.setStageState(0, StageState::ColourArg2, StageArg::Diffuse);
+        device().clear(true, true, 0, 1.0f);
+        device().setTexture(0, c.bound ? t : 0);
+        device().setStageState(0, StageState::ColourOp, c.op);
+        device().setStageState(0, StageState::ColourArg1, c.arg1);
+        device().setStageState(0, StageState::ColourArg2, StageArg::Diffuse);
         quad(0, 0, 16, 16, c.diffuse);
         EXPECT_TRUE(nearColour(pixel(8, 8), c.expected)) << c.name;
     }
@@ -285,7 +285,7 @@ TEST_P(DeviceTest, StageOperationsWithAndWithoutATexture) {
 TEST_P(DeviceTest, AttributesAreInterpolatedWithPerspective) {
     // Red runs from 0 at the left (rhw 1) to 255 at the right (rhw 0.25). At pixel 7 the
     // screen fraction is s = 7.5 / 16; perspective gives s*255*0.25 / ((1-s) + s*0.25).
-    device.clear(true, true, 0, 1.0f);
+    device().clear(true, true, 0, 1.0f);
     TLVertex a = vertex(-0.5f, -0.5f, 0xFF000000, 0.5f, 0, 0, 1.0f);
     TLVertex b = vertex(15.5f, -0.5f, 0xFFFF0000, 0.5f, 0, 0, 0.25f);
     TLVertex c = vertex(15.5f, 15.5f, 0xFFFF0000, 0.5f, 0, 0, 0.25f);
@@ -305,22 +305,22 @@ TEST_P(DeviceTest, TextVerticesDrawWithoutFog) {
     // fog leaves them alone.
     TextureId t = texture(2, 1, PixelFormat::A8R8G8B8, {0xFF00FF00, 0xFFFF0000});
     selectTexture(t);
-    device.setStageState(0, StageState::ColourOp, StageOp::Modulate);
-    device.setStageState(0, StageState::ColourArg2, StageArg::Diffuse);
-    device.setRenderState(RenderState::FogEnable, 1);
-    device.setRenderState(RenderState::FogColour, 0x0000FF);
+    device().setStageState(0, StageState::ColourOp, StageOp::Modulate);
+    device().setStageState(0, StageState::ColourArg2, StageArg::Diffuse);
+    device().setRenderState(RenderState::FogEnable, 1);
+    device().setRenderState(RenderState::FogColour, 0x0000FF);
     auto tv = [](float x, float y, float u) {
         return TextVertex{x, y, 0.5f, 1, 0xFF808080, u, 0.5f};
     };
     const TextVertex v[] = {tv(2, 4, 0), tv(10, 4, 1), tv(10, 6, 1),
                             tv(2, 4, 0), tv(10, 6, 1), tv(2, 6, 0)};
-    BufferId text = device.createVertexBuffer(sizeof v, VertexFormat::Text, true);
-    std::memcpy(device.lockVertexBuffer(text, true), v, sizeof v);
-    device.unlockVertexBuffer(text);
-    device.clear(true, true, 0, 1.0f);
-    device.setVertexFormat(VertexFormat::Text);
-    device.setStreamSource(text, sizeof(TextVertex));
-    device.drawPrimitive(Primitive::TriangleList, 0, 2);
+    BufferId text = device().createVertexBuffer(sizeof v, VertexFormat::Text, true);
+    std::memcpy(device().lockVertexBuffer(text, true), v, sizeof v);
+    device().unlockVertexBuffer(text);
+    device().clear(true, true, 0, 1.0f);
+    device().setVertexFormat(VertexFormat::Text);
+    device().setStreamSource(text, sizeof(TextVertex));
+    device().drawPrimitive(Primitive::TriangleList, 0, 2);
     EXPECT_TRUE(nearColour(pixel(3, 4), 0x008000));
     EXPECT_TRUE(nearColour(pixel(9, 5), 0x800000));
     EXPECT_EQ(pixel(10, 5), 0u);

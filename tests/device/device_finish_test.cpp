@@ -7,9 +7,9 @@
 namespace {
 
 TEST_P(DeviceTest, FinishLeavesTheDrawingInPlaceAndTheRendererIsNamed) {
-    device.clear(true, true, 0, 1.0f);
+    device().clear(true, true, 0, 1.0f);
     quad(0, 0, kSize, kSize, 0xFF00FF00);
-    device.finish();
+    device().finish();
     for (uint32_t p : backPixels()) ASSERT_EQ(p, 0x00FF00u);
 
     if (!isGl()) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "device/cpu/cpu_device.h"
+#include "device/device.h"
 #include "device/vertex.h"
 #include "device/gl/gl_device.h"
 #include "window/window.h"
@@ -29,7 +30,6 @@ class DeviceTest : public ::testing::TestWithParam<std::string> {
 protected:
     static constexpr int kSize = 16;
 
-    DeviceTest() : device(isGl() ? static_cast<GraphicsDevice&>(gl) : cpu) {}
     void SetUp() override {
         if (GetParam() == "cpu_avx2") hwy::DisableTargets(HWY_AVX3 | HWY_AVX3_DL);
         if (GetParam() == "cpu_sse4") hwy::DisableTargets(HWY_AVX3 | HWY_AVX3_DL | HWY_AVX2);
@@ -75,27 +75,31 @@ protected:
         } else {
             ASSERT_TRUE(cpu.create(settings, error)) << error;
         }
+        frontEnd = std::make_unique<GraphicsDevice>(isGl() ? static_cast<DeviceBackEnd&>(gl) : cpu);
     }
+
+    // The front end over the device under test, new with each create().
+    GraphicsDevice& device() { return *frontEnd; }
 
     // The device as the tests draw with it: culling off and a vertex buffer.
     void open(const DeviceSettings& settings) {
         create(settings);
         if (HasFatalFailure()) return;
-        device.setRenderState(RenderState::CullMode, Cull::None);
-        buffer = device.createVertexBuffer(4096 * sizeof(TLVertex), VertexFormat::Screen, false);
+        device().setRenderState(RenderState::CullMode, Cull::None);
+        buffer = device().createVertexBuffer(4096 * sizeof(TLVertex), VertexFormat::Screen, false);
         ASSERT_NE(buffer, 0u);
     }
 
     void draw(Primitive type, const std::vector<TLVertex>& vertices) {
-        void* memory = device.lockVertexBuffer(buffer, true);
+        void* memory = device().lockVertexBuffer(buffer, true);
         ASSERT_NE(memory, nullptr);
         std::memcpy(memory, vertices.data(), vertices.size() * sizeof(TLVertex));
-        device.unlockVertexBuffer(buffer);
-        device.setVertexFormat(VertexFormat::Screen);
-        device.setStreamSource(buffer, sizeof(TLVertex));
+        device().unlockVertexBuffer(buffer);
+        device().setVertexFormat(VertexFormat::Screen);
+        device().setStreamSource(buffer, sizeof(TLVertex));
         uint32_t per = type == Primitive::TriangleList ? 3 : type == Primitive::LineList ? 2 : 1;
-        device.drawPrimitive(type, 0, uint32_t(vertices.size()) / per);
-        device.setStreamSource(0, sizeof(TLVertex));
+        device().drawPrimitive(type, 0, uint32_t(vertices.size()) / per);
+        device().setStreamSource(0, sizeof(TLVertex));
     }
 
     // A rectangle whose corners lie on pixel centres: it covers the pixels
@@ -113,7 +117,7 @@ protected:
     // The whole back buffer as 0x00RRGGBB values, row 0 at the top.
     std::vector<uint32_t> backPixels() {
         LockedRect rect;
-        EXPECT_TRUE(device.lockSurface(device.backBuffer(), rect));
+        EXPECT_TRUE(device().lockSurface(device().backBuffer(), rect));
         std::vector<uint32_t> out(kSize * kSize);
         for (int y = 0; y < kSize; ++y)
             for (int x = 0; x < kSize; ++x) {
@@ -121,7 +125,7 @@ protected:
                 std::memcpy(&v, rect.bits + y * rect.pitch + x * 4, 4);
                 out[y * kSize + x] = v & 0xFFFFFF;
             }
-        device.unlockSurface(device.backBuffer());
+        device().unlockSurface(device().backBuffer());
         return out;
     }
     uint32_t pixel(int x, int y) { return backPixels()[y * kSize + x]; }
@@ -129,31 +133,31 @@ protected:
     TextureId texture(int w, int h, PixelFormat format, const std::vector<uint32_t>& texels,
                       int levels = 1) {
         TextureId t =
-            device.createTexture(w, h, levels, TextureUsage::Plain, format, MemoryPool::Managed);
+            device().createTexture(w, h, levels, TextureUsage::Plain, format, MemoryPool::Managed);
         EXPECT_NE(t, 0u);
         LockedRect rect;
-        EXPECT_TRUE(device.lockTexture(t, 0, rect));
+        EXPECT_TRUE(device().lockTexture(t, 0, rect));
         int bpp = bytesPerPixel(format);
         for (int i = 0; i < w * h; ++i)
             std::memcpy(rect.bits + (i / w) * rect.pitch + (i % w) * bpp, &texels[i], bpp);
-        device.unlockTexture(t, 0);
+        device().unlockTexture(t, 0);
         return t;
     }
 
     // Colour and alpha straight from the texture, point sampling.
     void selectTexture(TextureId t) {
-        device.setTexture(0, t);
-        device.setStageState(0, StageState::ColourOp, StageOp::SelectArg1);
-        device.setStageState(0, StageState::ColourArg1, StageArg::Texture);
-        device.setStageState(0, StageState::AlphaOp, StageOp::SelectArg1);
-        device.setStageState(0, StageState::AlphaArg1, StageArg::Texture);
+        device().setTexture(0, t);
+        device().setStageState(0, StageState::ColourOp, StageOp::SelectArg1);
+        device().setStageState(0, StageState::ColourArg1, StageArg::Texture);
+        device().setStageState(0, StageState::AlphaOp, StageOp::SelectArg1);
+        device().setStageState(0, StageState::AlphaArg1, StageArg::Texture);
     }
 
     Window window;
     bool windowOpen = false;
     OpenGLDevice gl;
     CpuDevice cpu;
-    GraphicsDevice& device;
+    std::unique_ptr<GraphicsDevice> frontEnd;
     BufferId buffer = 0;
 };
 

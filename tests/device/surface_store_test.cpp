@@ -2,7 +2,7 @@
 #include "device/surface_store.h"
 
 #include "device/null_device.h"
-#include "device/recording_device.h"
+#include "support/recording_device.h"
 
 #include <gtest/gtest.h>
 

@@ -20,18 +20,18 @@ struct BitmapTextTest : PictureFixture {
         keys.advance['B'] = 0.0625;
         keys.picture = &picture;
     }
-    // Glyph quads drawn: each binds the sheet once.
+    // Glyph quads drawn with the sheet bound.
     size_t glyphsDrawn() const {
         size_t n = 0;
-        for (const RecordedCall* c : device.callsNamed("setTexture")) n += c->args[1] != 0;
+        for (const RecordedCall* c : device.draws()) n += c->texture(0) != 0;
         return n;
     }
 };
 
 TEST_F(BitmapTextTest, GlyphKeepsItsPixelProportionsOnAFourToThreeScreen) {
     uint32_t filterAtDraw = 0;
-    device.onDraw = [&](RecordingDevice& d, const RecordedCall&) {
-        filterAtDraw = d.stageState(0, StageState::MagFilter);
+    device.onDraw = [&](RecordingBackEnd&, const RecordedCall& draw) {
+        filterAtDraw = draw.stageState(0, StageState::MagFilter);
     };
     keys.drawText(0.25, 0.5, 0.1, 1.0, "A");
     Box box = boxOf(drawnVertices());
@@ -74,8 +74,10 @@ TEST_F(BitmapTextTest, GlyphsLeftOfTheScreenAreSkippedButAdvance) {
 
 TEST_F(BitmapTextTest, NothingToDrawWithoutAGlyphPicture) {
     keys.picture = nullptr;
+    const DrawState standing = device.drawState();
     keys.drawText(0.1, 0.1, 0.1, 1.0, "AB");
     EXPECT_TRUE(device.calls.empty());
+    EXPECT_TRUE(device.drawState() == standing);
 
     keys.picture = &picture;
     keys.drawText(0.1, 0.1, 0.1, 1.0, "");

@@ -16,15 +16,17 @@ struct FadeTest : PictureFixture {
 };
 
 TEST_F(FadeTest, OpacityZeroDrawsNothing) {
+    const DrawState standing = device.drawState();
     painter.paint(0xFFFFFF, 0.0);
     EXPECT_TRUE(device.calls.empty());
+    EXPECT_TRUE(device.drawState() == standing);
 }
 
 TEST_F(FadeTest, CoversTheScreenWithTheColourBlended) {
     uint32_t blendAtDraw = 0, depthAtDraw = 1;
-    device.onDraw = [&](RecordingDevice& d, const RecordedCall&) {
-        blendAtDraw = d.renderState(RenderState::BlendEnable);
-        depthAtDraw = d.renderState(RenderState::DepthTest);
+    device.onDraw = [&](RecordingBackEnd&, const RecordedCall& draw) {
+        blendAtDraw = draw.renderState(RenderState::BlendEnable);
+        depthAtDraw = draw.renderState(RenderState::DepthTest);
     };
     painter.paint(0x102030, 0.5);
     auto draws = device.draws();
@@ -41,7 +43,8 @@ TEST_F(FadeTest, CoversTheScreenWithTheColourBlended) {
     }
     EXPECT_EQ(blendAtDraw, 1u);
     EXPECT_EQ(depthAtDraw, 0u);
-    EXPECT_TRUE(device.callsNamed("setTexture").empty());
+    EXPECT_EQ(draws[0]->texture(0), 0u); // untextured: no texture bound for it
+    EXPECT_EQ(device.boundTexture(0), 0u);
     EXPECT_EQ(device.renderState(RenderState::BlendEnable), 0u);
     EXPECT_EQ(device.renderState(RenderState::DepthTest), 1u);
     EXPECT_EQ(device.renderState(RenderState::DepthWrite), 1u);

@@ -23,7 +23,7 @@ TEST_F(LayersTest, FullScreenLayerCoversTheScreenExactly) {
     drawLayer(picture, 1.0);
     auto draws = device.draws();
     ASSERT_EQ(draws.size(), 1u);
-    EXPECT_EQ(draws[0]->args[2], 2u);
+    EXPECT_EQ(draws[0]->primitiveCount, 2u);
     // Triangles top-left, top-right, bottom-right and top-left, bottom-left, bottom-right.
     const float xy[6][2] = {{0, 0}, {640, 0}, {640, 480}, {0, 0}, {0, 480}, {640, 480}};
     const float uv[6][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {0, 1}, {1, 1}};
@@ -137,7 +137,7 @@ TEST_F(LayersTest, OpacityGivesVertexAlphaAndStageSetUp) {
             uint32_t depthTest, depthWrite, blend, src, dest, alphaOp, alphaArg1, addressU;
             TextureId texture;
         } seen{};
-        device.onDraw = [&](RecordingDevice& d, const RecordedCall&) {
+        device.onDraw = [&](RecordingBackEnd&, const RecordedCall& d) {
             seen = {d.renderState(RenderState::DepthTest),
                     d.renderState(RenderState::DepthWrite),
                     d.renderState(RenderState::BlendEnable),
@@ -146,8 +146,9 @@ TEST_F(LayersTest, OpacityGivesVertexAlphaAndStageSetUp) {
                     d.stageState(0, StageState::AlphaOp),
                     d.stageState(0, StageState::AlphaArg1),
                     d.stageState(0, StageState::AddressU),
-                    d.boundTexture(0)};
+                    d.texture(0)};
         };
+        const DrawState standing = device.drawState();
         placeLayer(picture, 0.5, 0.5, 0.5, 0.5);
         if (c.additive)
             drawLayerAdditive(picture, c.opacity);
@@ -165,7 +166,6 @@ TEST_F(LayersTest, OpacityGivesVertexAlphaAndStageSetUp) {
         EXPECT_EQ(seen.alphaArg1, c.alphaChanged ? StageArg::Texture : StageArg::Diffuse);
         EXPECT_EQ(seen.addressU, Address::Clamp);
         EXPECT_EQ(seen.texture, picture.texture);
-        EXPECT_EQ(device.log({"setStageState"}).size(), c.alphaChanged ? 9u : 4u);
 
         // The standing state comes back.
         EXPECT_EQ(device.renderState(RenderState::DepthTest), 1u);
@@ -175,6 +175,13 @@ TEST_F(LayersTest, OpacityGivesVertexAlphaAndStageSetUp) {
         EXPECT_EQ(device.stageState(0, StageState::AddressV), Address::Wrap);
         EXPECT_EQ(device.stageState(0, StageState::AlphaOp), StageOp::SelectArg1);
         EXPECT_EQ(device.boundTexture(0), 0u);
+        // Nothing else stays changed but the blend factors, which matter only while
+        // blending is on, and the alpha argument, which ends as the program keeps it.
+        DrawState expected = standing;
+        expected.renderStates[int(RenderState::SrcBlend)] = Blend::SrcAlpha;
+        expected.renderStates[int(RenderState::DestBlend)] = c.destBlend;
+        expected.stageStates[0][int(StageState::AlphaArg1)] = StageArg::Diffuse;
+        EXPECT_EQ(stateChanges(device.drawState(), expected), "");
     }
 }
 
@@ -198,9 +205,10 @@ TEST_F(LayersTest, TexRectChoosesThePartOfTheTexture) {
 // picture drawn small shows its full-size level, here on the CPU device with the
 // program's own device states.
 TEST(LayerOnADevice, APictureDrawnSmallShowsItsFullSizeLevel) {
-    CpuDevice device;
+    CpuDevice cpu;
+    GraphicsDevice device(cpu);
     std::string error;
-    ASSERT_TRUE(device.create({64, 48, 32, false}, error)) << error;
+    ASSERT_TRUE(cpu.create({64, 48, 32, false}, error)) << error;
     VertexBatch triangles, lines;
     initDeviceStates(device, triangles, lines);
     Picture picture;
@@ -232,7 +240,7 @@ TEST(LayerOnADevice, APictureDrawnSmallShowsItsFullSizeLevel) {
     EXPECT_EQ(centre & 0xFFFFFF, 0xFFFFFFu);
     triangles.release(device);
     lines.release(device);
-    device.release();
+    cpu.release();
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "pictures/loader_font.h"
 
 #include "window/font_rasteriser.h"
-#include "device/recording_device.h"
+#include "support/recording_device.h"
 
 #include <gtest/gtest.h>
 
@@ -153,16 +153,16 @@ TEST_F(LoaderFontTest, ProgressFigureIsOneDrawAndTheStateComesBack) {
         uint32_t blend, alphaTest, minFilter;
         TextureId texture;
     } atDraw{};
-    device.onDraw = [&](RecordingDevice& d, const RecordedCall&) {
-        atDraw = {d.renderState(RenderState::BlendEnable),
-                  d.renderState(RenderState::AlphaTestEnable),
-                  d.stageState(0, StageState::MinFilter), d.boundTexture(0)};
+    device.onDraw = [&](RecordingBackEnd&, const RecordedCall& draw) {
+        atDraw = {draw.renderState(RenderState::BlendEnable),
+                  draw.renderState(RenderState::AlphaTestEnable),
+                  draw.stageState(0, StageState::MinFilter), draw.texture(0)};
     };
     device.setStageState(0, StageState::MinFilter, Filter::Linear);
     ASSERT_TRUE(font->drawText(32, 120, 0x19FFFFFF, "0.10", 0));
     auto draws = device.draws();
     ASSERT_EQ(draws.size(), 1u);
-    EXPECT_EQ(draws[0]->args[2], 8u);
+    EXPECT_EQ(draws[0]->primitiveCount, 8u);
     EXPECT_EQ(draws[0]->textVertices[0].colour, 0x19FFFFFFu);
     EXPECT_EQ(atDraw.blend, 1u);
     EXPECT_EQ(atDraw.alphaTest, 1u);
@@ -199,9 +199,13 @@ TEST_F(LoaderFontTest, AtMostFiftyCharactersPerDraw) {
     auto font = makeFont(12);
     ASSERT_TRUE(font->drawText(0, 0, 0xFFFFFFFF, std::string(120, 'i'), 0));
     std::vector<uint64_t> counts;
-    for (const RecordedCall* d : device.draws()) counts.push_back(d->args[2]);
+    for (const RecordedCall* d : device.draws()) counts.push_back(d->primitiveCount);
     EXPECT_EQ(counts, (std::vector<uint64_t>{100, 100, 40}));
-    EXPECT_EQ(device.callsNamed("lockVertexBuffer").size(), 3u);
+    // Each draw holds its own characters, written after the last draw: each starts right
+    // of where the last ended.
+    const auto draws = device.draws();
+    for (size_t i = 1; i < draws.size(); ++i)
+        EXPECT_GT(draws[i]->textVertices.front().x, draws[i - 1]->textVertices.back().x) << i;
 }
 
 TEST_F(LoaderFontTest, WithoutDeviceOrBufferNothingIsDrawn) {

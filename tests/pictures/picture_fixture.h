@@ -3,7 +3,7 @@
 
 #include "backend/vertex_batch.h"
 #include "pictures/picture.h"
-#include "device/recording_device.h"
+#include "support/recording_device.h"
 
 #include <gtest/gtest.h>
 

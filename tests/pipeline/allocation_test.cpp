@@ -2,7 +2,7 @@
 // global operator new.
 #include "backend/vertex_batch.h"
 #include "pipeline/render_pass.h"
-#include "device/recording_device.h"
+#include "support/recording_device.h"
 #include "scene/lens_flare.h"
 #include "scene/model.h"
 
@@ -44,17 +44,13 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); 
 
 namespace {
 
-// The recording device logs every call, which allocates; this one answers the calls of
+// The recording back end logs every call, which allocates; this one answers the calls of
 // a frame without keeping anything.
-class QuietDevice : public RecordingDevice {
+class QuietBackEnd : public RecordingBackEnd {
 public:
-    QuietDevice() : memory_(2, std::vector<TLVertex>(kBatchCapacity)) {}
     int drawCalls = 0;
 
     void clear(bool, bool, uint32_t, float) override {}
-    void setRenderState(RenderState, uint32_t) override {}
-    void setStageState(int, StageState, uint32_t) override {}
-    void setTexture(int, TextureId) override {}
     DisplayMode displayMode() override { return mode; }
     SurfaceId renderTarget() override { return 1; }
     SurfaceDesc surfaceDesc(SurfaceId) override { return {1, 1, PixelFormat::X8R8G8B8}; }
@@ -67,21 +63,15 @@ public:
         return true;
     }
     void unlockSurface(SurfaceId) override {}
-    BufferId createVertexBuffer(uint32_t, VertexFormat, bool) override { return ++buffers_; }
-    void* lockVertexBuffer(BufferId buffer, bool) override { return memory_[buffer - 1].data(); }
-    void unlockVertexBuffer(BufferId) override {}
-    void setVertexFormat(VertexFormat) override {}
-    void setStreamSource(BufferId, uint32_t) override {}
-    void drawPrimitive(Primitive, uint32_t, uint32_t) override { ++drawCalls; }
+    void draw(const DrawState&, const DrawVertices&) override { ++drawCalls; }
 
 private:
-    std::vector<std::vector<TLVertex>> memory_;
     uint8_t pixel_[4] = {};
-    BufferId buffers_ = 0;
 };
 
 TEST(PerFrameAllocation, RenderingAWholeSceneAllocatesNothing) {
-    QuietDevice device;
+    QuietBackEnd quiet;
+    GraphicsDevice device(quiet);
     VertexBatch triangles, lines;
     triangles.capacity = lines.capacity = kBatchCapacity;
     ASSERT_TRUE(triangles.create(device));
@@ -134,7 +124,7 @@ TEST(PerFrameAllocation, RenderingAWholeSceneAllocatesNothing) {
     for (double time : {10.0, 150.0, 260.0}) renderScene(scene, target, time);
     countingAllocations = false;
     EXPECT_EQ(allocations, 0);
-    EXPECT_GT(device.drawCalls, 10);
+    EXPECT_GT(quiet.drawCalls, 10);
 }
 
 } // namespace

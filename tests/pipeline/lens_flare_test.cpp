@@ -1,4 +1,5 @@
 #include "pipeline_fixture.h"
+#include "pipeline/lens_flare_draw.h"
 #include "scene/lens_flare.h"
 
 #include <algorithm>
@@ -29,11 +30,11 @@ struct LensFlareTest : SceneFixture {
         flare = f.get();
         scene.plainList.appendObject(std::move(f));
         fakeNow = 0;
-        device.onDraw = [this](RecordingDevice& d, const RecordedCall& call) {
-            if (call.args[0] != static_cast<uint64_t>(Primitive::PointList) || covered) return;
+        device.onDraw = [this](RecordingBackEnd& d, const RecordedCall& call) {
+            if (call.type != Primitive::PointList || covered) return;
             for (const TLVertex& v : call.vertices)
-                d.setPixel(d.renderTarget(), static_cast<int>(v.x), static_cast<int>(v.y),
-                           v.diffuse);
+                d.store.setPixel(d.renderTarget(), static_cast<int>(v.x), static_cast<int>(v.y),
+                                 v.diffuse);
         };
         device.clearLog();
     }
@@ -44,7 +45,7 @@ struct LensFlareTest : SceneFixture {
         device.clearLog();
         render(0);
         for (const RecordedCall* draw : device.draws()) {
-            if (draw->args[0] != static_cast<uint64_t>(Primitive::TriangleList)) continue;
+            if (draw->type != Primitive::TriangleList) continue;
             float lo = 1e9f, hi = -1e9f;
             for (const TLVertex& v : draw->vertices) {
                 lo = std::min(lo, v.x);
@@ -69,35 +70,31 @@ TEST_F(LensFlareTest, TextureCoordinatesCoverTheImageAlmostToItsEdges) {
 }
 
 TEST_F(LensFlareTest, ProbeLeavesNoDotAndDrawsAdditivelyOverEverything) {
+    const DrawState standing = device.drawState();
     EXPECT_NEAR(renderAt(0), 64, 0.01);
     EXPECT_EQ(device.pixel(device.renderTarget(), 319, 239), 0x123456u);
     const std::vector<std::string> expected = {
         "copyRects(1, 1, 3, 319,239-320,240)",
-        "setRenderState(DepthWrite, 0)",
-        "drawPrimitive(PointList, 0, 1)",
-        "setRenderState(DepthWrite, 1)",
+        "draw(PointList, 1) DepthWrite=0",
         "copyRects(1, 1, 3, 319,239-320,240)",
         "copyRects(3, 1, 1, 0,0-1,1)",
-        "setTexture(0, 5)",
-        "setRenderState(DepthTest, 0)",
-        "setRenderState(DepthWrite, 0)",
-        "setRenderState(BlendEnable, 1)",
-        "setRenderState(SrcBlend, 2)",
-        "setRenderState(DestBlend, 1)",
-        "setStageState(0, AlphaArg1, 1)",
-        "drawPrimitive(TriangleList, 0, 4)",
-        "setTexture(0, 0)",
-        "setRenderState(DepthTest, 1)",
-        "setRenderState(DepthWrite, 1)",
-        "setRenderState(BlendEnable, 0)",
+        "draw(TriangleList, 4) DepthTest=0 DepthWrite=0 BlendEnable=1 SrcBlend=2 DestBlend=1 "
+        "AlphaArg1[0]=1 Texture[0]=5",
     };
-    auto log =
-        device.log({"copyRects", "setRenderState", "setStageState", "setTexture", "drawPrimitive"});
+    auto log = device.log({"copyRects", "draw"}, standing);
     // The flare's calls sit between the shared flush of the plain list and the blended lists.
     auto first = std::find(log.begin(), log.end(), expected.front());
     ASSERT_NE(first, log.end());
+    ASSERT_LE(expected.size(), size_t(log.end() - first));
     EXPECT_EQ(std::vector<std::string>(first, first + expected.size()), expected);
-    auto probe = device.callsNamed("drawPrimitive")[0];
+    // The states the flare changed come back, but for the alpha argument it keeps (the
+    // blended lists after it set their blend factors themselves).
+    EXPECT_EQ(device.boundTexture(0), 0u);
+    EXPECT_EQ(device.renderState(RenderState::DepthTest), 1u);
+    EXPECT_EQ(device.renderState(RenderState::DepthWrite), 1u);
+    EXPECT_EQ(device.renderState(RenderState::BlendEnable), 0u);
+    EXPECT_EQ(device.stageState(0, StageState::AlphaArg1), StageArg::Diffuse);
+    auto probe = device.draws()[0];
     EXPECT_EQ(probe->vertices[0].diffuse, 0u); // differs from the non-black pixel there
     EXPECT_FLOAT_EQ(probe->vertices[0].z, static_cast<float>(1 - 2.0 / 1002));
 }
@@ -189,10 +186,15 @@ TEST_F(LensFlareTest, FogIsOffForTheFlareAndFadesItThroughAlpha) {
     // Fog factor 255 - trunc(255 / 2000 x 1000) = 128 in the specular and the diffuse alpha.
     EXPECT_EQ(draws[1]->vertices[0].specular, 128u << 24);
     EXPECT_EQ(draws[1]->vertices[0].diffuse, 0x80FFFFFFu);
-    auto log = device.log({"setRenderState"});
-    auto off = std::find(log.begin(), log.end(), "setRenderState(FogEnable, 0)");
-    ASSERT_NE(off, log.end());
-    EXPECT_NE(std::find(off, log.end(), "setRenderState(FogEnable, 1)"), log.end());
+    // Fog is off for the probe and the flare, and on again after them for what the pass
+    // draws next.
+    EXPECT_EQ(draws[0]->renderState(RenderState::FogEnable), 0u);
+    EXPECT_EQ(draws[1]->renderState(RenderState::FogEnable), 0u);
+    device.setRenderState(RenderState::FogEnable, 1);
+    const DrawContext context{target, scene.lights, {}, scene.fogDistance};
+    drawLensFlare(*flare, context, scene.slowFlares);
+    EXPECT_EQ(device.draws().size(), 4u);
+    EXPECT_EQ(device.renderState(RenderState::FogEnable), 1u);
 }
 
 } // namespace

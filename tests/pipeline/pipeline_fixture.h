@@ -7,7 +7,7 @@
 #include "pipeline/render_pass.h"
 #include "pipeline/renderers.h"
 #include "pipeline/transform.h"
-#include "device/recording_device.h"
+#include "support/recording_device.h"
 #include "scene/model.h"
 
 #include <gtest/gtest.h>

@@ -74,50 +74,59 @@ TEST_F(RenderPassTest, LoopingReducesTheTimeButLastTimeKeepsIt) {
 TEST_F(RenderPassTest, AKeysOnlySceneKeepsItsTimeAndDrawsNothing) {
     add(scene.plainList);
     scene.keysOnly = true;
+    const DrawState standing = device.drawState();
     render(42);
     EXPECT_EQ(scene.lastTime, 42);
-    EXPECT_TRUE(device.log({"clear", "setRenderState", "drawPrimitive"}).empty());
+    EXPECT_TRUE(device.calls.empty());
+    EXPECT_TRUE(device.drawState() == standing);
 }
 
-TEST_F(RenderPassTest, StateSequenceOfAnEmptyScene) {
-    const std::vector<std::string> additive = {
-        "setRenderState(BlendEnable, 1)", "setRenderState(SrcBlend, 4)",
-        "setRenderState(DestBlend, 1)",   "setRenderState(DepthWrite, 0)",
-        "setRenderState(BlendEnable, 0)", "setRenderState(DepthWrite, 1)"};
+TEST_F(RenderPassTest, FogAndBlendStatesOfEachList) {
+    // One triangle in the plain list and in each blended one: plain, outline edges,
+    // transparent outline faces and edges, transparent.
+    add(scene.plainList);
+    add(scene.outlineList);
+    add(scene.transparentOutlineList);
+    add(scene.transparentList);
     struct Case {
         const char* what;
         double fog;
         bool hide;
-        std::vector<std::string> before;
+        uint32_t plainFogColour, blendedFogColour; // blended lists fade to black when hidden
     };
     const Case cases[] = {
-        {"fog, hidden in fog",
-         1000,
-         true,
-         {"clear(target|depth, 0x102030, 1)", "setRenderState(FogEnable, 1)",
-          "setRenderState(FogColour, 1056816)", "setRenderState(FogColour, 0)"}},
-        {"no fog, hidden in fog",
-         0,
-         true,
-         {"clear(target|depth, 0x102030, 1)", "setRenderState(FogColour, 0)"}},
-        {"fog, shown in fog",
-         1000,
-         false,
-         {"clear(target|depth, 0x102030, 1)", "setRenderState(FogEnable, 1)",
-          "setRenderState(FogColour, 1056816)"}},
+        {"fog, hidden in fog", 1000, true, 0x102030, 0},
+        {"no fog, hidden in fog", 0, true, 0, 0},
+        {"fog, shown in fog", 1000, false, 0x102030, 0x102030},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         scene.fogDistance = c.fog;
         scene.fogColour = 0x102030;
         scene.hideTranspInFog = c.hide;
         device.clearLog();
         render(0);
-        std::vector<std::string> expected = c.before;
-        for (int list = 0; list < 3; ++list)
-            expected.insert(expected.end(), additive.begin(), additive.end());
-        expected.push_back("setRenderState(FogEnable, 0)");
-        EXPECT_EQ(device.log({"clear", "setRenderState", "setTexture", "drawPrimitive"}), expected)
-            << c.what;
+        ASSERT_FALSE(device.calls.empty());
+        EXPECT_EQ(device.calls[0].text, "clear(target|depth, 0x102030, 1)");
+        const auto draws = device.draws();
+        ASSERT_EQ(draws.size(), 5u);
+        for (size_t i = 0; i < draws.size(); ++i) {
+            const RecordedCall& d = *draws[i];
+            const bool blended = i > 0;
+            EXPECT_EQ(d.renderState(RenderState::FogEnable), c.fog != 0 ? 1u : 0u) << i;
+            EXPECT_EQ(d.renderState(RenderState::FogColour),
+                      blended ? c.blendedFogColour : c.plainFogColour)
+                << i;
+            EXPECT_EQ(d.renderState(RenderState::BlendEnable), blended ? 1u : 0u) << i;
+            EXPECT_EQ(d.renderState(RenderState::DepthWrite), blended ? 0u : 1u) << i;
+            if (!blended) continue;
+            EXPECT_EQ(d.renderState(RenderState::SrcBlend), Blend::SrcColour) << i;
+            EXPECT_EQ(d.renderState(RenderState::DestBlend), Blend::One) << i;
+        }
+        // Blending and fog end off, depth writing on.
+        EXPECT_EQ(device.renderState(RenderState::BlendEnable), 0u);
+        EXPECT_EQ(device.renderState(RenderState::DepthWrite), 1u);
+        EXPECT_EQ(device.renderState(RenderState::FogEnable), 0u);
     }
 }
 
@@ -128,10 +137,10 @@ TEST_F(RenderPassTest, ListsDrawInOrderWithTheirBlendStates) {
     add(scene.plainList);
     add(scene.smoothList);
     std::vector<std::string> seen;
-    device.onDraw = [&](RecordingDevice& d, const RecordedCall& call) {
-        seen.push_back(std::string(primitiveName(static_cast<Primitive>(call.args[0]))) +
-                       " blend " + std::to_string(d.renderState(RenderState::BlendEnable)) +
-                       " depthwrite " + std::to_string(d.renderState(RenderState::DepthWrite)));
+    device.onDraw = [&](RecordingBackEnd&, const RecordedCall& call) {
+        seen.push_back(std::string(primitiveName(call.type)) + " blend " +
+                       std::to_string(call.renderState(RenderState::BlendEnable)) + " depthwrite " +
+                       std::to_string(call.renderState(RenderState::DepthWrite)));
     };
     render(0);
     const std::vector<std::string> expected = {
@@ -150,20 +159,22 @@ TEST_F(RenderPassTest, ListsDrawInOrderWithTheirBlendStates) {
 TEST_F(RenderPassTest, TexturedOutlineObjectIsDrawnAsEdgesOnly) {
     add(scene.outlineList, true);
     render(0);
-    EXPECT_TRUE(device.callsNamed("setTexture").empty());
     auto draws = device.draws();
     ASSERT_EQ(draws.size(), 1u);
-    EXPECT_EQ(draws[0]->text, "drawPrimitive(LineList, 0, 3)");
+    EXPECT_EQ(draws[0]->text, "draw(LineList, 3)");
+    EXPECT_EQ(draws[0]->texture(0), 0u);
 }
 
 TEST_F(RenderPassTest, TexturedObjectsDrawAfterTheSharedFlush) {
     add(scene.plainList, true);
     add(scene.plainList);
     add(scene.plainList);
+    const DrawState standing = device.drawState();
     render(0);
-    EXPECT_EQ(device.log({"setTexture", "drawPrimitive"}),
-              (std::vector<std::string>{"drawPrimitive(TriangleList, 0, 2)", "setTexture(0, 9)",
-                                        "drawPrimitive(TriangleList, 0, 1)", "setTexture(0, 0)"}));
+    EXPECT_EQ(
+        device.log({"draw"}, standing),
+        (std::vector<std::string>{"draw(TriangleList, 2)", "draw(TriangleList, 1) Texture[0]=9"}));
+    EXPECT_EQ(device.boundTexture(0), 0u);
 }
 
 TEST_F(RenderPassTest, ProjectionDistanceFollowsTheTargetWidth) {

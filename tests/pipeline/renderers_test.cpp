@@ -47,10 +47,10 @@ struct RendererTest : PipelineFixture {
         triangleBatch.count = lineBatch.count = 0;
         Output out;
         for (const RecordedCall* draw : device.draws()) {
-            if (draw->args[0] == static_cast<uint64_t>(Primitive::TriangleList))
-                out.triangles += draw->args[2];
+            if (draw->type == Primitive::TriangleList)
+                out.triangles += draw->primitiveCount;
             else
-                out.segments += draw->args[2];
+                out.segments += draw->primitiveCount;
         }
         return out;
     }
@@ -276,13 +276,14 @@ TEST_F(RendererTest, TexturedRenderersBindFlushAndUnbind) {
         auto o = triangle(10, 10, 10, 1);
         o->texture = &texture;
         device.clearLog();
+        const DrawState standing = device.drawState();
         const std::string name = renderer;
         kRenderers.at(name)(*o, context());
-        std::vector<std::string> expected = {
-            "setTexture(0, 7)", "drawPrimitive(TriangleList, 0, 1)", "setTexture(0, 0)"};
-        if (name == "drawTransparentOutlineTextured")
-            expected.push_back("drawPrimitive(LineList, 0, 3)");
-        EXPECT_EQ(device.log({"setTexture", "drawPrimitive"}), expected) << renderer;
+        // The faces with the texture bound, the edges after it is unbound again.
+        std::vector<std::string> expected = {"draw(TriangleList, 1) Texture[0]=7"};
+        if (name == "drawTransparentOutlineTextured") expected.push_back("draw(LineList, 3)");
+        EXPECT_EQ(device.log({"draw"}, standing), expected) << renderer;
+        EXPECT_EQ(device.boundTexture(0), 0u) << renderer;
         EXPECT_EQ(triangleBatch.count, 0);
         EXPECT_EQ(lineBatch.count, 0);
     }

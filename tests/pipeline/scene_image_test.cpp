@@ -77,7 +77,7 @@ std::unique_ptr<SceneObject> floorGrid(int n, double y, double z0, double z1, ui
 // Parameterised by the device: "gl" or "cpu".
 class SceneImageTest : public ::testing::TestWithParam<std::string> {
 protected:
-    SceneImageTest() : device(isGl() ? static_cast<GraphicsDevice&>(gl) : cpu) {}
+    SceneImageTest() : device(isGl() ? static_cast<DeviceBackEnd&>(gl) : cpu) {}
 
     bool isGl() const { return GetParam() == "gl"; }
 
@@ -207,7 +207,7 @@ protected:
     Window window;
     OpenGLDevice gl;
     CpuDevice cpu;
-    GraphicsDevice& device;
+    GraphicsDevice device;
     VertexBatch triangleBatch, lineBatch;
     Texture checker;
     Scene scene;

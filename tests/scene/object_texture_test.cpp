@@ -3,7 +3,7 @@
 
 #include "imagefile/jpeg_file.h"
 #include "imagefile/png_file.h"
-#include "device/recording_device.h"
+#include "support/recording_device.h"
 #include "scene/lightwave_builder.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "imagefile/image_fixtures.h"
 #include "imagefile/jpeg_file.h"
 #include "imagefile/png_file.h"
-#include "device/recording_device.h"
+#include "support/recording_device.h"
 #include "scene/texture_file.h"
 
 #include <gtest/gtest.h>

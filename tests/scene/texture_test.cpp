@@ -2,7 +2,7 @@
 
 #include "imagefile/jpeg_file.h"
 #include "imagefile/png_file.h"
-#include "device/recording_device.h"
+#include "support/recording_device.h"
 
 #include <gtest/gtest.h>
 

@@ -287,8 +287,8 @@ TEST_F(PlayerTest, AFrameDrawsPicturesThenTextsThenTheFade) {
     demo.fadePainter->screenHeight = 480;
 
     std::vector<TextureId> drawnWith; // the texture of stage 0 at each draw
-    device.onDraw = [&drawnWith](RecordingDevice& d, const RecordedCall&) {
-        drawnWith.push_back(d.boundTexture(0));
+    device.onDraw = [&drawnWith](RecordingBackEnd&, const RecordedCall& draw) {
+        drawnWith.push_back(draw.texture(0));
     };
     frame(5);
     EXPECT_EQ(drawnWith, (std::vector<TextureId>{pic->texture, sheet->texture, 0}));

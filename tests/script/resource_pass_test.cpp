@@ -235,8 +235,8 @@ TEST_F(ResourcePassTest, LoadRunsEveryStepInOrder) {
 
     // The warm-up draws every picture, from the last to the first, in one scene.
     std::vector<TextureId> bound;
-    for (const RecordedCall& call : device.calls)
-        if (call.name == "setTexture" && call.args[1] != 0) bound.push_back(call.args[1]);
+    for (const RecordedCall* draw : device.draws())
+        if (draw->texture(0) != 0) bound.push_back(draw->texture(0));
     ASSERT_GE(bound.size(), 2u);
     EXPECT_EQ(bound[bound.size() - 2], demo.textures.findByName("second")->texture);
     EXPECT_EQ(bound.back(), demo.textures.findByName("first")->texture);

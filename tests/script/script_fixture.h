@@ -4,7 +4,7 @@
 
 #include "backend/vertex_batch.h"
 #include "pictures/picture.h"
-#include "device/recording_device.h"
+#include "support/recording_device.h"
 #include "script/demo.h"
 #include "script/music.h"
 #include "script/music_clock.h"

@@ -3,7 +3,7 @@
 // image map found, the two city files paired for switchkeys, the script's paths present.
 #include "show.h"
 
-#include "device/recording_device.h"
+#include "support/recording_device.h"
 #include "scene/asset_path.h"
 #include "scene/lens_flare.h"
 #include "scene/scene_reader.h"

@@ -1,4 +1,4 @@
-// Pixel arithmetic of the CPU device's SIMD stages: 0xAARRGGBB words split into two words
+// Pixel arithmetic of the CPU device's SIMD steps: 0xAARRGGBB words split into two words
 // of 16-bit lanes (red/blue and alpha/green), so one 16-bit multiply handles two channels;
 // x * y / 255 rounds to nearest. Also rows of the target and attribute planes.
 //

@@ -131,8 +131,7 @@ bool CpuDevice::create(const DeviceSettings& settings, std::string& error, int w
     }
     d.target = d.backColour;
     d.targetDepth = d.backDepth;
-    setDefaultDeviceStates(d.renderStates, d.stageStates);
-    d.workers = std::make_unique<raster::TileWorkers>(workerThreads);
+    d.workers = std::make_unique<raster::BandWorkers>(workerThreads);
     d.created = true;
     clear(true, true, 0, 1.0f);
     return true;
@@ -178,42 +177,6 @@ void CpuDevice::finish() {
     impl_->waitIdle();
 }
 
-void CpuDevice::setRenderState(RenderState state, uint32_t value) {
-    Impl& d = *impl_;
-    if (int(state) >= kRenderStateCount) return;
-    if (d.recording)
-        d.recordingBlock.renderStates[uint32_t(state)] = value;
-    else
-        d.renderStates[int(state)] = value;
-}
-
-uint32_t CpuDevice::renderState(RenderState state) {
-    return int(state) < kRenderStateCount ? impl_->renderStates[int(state)] : 0;
-}
-
-void CpuDevice::setStageState(int stage, StageState state, uint32_t value) {
-    Impl& d = *impl_;
-    if (stage < 0 || stage >= kTextureStages || int(state) >= kStageStateCount) return;
-    if (d.recording)
-        d.recordingBlock.stageStates[{stage, uint32_t(state)}] = value;
-    else
-        d.stageStates[stage][int(state)] = value;
-}
-
-uint32_t CpuDevice::stageState(int stage, StageState state) {
-    if (stage < 0 || stage >= kTextureStages || int(state) >= kStageStateCount) return 0;
-    return impl_->stageStates[stage][int(state)];
-}
-
-void CpuDevice::setTexture(int stage, TextureId texture) {
-    Impl& d = *impl_;
-    if (stage < 0 || stage >= kTextureStages) return;
-    if (d.recording)
-        d.recordingBlock.textures[stage] = texture;
-    else
-        d.boundTextures[stage] = texture;
-}
-
 TextureId CpuDevice::createTexture(int width, int height, int levels, TextureUsage usage,
                                    PixelFormat format, MemoryPool pool) {
     Impl& d = *impl_;
@@ -227,24 +190,6 @@ TextureId CpuDevice::createTexture(int width, int height, int levels, TextureUsa
     } catch (const std::bad_alloc&) {
         return 0;
     }
-}
-
-int CpuDevice::textureLevelCount(TextureId texture) {
-    const StoredTexture* t = impl_->store.texture(texture);
-    return t ? int(t->levels.size()) : 0;
-}
-
-SurfaceDesc CpuDevice::textureLevelDesc(TextureId texture, int level) {
-    return surfaceDesc(textureSurface(texture, level));
-}
-
-bool CpuDevice::lockTexture(TextureId texture, int level, LockedRect& out) {
-    const SurfaceId s = textureSurface(texture, level);
-    return s && lockSurface(s, out);
-}
-
-void CpuDevice::unlockTexture(TextureId texture, int level) {
-    if (const SurfaceId s = textureSurface(texture, level)) unlockSurface(s);
 }
 
 SurfaceId CpuDevice::textureSurface(TextureId texture, int level) {
@@ -336,24 +281,6 @@ bool CpuDevice::copyRects(SurfaceId source, const PixelRect* rects, int count, S
     return true;
 }
 
-BufferId CpuDevice::createVertexBuffer(uint32_t bytes, VertexFormat, bool) {
-    impl_->buffers.emplace_back(bytes);
-    return static_cast<BufferId>(impl_->buffers.size());
-}
-
-void* CpuDevice::lockVertexBuffer(BufferId buffer, bool) {
-    auto& buffers = impl_->buffers;
-    if (buffer < 1 || buffer > buffers.size() || buffers[buffer - 1].empty()) return nullptr;
-    return buffers[buffer - 1].data();
-}
-
-void CpuDevice::releaseVertexBuffer(BufferId buffer) {
-    auto& buffers = impl_->buffers;
-    if (buffer < 1 || buffer > buffers.size()) return;
-    buffers[buffer - 1] = {};
-    if (impl_->stream == buffer) impl_->stream = 0;
-}
-
 // Queued draws may still read or write what is released: they are drawn first. The
 // device's own copies of the surfaces go with them.
 void CpuDevice::releaseTexture(TextureId texture) {
@@ -363,8 +290,6 @@ void CpuDevice::releaseTexture(TextureId texture) {
     finish();
     for (int level = 0; SurfaceId id = d.store.textureLevel(texture, level); ++level)
         if (id <= d.extras.size()) d.extras[id - 1] = {};
-    for (TextureId& bound : d.boundTextures)
-        if (bound == texture) bound = 0;
     d.store.releaseTexture(texture);
 }
 
@@ -376,49 +301,4 @@ void CpuDevice::releaseSurface(SurfaceId surface) {
     finish();
     if (surface <= d.extras.size()) d.extras[surface - 1] = {};
     d.store.releaseSurface(surface);
-}
-
-void CpuDevice::setVertexFormat(VertexFormat format) {
-    Impl& d = *impl_;
-    if (d.recording) {
-        d.recordingBlock.hasFormat = true;
-        d.recordingBlock.format = format;
-    } else {
-        d.format = format;
-    }
-}
-
-void CpuDevice::setStreamSource(BufferId buffer, uint32_t stride) {
-    Impl& d = *impl_;
-    if (d.recording) {
-        d.recordingBlock.hasStream = true;
-        d.recordingBlock.stream = buffer;
-        d.recordingBlock.stride = stride;
-    } else {
-        d.stream = buffer;
-        d.stride = stride;
-    }
-}
-
-void CpuDevice::beginStateBlock() {
-    impl_->recordingBlock = StateBlockValues{};
-    impl_->recording = true;
-}
-
-StateBlockId CpuDevice::endStateBlock() {
-    Impl& d = *impl_;
-    if (!d.recording) return 0;
-    d.recording = false;
-    d.blocks.push_back(d.recordingBlock);
-    return static_cast<StateBlockId>(d.blocks.size());
-}
-
-void CpuDevice::captureStateBlock(StateBlockId block) {
-    Impl& d = *impl_;
-    if (block >= 1 && block <= d.blocks.size()) d.blocks[block - 1].capture(d.current());
-}
-
-void CpuDevice::applyStateBlock(StateBlockId block) {
-    Impl& d = *impl_;
-    if (block >= 1 && block <= d.blocks.size()) d.blocks[block - 1].apply(d.current());
 }

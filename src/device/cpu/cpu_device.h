@@ -16,7 +16,7 @@
 // created with.
 #pragma once
 
-#include "device/device.h"
+#include "device/back_end.h"
 #include "device/device_settings.h"
 
 #include <functional>
@@ -34,7 +34,7 @@ struct FrameView {
     PixelFormat format = PixelFormat::Unknown;
 };
 
-class CpuDevice : public GraphicsDevice {
+class CpuDevice : public DeviceBackEnd {
 public:
     CpuDevice();
     ~CpuDevice() override;
@@ -65,17 +65,8 @@ public:
     void present() override;
     void finish() override;
     void clear(bool target, bool depth, uint32_t colour, float depthValue) override;
-    void setRenderState(RenderState state, uint32_t value) override;
-    uint32_t renderState(RenderState state) override;
-    void setStageState(int stage, StageState state, uint32_t value) override;
-    uint32_t stageState(int stage, StageState state) override;
-    void setTexture(int stage, TextureId texture) override;
     TextureId createTexture(int width, int height, int levels, TextureUsage usage,
                             PixelFormat format, MemoryPool pool) override;
-    int textureLevelCount(TextureId texture) override;
-    SurfaceDesc textureLevelDesc(TextureId texture, int level) override;
-    bool lockTexture(TextureId texture, int level, LockedRect& out) override;
-    void unlockTexture(TextureId texture, int level) override;
     SurfaceId textureSurface(TextureId texture, int level) override;
     SurfaceId createDepthSurface(int width, int height, PixelFormat format) override;
     SurfaceId createImageSurface(int width, int height, PixelFormat format) override;
@@ -88,19 +79,9 @@ public:
     bool setRenderTarget(SurfaceId colour, SurfaceId depth) override;
     bool copyRects(SurfaceId source, const PixelRect* rects, int count, SurfaceId dest,
                    const PixelPoint* points) override;
-    BufferId createVertexBuffer(uint32_t bytes, VertexFormat format, bool dynamic) override;
-    void* lockVertexBuffer(BufferId buffer, bool discard) override;
-    void unlockVertexBuffer(BufferId) override {}
-    void releaseVertexBuffer(BufferId buffer) override;
     void releaseTexture(TextureId texture) override;
     void releaseSurface(SurfaceId surface) override;
-    void setVertexFormat(VertexFormat format) override;
-    void setStreamSource(BufferId buffer, uint32_t stride) override;
-    void drawPrimitive(Primitive type, uint32_t startVertex, uint32_t primitiveCount) override;
-    void beginStateBlock() override;
-    StateBlockId endStateBlock() override;
-    void captureStateBlock(StateBlockId block) override;
-    void applyStateBlock(StateBlockId block) override;
+    void draw(const DrawState& state, const DrawVertices& vertices) override;
 
     struct Impl;
 

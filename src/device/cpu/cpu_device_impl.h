@@ -3,14 +3,35 @@
 
 #include "device/cpu/cpu_device.h"
 #include "device/cpu/draw_queue.h"
-#include "device/cpu/tile_workers.h"
+#include "device/cpu/band_workers.h"
 #include "device/cpu/triangle_setup.h"
 #include "device/surface_store.h"
 
 #include <memory>
 #include <vector>
 
+// What the vertices of a draw tell its command.
+struct VertexFlags {
+    bool perspective = false; // rhw differs between vertices
+    bool flatDiffuse = true;  // every vertex has the same diffuse colour
+    bool flatFog = true;      // and the same fog factor
+    bool alphaZero = true;    // every diffuse alpha is 0
+};
+
 struct CpuDevice::Impl {
+    // A draw command as derived from a draw state, found again by what it was derived from.
+    struct CommandKey {
+        DrawState state;
+        bool readable[kTextureStages];
+        bool perspective, flatDiffuse, flatFog, depthBuffer;
+        bool operator==(const CommandKey&) const = default;
+    };
+    struct DerivedCommand {
+        CommandKey key;
+        raster::DrawCommand command;
+    };
+    static constexpr size_t kKeptCommands = 16;
+
     // What the device keeps beside a stored surface.
     struct SurfaceExtra {
         // 32-bit copy of a surface in another format, drawn into and sampled;
@@ -32,26 +53,15 @@ struct CpuDevice::Impl {
     uint64_t textureMemory = 256ull << 20;
     SurfaceId backColour = 0, backDepth = 0, target = 0, targetDepth = 0;
 
-    uint32_t renderStates[kRenderStateCount] = {};
-    uint32_t stageStates[kTextureStages][kStageStateCount] = {};
-    TextureId boundTextures[kTextureStages] = {};
-    VertexFormat format = VertexFormat::Screen;
-    BufferId stream = 0;
-    uint32_t stride = 0;
-    bool recording = false;
-    StateBlockValues recordingBlock;
-    std::vector<StateBlockValues> blocks;      // id = index + 1
-    std::vector<std::vector<uint8_t>> buffers; // id = index + 1; empty once released
-
-    std::unique_ptr<raster::TileWorkers> workers;
+    std::unique_ptr<raster::BandWorkers> workers;
     // The batch being filled and those the workers may still be drawing.
-    raster::Batch batches[raster::TileWorkers::kQueued + 1];
+    raster::Batch batches[raster::BandWorkers::kQueued + 1];
     int filling = 0;
     std::vector<raster::SetupVertex> vertices; // the current draw's, reused
+    // The commands of the last states drawn with, newest replacing oldest.
+    std::vector<DerivedCommand> commands;
+    size_t nextCommand = 0;
 
-    DeviceStateRefs current() {
-        return {renderStates, stageStates, boundTextures, &format, &stream, &stride};
-    }
     raster::Batch& batch() { return batches[filling]; }
 
     SurfaceExtra& extra(SurfaceId id);
@@ -76,4 +86,7 @@ struct CpuDevice::Impl {
     // Flushes when the batch is full, or worth handing over.
     void maybeFlush();
     void waitIdle();
+    // The command for a draw of `state`, derived once per state and found again after.
+    raster::DrawCommand commandFor(const DrawState& state, const bool (&readable)[kTextureStages],
+                                   const VertexFlags& flags, bool depthBuffer);
 };

@@ -9,7 +9,10 @@ namespace raster {
 void Batch::reset() {
     draws.clear();
     clears.clear();
-    primitives.clear();
+    sources.clear();
+    triangles.clear();
+    lines.clear();
+    points.clear();
     for (int i = 0; i < bandCount; ++i) bins[size_t(i)].clear();
     bandCount = 0;
     writtenTargets.clear();
@@ -17,12 +20,16 @@ void Batch::reset() {
     pixelEstimate = 0;
 }
 
-void Batch::bin(int top, int bottom) {
+void Batch::bin(ItemKind kind, int top, int bottom) {
     if (top >= bottom) return;
     const int first = top / kBandRows, last = (bottom - 1) / kBandRows;
     if (size_t(last) >= bins.size()) bins.resize(size_t(last) + 1);
-    const auto index = uint32_t(primitives.size() - 1);
-    for (int b = first; b <= last; ++b) bins[size_t(b)].push_back(index);
+    const size_t count = kind == kTriangleItem ? triangles.size()
+                         : kind == kLineItem   ? lines.size()
+                         : kind == kPointItem  ? points.size()
+                                               : clears.size();
+    const uint32_t item = uint32_t(kind) << kItemKindShift | uint32_t(count - 1);
+    for (int b = first; b <= last; ++b) bins[size_t(b)].push_back(item);
     bandCount = std::max(bandCount, last + 1);
 }
 
@@ -55,28 +62,38 @@ void clearRows(const ClearCommand& c, int y0, int y1) {
 void drawBand(const Batch& batch, int band) {
     const int y0 = band * kBandRows, y1 = y0 + kBandRows;
     ChunkScratch scratch;
-    for (uint32_t index : batch.bins[size_t(band)]) {
-        const QueuedPrimitive& p = batch.primitives[index];
-        if (p.kind == QueuedPrimitive::Clear) {
-            clearRows(batch.clears[p.command], y0, y1);
-            continue;
-        }
-        const SpanSource source{&batch.draws[p.command], &p.planes, p.textures};
-        switch (p.kind) {
-        case QueuedPrimitive::Triangle:
+    for (uint32_t item : batch.bins[size_t(band)]) {
+        const uint32_t index = item & kItemIndexMask;
+        switch (ItemKind(item >> kItemKindShift)) {
+        case kTriangleItem: {
+            const QueuedTriangle& p = batch.triangles[index];
+            const SpanSource source{&batch.draws[p.command], &p.planes,
+                                    batch.sources[p.sources].stage};
             forEachSpan(p.rows, y0, y1,
                         [&](int y, int x0, int x1) { addSpan(scratch, source, y, x0, x1); });
+            drawSpans(scratch, source);
             break;
-        case QueuedPrimitive::Line:
+        }
+        case kLineItem: {
+            const QueuedLine& p = batch.lines[index];
+            const SpanSource source{&batch.draws[p.command], &p.planes,
+                                    batch.sources[p.sources].stage};
             forEachLineRun(p.line, y0, std::min(y1, source.draw->target.height),
                            source.draw->target.width,
                            [&](int y, int x0, int x1) { addSpan(scratch, source, y, x0, x1); });
-            break;
-        default:
-            if (p.y >= y0 && p.y < y1) addSpan(scratch, source, p.y, p.x, p.x + 1);
+            drawSpans(scratch, source);
             break;
         }
-        drawSpans(scratch, source);
+        case kPointItem: {
+            const QueuedPoint& p = batch.points[index];
+            const SpanSource source{&batch.draws[p.command], &p.planes,
+                                    batch.sources[p.sources].stage};
+            if (p.y >= y0 && p.y < y1) addSpan(scratch, source, p.y, p.x, p.x + 1);
+            drawSpans(scratch, source);
+            break;
+        }
+        case kClearItem: clearRows(batch.clears[index], y0, y1); break;
+        }
     }
 }
 

@@ -79,9 +79,9 @@ struct ChunkScratch;
 struct SpanContext;
 
 // One step of the per-pixel work over a chunk: up to kChunk pixels of one primitive.
-using SpanStage = void (*)(const SpanContext& context, ChunkScratch& chunk);
+using PixelStep = void (*)(const SpanContext& context, ChunkScratch& chunk);
 constexpr int kChunk = 256;
-constexpr int kMaxStages = 12;
+constexpr int kMaxSteps = 12;
 
 // A draw's state as the back end needs it, captured when the draw is submitted.
 struct DrawCommand {
@@ -103,8 +103,8 @@ struct DrawCommand {
     bool stageReadsTexture[2] = {};
     StageCombiner combiners[2];
     // The per-pixel program chosen for this state; run in order on every chunk.
-    SpanStage stages[kMaxStages] = {};
-    int stageCount = 0;
+    PixelStep steps[kMaxSteps] = {};
+    int stepCount = 0;
 };
 
 } // namespace raster

@@ -1,4 +1,4 @@
-// The per-pixel work of the CPU device: a short program of SIMD stages chosen once per
+// The per-pixel work of the CPU device: a short program of SIMD steps chosen once per
 // draw for its state (depth test, colour source, texture filter, alpha test, fog, blend),
 // run over the row spans of a primitive, several rows at a time, in chunks of up to
 // kChunk pixels.
@@ -52,14 +52,14 @@ struct Segment {
 };
 
 // Scratch arrays of one chunk: the spans of one primitive, up to kChunk entries, so that
-// each stage runs once over all of them (the primitives are small: a band holds a dozen
+// each step runs once over all of them (the primitives are small: a band holds a dozen
 // rows of a dozen pixels of a typical triangle).
 //
-// Stages that read or write the target or depth buffer run span by span, a vector at a
+// Steps that read or write the target or depth buffer run span by span, a vector at a
 // time from each span's first entry: lanes past a span's end compute junk and may write
 // it to the entries after it, which belong to later spans (done after it, so overwritten
-// with their own values) or to no span. So a stage that runs span by span never reads
-// back an entry it writes. Stages that only work on entries (attributes, sampling,
+// with their own values) or to no span. So a step that runs span by span never reads
+// back an entry it writes. Steps that only work on entries (attributes, sampling,
 // combining, fog) run over whole blocks of kBlock entries where `blocks` has a bit,
 // regardless of spans, from each entry's pixel position in `px` and `py`.
 //
@@ -67,7 +67,7 @@ struct Segment {
 // textures that do not change while it lives.
 struct alignas(64) ChunkScratch {
     static constexpr int kEntries = kChunk + kBlock; // room for a vector past the last entry
-    uint32_t colour[kEntries]; // the colour leaving the stages, then fogged
+    uint32_t colour[kEntries]; // the colour leaving the texture stages, then fogged
     uint32_t diffuse[kEntries];
     uint32_t texel[kEntries];
     uint32_t mask[kEntries];  // all ones where the pixel is still drawn (when `masked`)
@@ -75,11 +75,11 @@ struct alignas(64) ChunkScratch {
     float w[kEntries];        // 1 / q with perspective
     float px[kEntries], py[kEntries]; // the pixel of each entry; past `used`, the last one's
     // A texture row pair blended vertically for the row being drawn, with one texel of
-    // padding at each end (see the sampling stage); kept while the key stays the same.
+    // padding at each end (see the sampling step); kept while the key stays the same.
     uint32_t blendedRow[kMaxTextureRow + 2 + kRowPadding];
     BlendedRowKey blendedKey;
     // The same rows blended as what an additive layer adds per entry (see the layer
-    // stage), kept while the rows and the layer's colour (termColour) stay the same.
+    // step), kept while the rows and the layer's colour (termColour) stay the same.
     uint32_t termRow[kMaxTextureRow + 2 + kRowPadding];
     BlendedRowKey termKey;
     uint32_t termColour[5] = {};
@@ -88,7 +88,7 @@ struct alignas(64) ChunkScratch {
     int segmentCount = 0;
     int used = 0;        // entries taken by the segments
     uint32_t blocks = 0; // bit b: entries [b * kBlock, (b + 1) * kBlock) hold a drawn pixel
-    bool masked = false; // some stage has written `mask`
+    bool masked = false; // some step has written `mask`
     bool dead = false;   // no pixel of the chunk is left
 };
 
@@ -107,10 +107,10 @@ struct SpanContext {
     const SpanSource* source;
 };
 
-// Fills draw.stages for the draw's state, with the best SIMD code the processor runs.
+// Fills draw.steps for the draw's state, with the best SIMD code the processor runs.
 void buildSpanProgram(DrawCommand& draw);
 
-// The SIMD instruction set the stages run with, e.g. "AVX3".
+// The SIMD instruction set the steps run with, e.g. "AVX3".
 const char* simdSetName();
 
 // Draws the spans queued (all of the source's primitive) and empties the chunk.

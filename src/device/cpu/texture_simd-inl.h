@@ -1,4 +1,4 @@
-// Texture sampling of the CPU device's SIMD stages: nearest and bilinear texels with wrap
+// Texture sampling of the CPU device's SIMD steps: nearest and bilinear texels with wrap
 // or clamp addressing, and the cached blended row of upright quads. Needs
 // colour_simd-inl.h first.
 //

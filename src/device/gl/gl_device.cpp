@@ -68,10 +68,6 @@ bool OpenGLDevice::Impl::compileVertexShader(std::string& error) {
     return vertexShader != 0;
 }
 
-uint32_t OpenGLDevice::Impl::shaderKey(const bool readable[kTextureStages]) const {
-    return fragmentShaderKey(renderStates, stageStates, readable);
-}
-
 const OpenGLDevice::Impl::Program* OpenGLDevice::Impl::program(uint32_t key, std::string& error) {
     if (auto found = programs.find(key); found != programs.end()) return &found->second;
     GLuint fs = compileShader(GL_FRAGMENT_SHADER, fragmentShaderSource(key), error);
@@ -100,8 +96,7 @@ const OpenGLDevice::Impl::Program* OpenGLDevice::Impl::program(uint32_t key, std
     return &programs.emplace(key, p).first->second;
 }
 
-void OpenGLDevice::Impl::applySampler(int stage) {
-    const uint32_t* s = stageStates[stage];
+void OpenGLDevice::Impl::applySampler(int stage, const uint32_t* s) {
     bool linearMin = s[int(StageState::MinFilter)] == Filter::Linear;
     bool linearMag = s[int(StageState::MagFilter)] == Filter::Linear;
     GLint min = linearMin ? GL_LINEAR : GL_NEAREST;
@@ -122,8 +117,8 @@ void OpenGLDevice::Impl::applySampler(int stage) {
     glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, wrap(s[int(StageState::AddressV)]));
 }
 
-bool OpenGLDevice::Impl::applyState() {
-    const uint32_t* rs = renderStates;
+bool OpenGLDevice::Impl::applyState(const DrawState& state) {
+    const uint32_t* rs = state.renderStates;
     if (rs[int(RenderState::DepthTest)]) {
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
@@ -161,20 +156,20 @@ bool OpenGLDevice::Impl::applyState() {
     bool readable[kTextureStages];
     for (int stage = 0; stage < kTextureStages; ++stage) {
         // The texture being drawn into cannot be read in the same draw; it reads white.
-        const Texture* t = texture(boundTextures[stage]);
+        const Texture* t = texture(state.textures[stage]);
         readable[stage] = t && t->name != colour->name;
         glActiveTexture(GL_TEXTURE0 + stage);
         glBindTexture(GL_TEXTURE_2D, readable[stage] ? t->name : whiteTexture);
         glBindSampler(stage, samplers[stage]);
-        applySampler(stage);
+        applySampler(stage, state.stageStates[stage]);
     }
     std::string error;
-    const Program* p = program(shaderKey(readable), error);
+    const Program* p = program(fragmentShaderKey(rs, state.stageStates, readable), error);
     if (!p) return false;
     glUseProgram(p->name);
     glUniform2f(p->targetSize, float(colour->desc.width), float(colour->desc.height));
-    glUniform1f(p->alphaRef, float(renderStates[int(RenderState::AlphaRef)] & 0xFF));
-    uint32_t fog = renderStates[int(RenderState::FogColour)];
+    glUniform1f(p->alphaRef, float(rs[int(RenderState::AlphaRef)] & 0xFF));
+    uint32_t fog = rs[int(RenderState::FogColour)];
     glUniform3f(p->fogColour, float((fog >> 16) & 0xFF) / 255.0f, float((fog >> 8) & 0xFF) / 255.0f,
                 float(fog & 0xFF) / 255.0f);
     return true;
@@ -256,9 +251,11 @@ bool OpenGLDevice::create(Window& window, const DeviceSettings& settings, std::s
                 " back buffer with a " + pixelFormatName(d.backDepthFormat) + " depth buffer";
         return false;
     }
-    setDefaultDeviceStates(d.renderStates, d.stageStates);
     const bool noTextures[kTextureStages] = {};
-    if (!d.program(d.shaderKey(noTextures), error)) return false;
+    const DrawState defaults = defaultDrawState();
+    if (!d.program(fragmentShaderKey(defaults.renderStates, defaults.stageStates, noTextures),
+                   error))
+        return false;
     clear(true, true, 0, 1.0f);
     return true;
 }
@@ -347,106 +344,14 @@ void OpenGLDevice::clear(bool target, bool depth, uint32_t colour, float depthVa
     if (mask) glClear(mask);
 }
 
-void OpenGLDevice::setRenderState(RenderState state, uint32_t value) {
+void OpenGLDevice::draw(const DrawState& state, const DrawVertices& vertices) {
     Impl& d = *impl_;
-    if (int(state) >= kRenderStateCount) return;
-    if (d.recording)
-        d.recordingBlock.renderStates[uint32_t(state)] = value;
-    else
-        d.renderStates[int(state)] = value;
-}
-
-uint32_t OpenGLDevice::renderState(RenderState state) {
-    return int(state) < kRenderStateCount ? impl_->renderStates[int(state)] : 0;
-}
-
-void OpenGLDevice::setStageState(int stage, StageState state, uint32_t value) {
-    Impl& d = *impl_;
-    if (stage < 0 || stage >= kTextureStages || int(state) >= kStageStateCount) return;
-    if (d.recording)
-        d.recordingBlock.stageStates[{stage, uint32_t(state)}] = value;
-    else
-        d.stageStates[stage][int(state)] = value;
-}
-
-uint32_t OpenGLDevice::stageState(int stage, StageState state) {
-    if (stage < 0 || stage >= kTextureStages || int(state) >= kStageStateCount) return 0;
-    return impl_->stageStates[stage][int(state)];
-}
-
-void OpenGLDevice::setTexture(int stage, TextureId texture) {
-    Impl& d = *impl_;
-    if (stage < 0 || stage >= kTextureStages) return;
-    if (d.recording)
-        d.recordingBlock.textures[stage] = texture;
-    else
-        d.boundTextures[stage] = texture;
-}
-
-BufferId OpenGLDevice::createVertexBuffer(uint32_t bytes, VertexFormat, bool) {
-    Impl::Buffer b;
-    b.memory.assign(bytes, 0);
-    impl_->buffers.push_back(std::move(b));
-    return static_cast<BufferId>(impl_->buffers.size());
-}
-
-void* OpenGLDevice::lockVertexBuffer(BufferId buffer, bool) {
-    auto& buffers = impl_->buffers;
-    if (buffer < 1 || buffer > buffers.size() || !buffers[buffer - 1].live) return nullptr;
-    return buffers[buffer - 1].memory.data();
-}
-
-void OpenGLDevice::unlockVertexBuffer(BufferId) {}
-
-void OpenGLDevice::releaseVertexBuffer(BufferId buffer) {
-    auto& buffers = impl_->buffers;
-    if (buffer < 1 || buffer > buffers.size()) return;
-    buffers[buffer - 1].live = false;
-    buffers[buffer - 1].memory = {};
-    if (impl_->stream == buffer) impl_->stream = 0;
-}
-
-void OpenGLDevice::setVertexFormat(VertexFormat format) {
-    Impl& d = *impl_;
-    if (d.recording) {
-        d.recordingBlock.hasFormat = true;
-        d.recordingBlock.format = format;
-    } else {
-        d.format = format;
-    }
-}
-
-void OpenGLDevice::setStreamSource(BufferId buffer, uint32_t stride) {
-    Impl& d = *impl_;
-    if (d.recording) {
-        d.recordingBlock.hasStream = true;
-        d.recordingBlock.stream = buffer;
-        d.recordingBlock.stride = stride;
-    } else {
-        d.stream = buffer;
-        d.stride = stride;
-    }
-}
-
-void OpenGLDevice::drawPrimitive(Primitive type, uint32_t startVertex, uint32_t primitiveCount) {
-    Impl& d = *impl_;
-    if (!d.window || d.stream < 1 || d.stream > d.buffers.size()) return;
-    const Impl::Buffer& b = d.buffers[d.stream - 1];
-    bool screen = d.format == VertexFormat::Screen;
-    uint32_t stride =
-        d.stride ? d.stride : uint32_t(screen ? sizeof(TLVertex) : sizeof(TextVertex));
-    uint32_t perPrimitive = type == Primitive::TriangleList ? 3
-                            : type == Primitive::LineList   ? 2
-                                                            : 1;
-    uint64_t first = uint64_t(startVertex) * stride;
-    uint64_t available = b.memory.size() > first ? (b.memory.size() - first) / stride : 0;
-    uint64_t vertexCount = std::min<uint64_t>(uint64_t(primitiveCount) * perPrimitive, available);
-    vertexCount -= vertexCount % perPrimitive;
-    if (vertexCount == 0) return;
-
+    if (!d.window) return;
+    const bool screen = vertices.format == VertexFormat::Screen;
+    const uint32_t stride = vertices.stride;
     glBindVertexArray(d.vertexArray);
     glBindBuffer(GL_ARRAY_BUFFER, d.vertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexCount * stride), b.memory.data() + first,
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(uint64_t(vertices.count) * stride), vertices.first,
                  GL_STREAM_DRAW);
     auto offset = [](size_t bytes) { return reinterpret_cast<const void*>(bytes); };
     glEnableVertexAttribArray(kAttribPosition);
@@ -469,32 +374,9 @@ void OpenGLDevice::drawPrimitive(Primitive type, uint32_t startVertex, uint32_t 
                               offset(offsetof(TextVertex, u)));
     }
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d.drawFbo);
-    if (!d.applyState()) return;
-    GLenum mode = type == Primitive::TriangleList ? GL_TRIANGLES
-                  : type == Primitive::LineList   ? GL_LINES
-                                                  : GL_POINTS;
-    glDrawArrays(mode, 0, GLsizei(vertexCount));
-}
-
-void OpenGLDevice::beginStateBlock() {
-    impl_->recordingBlock = StateBlockValues{};
-    impl_->recording = true;
-}
-
-StateBlockId OpenGLDevice::endStateBlock() {
-    Impl& d = *impl_;
-    if (!d.recording) return 0;
-    d.recording = false;
-    d.blocks.push_back(d.recordingBlock);
-    return static_cast<StateBlockId>(d.blocks.size());
-}
-
-void OpenGLDevice::captureStateBlock(StateBlockId block) {
-    Impl& d = *impl_;
-    if (block >= 1 && block <= d.blocks.size()) d.blocks[block - 1].capture(d.current());
-}
-
-void OpenGLDevice::applyStateBlock(StateBlockId block) {
-    Impl& d = *impl_;
-    if (block >= 1 && block <= d.blocks.size()) d.blocks[block - 1].apply(d.current());
+    if (!d.applyState(state)) return;
+    GLenum mode = vertices.type == Primitive::TriangleList ? GL_TRIANGLES
+                  : vertices.type == Primitive::LineList   ? GL_LINES
+                                                           : GL_POINTS;
+    glDrawArrays(mode, 0, GLsizei(vertices.count));
 }

@@ -53,10 +53,6 @@ struct OpenGLDevice::Impl {
         std::vector<SurfaceId> levels;
         GLuint name = 0;
     };
-    struct Buffer {
-        std::vector<uint8_t> memory;
-        bool live = true;
-    };
 
     Window* window = nullptr;
     int width = 0, height = 0;
@@ -65,23 +61,8 @@ struct OpenGLDevice::Impl {
     DeviceCaps deviceCaps;
     uint64_t textureMemory = 256ull << 20;
 
-    std::vector<Surface> surfaces;        // id = index + 1
-    std::vector<Texture> textures;        // id = index + 1
-    std::vector<Buffer> buffers;          // id = index + 1
-    std::vector<StateBlockValues> blocks; // id = index + 1
-
-    uint32_t renderStates[kRenderStateCount] = {};
-    uint32_t stageStates[kTextureStages][kStageStateCount] = {};
-    TextureId boundTextures[kTextureStages] = {};
-    VertexFormat format = VertexFormat::Screen;
-    BufferId stream = 0;
-    uint32_t stride = 0;
-    bool recording = false;
-    StateBlockValues recordingBlock;
-
-    DeviceStateRefs current() {
-        return {renderStates, stageStates, boundTextures, &format, &stream, &stride};
-    }
+    std::vector<Surface> surfaces; // id = index + 1
+    std::vector<Texture> textures; // id = index + 1
 
     SurfaceId backColour = 0, backDepth = 0, target = 0, targetDepth = 0;
     GLuint drawFbo = 0, readFbo = 0, vertexShader = 0, vertexArray = 0, vertexBuffer = 0;
@@ -110,7 +91,6 @@ struct OpenGLDevice::Impl {
     }
 
     bool compileVertexShader(std::string& error);
-    uint32_t shaderKey(const bool readable[kTextureStages]) const;
     const Program* program(uint32_t key, std::string& error);
     SurfaceId createColourTexture(int w, int h, int levels, PixelFormat f, bool rt, GLuint& name,
                                   std::vector<SurfaceId>* levelIds);
@@ -119,6 +99,6 @@ struct OpenGLDevice::Impl {
     void attachForReading(const Surface& s);
     void readColour(Surface& s);
     void uploadColour(Surface& s);
-    bool applyState(); // false when no program could be made for the state
-    void applySampler(int stage);
+    bool applyState(const DrawState& state); // false when no program could be made for it
+    void applySampler(int stage, const uint32_t* stageStates);
 };

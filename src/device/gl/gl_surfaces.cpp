@@ -130,25 +130,6 @@ TextureId OpenGLDevice::createTexture(int width, int height, int levels, Texture
     return static_cast<TextureId>(d.textures.size());
 }
 
-int OpenGLDevice::textureLevelCount(TextureId texture) {
-    const Impl::Texture* t = impl_->texture(texture);
-    return t ? int(t->levels.size()) : 0;
-}
-
-SurfaceDesc OpenGLDevice::textureLevelDesc(TextureId texture, int level) {
-    SurfaceId s = textureSurface(texture, level);
-    return s ? impl_->surface(s)->desc : SurfaceDesc{};
-}
-
-bool OpenGLDevice::lockTexture(TextureId texture, int level, LockedRect& out) {
-    SurfaceId s = textureSurface(texture, level);
-    return s && lockSurface(s, out);
-}
-
-void OpenGLDevice::unlockTexture(TextureId texture, int level) {
-    if (SurfaceId s = textureSurface(texture, level)) unlockSurface(s);
-}
-
 SurfaceId OpenGLDevice::textureSurface(TextureId texture, int level) {
     const Impl::Texture* t = impl_->texture(texture);
     if (!t || level < 0 || level >= int(t->levels.size())) return 0;

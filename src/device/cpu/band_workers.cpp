@@ -1,4 +1,4 @@
-#include "device/cpu/tile_workers.h"
+#include "device/cpu/band_workers.h"
 
 #include <algorithm>
 
@@ -8,7 +8,7 @@ namespace {
 
 constexpr uint64_t kBandMask = (uint64_t(1) << 24) - 1;
 // The word holds 16 bits of the generation; the queue's slots must repeat within them.
-static_assert(65536 % TileWorkers::kQueued == 0);
+static_assert(65536 % BandWorkers::kQueued == 0);
 
 uint64_t generationOf(uint64_t word) { return word >> 48; }
 uint32_t firstOf(uint64_t word) { return uint32_t(word >> 24 & kBandMask); }
@@ -28,12 +28,12 @@ bool dependsOn(const Batch& later, const Batch& earlier) {
 
 } // namespace
 
-TileWorkers::TileWorkers(int count) {
+BandWorkers::BandWorkers(int count) {
     if (count < 1) count = std::max(1, int(std::thread::hardware_concurrency()) - 1);
     for (int i = 0; i < count; ++i) threads_.emplace_back([this] { run(); });
 }
 
-TileWorkers::~TileWorkers() {
+BandWorkers::~BandWorkers() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stop_ = true;
@@ -42,12 +42,12 @@ TileWorkers::~TileWorkers() {
     for (auto& t : threads_) t.join();
 }
 
-bool TileWorkers::anyUntaken() const {
+bool BandWorkers::anyUntaken() const {
     const uint64_t word = untaken_.load(std::memory_order_relaxed);
     return firstOf(word) < endOf(word);
 }
 
-void TileWorkers::advance() {
+void BandWorkers::advance() {
     // Batches count as finished in order; one without bands once those before it are.
     auto countFinished = [&] {
         while (finished_ < opened_ &&
@@ -69,7 +69,7 @@ void TileWorkers::advance() {
 }
 
 template <typename Done>
-void TileWorkers::helpUntil(std::unique_lock<std::mutex>& lock, Done done) {
+void BandWorkers::helpUntil(std::unique_lock<std::mutex>& lock, Done done) {
     while (!done()) {
         Queued* batch;
         int band;
@@ -81,7 +81,7 @@ void TileWorkers::helpUntil(std::unique_lock<std::mutex>& lock, Done done) {
     }
 }
 
-void TileWorkers::start(const Batch& batch) {
+void BandWorkers::start(const Batch& batch) {
     std::unique_lock<std::mutex> lock(mutex_);
     helpUntil(lock, [&] { return handed_ - finished_ < uint64_t(kQueued); });
     const int bands = int(std::min<uint64_t>(uint64_t(std::max(batch.bandCount, 0)), kBandMask));
@@ -108,7 +108,7 @@ void TileWorkers::start(const Batch& batch) {
     advance();
 }
 
-bool TileWorkers::takeBand(bool fromTop, Queued*& batch, int& band) {
+bool BandWorkers::takeBand(bool fromTop, Queued*& batch, int& band) {
     uint64_t word = untaken_.load(std::memory_order_acquire);
     for (;;) {
         const uint32_t first = firstOf(word), end = endOf(word);
@@ -129,7 +129,7 @@ bool TileWorkers::takeBand(bool fromTop, Queued*& batch, int& band) {
     }
 }
 
-void TileWorkers::drawTaken(Queued& batch, int band) {
+void BandWorkers::drawTaken(Queued& batch, int band) {
     std::atomic<uint64_t>& done = bandDone_[size_t(band)];
     if (band < batch.bandsBefore) {
         // The batch before may still be drawing this band on another thread.
@@ -146,23 +146,23 @@ void TileWorkers::drawTaken(Queued& batch, int band) {
     }
 }
 
-void TileWorkers::drawBands(bool fromTop) {
+void BandWorkers::drawBands(bool fromTop) {
     Queued* batch;
     int band;
     while (takeBand(fromTop, batch, band)) drawTaken(*batch, band);
 }
 
-void TileWorkers::wait() {
+void BandWorkers::wait() {
     std::unique_lock<std::mutex> lock(mutex_);
     helpUntil(lock, [&] { return finished_ == handed_; });
 }
 
-int TileWorkers::queued() {
+int BandWorkers::queued() {
     std::lock_guard<std::mutex> lock(mutex_);
     return int(handed_ - finished_);
 }
 
-void TileWorkers::run() {
+void BandWorkers::run() {
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(mutex_);

@@ -25,17 +25,17 @@
 
 namespace raster {
 
-class TileWorkers {
+class BandWorkers {
 public:
     // Batches handed and not yet completely drawn, at most.
     static constexpr int kQueued = 2;
 
     // count < 1 starts one worker per processor but one (at least one), the submitting
     // thread counting as the last.
-    explicit TileWorkers(int count = 0);
-    ~TileWorkers();
-    TileWorkers(const TileWorkers&) = delete;
-    TileWorkers& operator=(const TileWorkers&) = delete;
+    explicit BandWorkers(int count = 0);
+    ~BandWorkers();
+    BandWorkers(const BandWorkers&) = delete;
+    BandWorkers& operator=(const BandWorkers&) = delete;
 
     // Queues `batch` after the batches handed before. With kQueued already queued, first
     // helps draw until the oldest is done. So when this returns, every batch handed
@@ -54,8 +54,8 @@ private:
         const Batch* batch = nullptr;
         uint64_t generation = 0; // the first batch handed is 1
         int bands = 0;
-        int bandsBefore = 0;     // bands of the batch before, if it was not yet drawn
-        bool afterAll = false;   // begins only when the batch before is completely drawn
+        int bandsBefore = 0;            // bands of the batch before, if it was not yet drawn
+        bool afterAll = false;          // begins only when the batch before is completely drawn
         std::atomic<int> unfinished{0}; // bands not yet completely drawn
     };
 
