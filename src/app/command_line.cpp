@@ -56,6 +56,10 @@ bool checkCombination(LaunchOptions& options, std::string& error) {
         error = "--bench renders without writing frames; it does not go with --capture";
         return false;
     }
+    if (!options.frameTimesPath.empty() && !options.bench) {
+        error = "--frame-times is written by a benchmark; give --bench with it";
+        return false;
+    }
     if (options.crf >= 0) {
         if (!options.captureVideo) {
             error = "--crf applies to a video capture (--capture FILE.mp4, .mkv or .webm)";
@@ -117,15 +121,17 @@ bool parseCommandLine(int argc, char** argv, LaunchOptions& options, std::string
         } else if (name == "--mute") {
             if (!noValue()) return false;
             options.mute = true;
-        } else if (name == "--capture" || name == "--script" || name == "--data") {
+        } else if (name == "--capture" || name == "--script" || name == "--data" ||
+                   name == "--frame-times") {
             if (!takeValue()) return false;
             if (value.empty()) {
                 error = "the option " + name + " needs a value";
                 return false;
             }
-            (name == "--capture"  ? options.capturePath
-             : name == "--script" ? options.scriptFile
-                                  : options.dataDir) = value;
+            (name == "--capture"       ? options.capturePath
+             : name == "--script"      ? options.scriptFile
+             : name == "--frame-times" ? options.frameTimesPath
+                                       : options.dataDir) = value;
         } else if (name == "--fps") {
             if (!takeValue()) return false;
             if (!parseInt(value, options.fps) || options.fps <= 0) {
@@ -196,6 +202,8 @@ const char* usageText() {
            "  --bench        render headless as fast as possible, write nothing, and print\n"
            "                 frame times, where the time went and allocations per frame\n"
            "  --bench-json   the same, printed as JSON\n"
+           "  --frame-times FILE  with --bench: each frame's tick, time and device wait in\n"
+           "                 milliseconds into FILE, one line a frame\n"
            "  --to TICK      end the run at this tick with status 0\n"
            "  --device D     the graphics device: gl (OpenGL), cpu (our own rasteriser) or\n"
            "                 auto: cpu where OpenGL renders in software or is missing (auto)\n"

@@ -121,6 +121,8 @@ TEST(CommandLine, BadOptionsAreRefusedWithAReason) {
         {"--author --check", "--author"},
         {"--author=1", "--author"},
         {"window --watch", "--author"},
+        {"--frame-times times.txt", "--bench"}, // written by a benchmark only
+        {"--bench --frame-times", "--frame-times"},
     };
     for (const auto& c : cases) {
         LaunchOptions o;
