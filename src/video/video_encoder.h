@@ -44,8 +44,8 @@ public:
     ~VideoEncoder(); // a running process that was not finished is stopped and waited for
 
     bool start(const VideoSettings& settings, std::string& error);
-    // Writes one frame of width*height 0xAARRGGBB pixels, row 0 at the top. Blocks while
-    // ffmpeg catches up, so frames are never held back in memory.
+    // Writes one frame of width*height 0xAARRGGBB pixels, row 0 at the top, converted to
+    // YUV 4:2:0. Blocks while ffmpeg catches up, so frames are never held back in memory.
     bool writeFrame(const uint32_t* pixels, std::string& error);
     // Closes the pipe and waits for ffmpeg; false when it failed (its status in `error`).
     bool finish(std::string& error);
@@ -58,5 +58,6 @@ private:
     VideoSettings settings_;
     pid_t pid_ = -1;
     int pipe_ = -1;
-    std::string pipeError_; // set once ffmpeg stopped reading
+    std::string pipeError_;      // set once ffmpeg stopped reading
+    std::vector<uint8_t> frame_; // the frame being written, as YUV 4:2:0
 };
