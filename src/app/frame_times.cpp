@@ -5,15 +5,15 @@
 #include <cstring>
 
 std::string formatFrameTimes(const BenchRun& run) {
-    std::string text = "# tick frame_ms device_wait_ms\n";
-    text.reserve(text.size() + run.frames.size() * 28);
+    std::string text = "# tick frame_ms device_wait_ms process_cpu_ms\n";
+    text.reserve(text.size() + run.frames.size() * 36);
     const int fps = run.fps > 0 ? run.fps : 1;
     char line[96];
     for (size_t k = 0; k < run.frames.size(); ++k) {
         const BenchFrame& frame = run.frames[k];
         const double tick = run.fromTick + double(k) * 20.0 / fps;
-        std::snprintf(line, sizeof line, "%.3f %.3f %.3f\n", tick, frame.wallNs / 1e6,
-                      frame.waitNs / 1e6);
+        std::snprintf(line, sizeof line, "%.3f %.3f %.3f %.3f\n", tick, frame.wallNs / 1e6,
+                      frame.waitNs / 1e6, frame.processCpuNs / 1e6);
         text += line;
     }
     return text;

@@ -1,7 +1,9 @@
 // Each frame of a benchmark run as one line of a text file, for plotting the frame time
 // over the show's ticks:
-//   # tick frame_ms device_wait_ms
-//   1000.000 6.412 3.207
+//   # tick frame_ms device_wait_ms process_cpu_ms
+//   1000.000 6.412 3.207 11.840
+// The process's CPU time (every thread: device workers, a driver's threads) says what a
+// frame cost even when other programs share the processors and stretch its wall time.
 // Frame k of a run played at tick from + k × 20/fps, as on the capture's fixed clock.
 #pragma once
 

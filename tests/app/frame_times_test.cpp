@@ -35,12 +35,13 @@ TEST(FrameTimes, BenchmarkWritesOneLinePerFrameWithRisingTicks) {
     std::ifstream file(path);
     std::string line;
     ASSERT_TRUE(std::getline(file, line));
-    EXPECT_EQ(line, "# tick frame_ms device_wait_ms");
+    EXPECT_EQ(line, "# tick frame_ms device_wait_ms process_cpu_ms");
     std::vector<double> ticks;
     while (std::getline(file, line)) {
         std::istringstream fields(line);
-        double tick = -1, frameMs = -1, waitMs = -1;
-        ASSERT_TRUE(fields >> tick >> frameMs >> waitMs) << line;
+        double tick = -1, frameMs = -1, waitMs = -1, cpuMs = -1;
+        ASSERT_TRUE(fields >> tick >> frameMs >> waitMs >> cpuMs) << line;
+        EXPECT_GE(cpuMs, 0.0) << line;
         EXPECT_GE(frameMs, waitMs) << line;
         EXPECT_GE(waitMs, 0.0) << line;
         ticks.push_back(tick);
@@ -74,11 +75,13 @@ TEST(FrameTimes, TicksFollowTheFixedClock) {
     BenchRun run;
     run.fromTick = 1000;
     run.fps = 60;
-    run.frames = {{2'500'000, 1'000'000, -1}, {3'000'000, 0, -1}, {4'250'000, 2'125'000, -1}};
-    EXPECT_EQ(formatFrameTimes(run), "# tick frame_ms device_wait_ms\n"
-                                     "1000.000 2.500 1.000\n"
-                                     "1000.333 3.000 0.000\n"
-                                     "1000.667 4.250 2.125\n");
+    run.frames = {{2'500'000, 1'000'000, -1, 4'000'000},
+                  {3'000'000, 0, -1, 2'999'000},
+                  {4'250'000, 2'125'000, -1, 8'000'500}};
+    EXPECT_EQ(formatFrameTimes(run), "# tick frame_ms device_wait_ms process_cpu_ms\n"
+                                     "1000.000 2.500 1.000 4.000\n"
+                                     "1000.333 3.000 0.000 2.999\n"
+                                     "1000.667 4.250 2.125 8.001\n");
 }
 
 } // namespace
