@@ -198,7 +198,7 @@ const char* usageText() {
            "                 advances by 20/FPS ticks per frame instead of following time,\n"
            "                 and it ends with status 0 at the script's exit tick or --to\n"
            "  --fps N        frames per second of a capture or benchmark (60)\n"
-           "  --crf N        video quality, lower is better (H.264: 0-51, 18; VP9: 0-63, 31)\n"
+           "  --crf N        video quality, lower is better (H.264: 0-51, 19; VP9: 0-63, 31)\n"
            "  --bench        render headless as fast as possible, write nothing, and print\n"
            "                 frame times, where the time went and allocations per frame\n"
            "  --bench-json   the same, printed as JSON\n"

@@ -1,14 +1,13 @@
 #include "video/video_encoder.h"
 
+#include "video/pipe_writer.h"
 #include "video/yuv_frame.h"
 
 #include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
-#include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,40 +42,6 @@ void addColourTags(std::vector<std::string>& args) {
     for (const auto& tag : tags) args.insert(args.end(), {tag[0], tag[1]});
 }
 
-// A write to a pipe whose reader has gone raises SIGPIPE, which ends the program by default.
-// While this lives SIGPIPE is blocked in the calling thread; a write that fails with EPIPE
-// leaves the signal pending for this thread, and it is taken back out with sigtimedwait
-// before the old mask returns. The program's signal handlers are never changed, and a
-// SIGPIPE that was already pending before is left alone.
-class SigpipeBlock {
-public:
-    SigpipeBlock() {
-        sigemptyset(&pipeOnly_);
-        sigaddset(&pipeOnly_, SIGPIPE);
-        wasPending_ = pending();
-        pthread_sigmask(SIG_BLOCK, &pipeOnly_, &previous_);
-    }
-    ~SigpipeBlock() {
-        if (!wasPending_ && pending()) {
-            timespec zero{};
-            while (sigtimedwait(&pipeOnly_, nullptr, &zero) < 0 && errno == EINTR) {}
-        }
-        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-    }
-    SigpipeBlock(const SigpipeBlock&) = delete;
-    SigpipeBlock& operator=(const SigpipeBlock&) = delete;
-
-private:
-    static bool pending() {
-        sigset_t set;
-        sigpending(&set);
-        return sigismember(&set, SIGPIPE) == 1;
-    }
-    sigset_t pipeOnly_;
-    sigset_t previous_;
-    bool wasPending_ = false;
-};
-
 } // namespace
 
 bool videoContainerFor(const std::string& path, VideoContainer& container) {
@@ -95,7 +60,7 @@ bool crfInRange(VideoContainer container, int crf) {
     return crf >= 0 && crf <= (isH264(container) ? 51 : 63);
 }
 
-int defaultCrf(VideoContainer container) { return isH264(container) ? 18 : 31; }
+int defaultCrf(VideoContainer container) { return isH264(container) ? 19 : 31; }
 
 std::vector<std::string> videoEncoderArguments(const VideoSettings& settings) {
     bool sound = !settings.soundPath.empty();
@@ -115,12 +80,13 @@ std::vector<std::string> videoEncoderArguments(const VideoSettings& settings) {
     if (sound) args.insert(args.end(), {"-map", "1:a:0"});
     args.insert(args.end(), {"-pix_fmt", "yuv420p"});
     addColourTags(args);
-    // Presets measured on 640x480 frames of the show on 2 cores: x264 "faster" takes 0.6 of
-    // the time of "medium" for 0.3 dB less at the same quality; VP9 at cpu-used 4 takes half
-    // the time of 2 for 0.8 dB less, and 5 is no quicker here.
+    // x264 "superfast" at crf 19 keeps the quality (SSIM) of "faster" at crf 18 for a third
+    // of its processor time and a third more bytes: measured on 1280x720 frames of the
+    // show, so that a capture can keep up with the show on 2 cores. VP9 at cpu-used 4 takes
+    // half the time of 2 for 0.8 dB less, and 5 is no quicker here.
     if (isH264(settings.container))
         args.insert(args.end(),
-                    {"-c:v", "libx264", "-preset", "faster", "-crf", std::to_string(crf)});
+                    {"-c:v", "libx264", "-preset", "superfast", "-crf", std::to_string(crf)});
     else
         args.insert(args.end(), {"-c:v", "libvpx-vp9", "-b:v", "0", "-crf", std::to_string(crf),
                                  "-row-mt", "1", "-deadline", "good", "-cpu-used", "4"});
@@ -146,8 +112,10 @@ std::vector<std::string> videoEncoderArguments(const VideoSettings& settings) {
 
 VideoEncoder::~VideoEncoder() {
     if (pid_ <= 0) return;
-    closePipe();
+    // Stopped first: a write the writer's thread is blocked in then fails, and it ends.
     kill(pid_, SIGTERM);
+    writer_.reset();
+    closePipe();
     int status = 0;
     reap(status);
 }
@@ -209,12 +177,13 @@ bool VideoEncoder::start(const VideoSettings& settings, std::string& error) {
         return false;
     }
     settings_ = settings;
-    frame_.resize(yuv420FrameBytes(settings.width, settings.height));
     pid_ = pid;
     pipe_ = fds[1];
     // A pipe that holds a whole frame or more lets ffmpeg take it in a few reads; the
     // system may give less, which only costs more of them.
     fcntl(pipe_, F_SETPIPE_SZ, 1 << 20);
+    writer_ =
+        std::make_unique<PipeWriter>(pipe_, yuv420FrameBytes(settings.width, settings.height));
     pipeError_.clear();
     return true;
 }
@@ -228,23 +197,13 @@ bool VideoEncoder::writeFrame(const uint32_t* pixels, std::string& error) {
         error = pipeError_;
         return false;
     }
-    convertToYuv420(pixels, settings_.width, settings_.height, frame_.data());
-    const uint8_t* bytes = frame_.data();
-    size_t left = frame_.size();
-    SigpipeBlock block;
-    while (left > 0) {
-        ssize_t n = ::write(pipe_, bytes, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            pipeError_ = "ffmpeg stopped taking frames for " + settings_.outputPath + ": " +
-                         std::strerror(errno);
-            error = pipeError_;
-            return false;
-        }
-        bytes += n;
-        left -= size_t(n);
-    }
-    return true;
+    convertToYuv420(pixels, settings_.width, settings_.height, writer_->nextFrame().data());
+    int writeErrno = 0;
+    if (writer_->queue(writeErrno)) return true;
+    pipeError_ = "ffmpeg stopped taking frames for " + settings_.outputPath + ": " +
+                 std::strerror(writeErrno);
+    error = pipeError_;
+    return false;
 }
 
 bool VideoEncoder::finish(std::string& error) {
@@ -252,6 +211,11 @@ bool VideoEncoder::finish(std::string& error) {
         error = "no video is being written";
         return false;
     }
+    int writeErrno = 0;
+    if (!writer_->drain(writeErrno) && pipeError_.empty())
+        pipeError_ = "ffmpeg stopped taking frames for " + settings_.outputPath + ": " +
+                     std::strerror(writeErrno);
+    writer_.reset();
     closePipe();
     int status = 0;
     if (!reap(status)) {

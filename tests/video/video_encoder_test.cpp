@@ -50,7 +50,7 @@ TEST(VideoEncoderArguments, FitTheContainerAndTheSettings) {
         const char* size; // what ffmpeg reads: odd sizes padded to even ones
     };
     const Case cases[] = {
-        {VideoContainer::Mp4, 640, 480, -1, "show.wav", "libx264", "18", "aac", "192k", "mp4",
+        {VideoContainer::Mp4, 640, 480, -1, "show.wav", "libx264", "19", "aac", "192k", "mp4",
          "640x480"},
         {VideoContainer::Mkv, 641, 481, 23, "", "libx264", "23", "", "", "matroska", "642x482"},
         {VideoContainer::Webm, 640, 479, -1, "show.wav", "libvpx-vp9", "31", "libopus", "160k",
@@ -96,6 +96,9 @@ TEST(VideoEncoderArguments, FitTheContainerAndTheSettings) {
                                     "pipe:0"}));
         EXPECT_EQ(valueAfter(args, "-c:v"), c.codec);
         EXPECT_EQ(valueAfter(args, "-crf"), c.crfValue);
+        // The preset that keeps a 1280x720 capture at the show's pace on 2 cores.
+        EXPECT_EQ(valueAfter(args, "-preset"),
+                  c.container == VideoContainer::Webm ? "" : "superfast");
         EXPECT_EQ(valueAfter(args, "-pix_fmt"), "yuv420p");
         EXPECT_EQ(valueAfter(args, "-vf"), "");
         EXPECT_EQ(valueAfter(args, "-colorspace"), "bt709");

@@ -37,17 +37,17 @@ TEST(YuvFrame, SolidColoursFollowBt709InLimitedRange) {
     }
 }
 
-// Each colour sample is the mean of its 2x2 block, and the planes follow one another:
-// 4x2 pixels give 8 Y, then 2 Cb, then 2 Cr.
+// Each colour sample is the mean of its 2x2 block, both rows of it, and the planes
+// follow one another: 4x2 pixels give 8 Y, then 2 Cb, then 2 Cr.
 TEST(YuvFrame, ColourSamplesAreTheMeanOfTheirBlock) {
     const std::vector<uint32_t> argb = {
         0xFFFF0000, 0xFF000000, 0xFF0000FF, 0xFF0000FF, //
-        0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000, //
+        0xFFFF0000, 0xFF000000, 0xFF000000, 0xFF000000, //
     };
-    // Left block: red 63.75 in the mean, Cb 121.58, Cr 156.0. Right block: blue 127.5,
+    // Left block: red 127.5 in the mean, Cb 115.17, Cr 184.0. Right block: blue 127.5,
     // Cb 184.0, Cr 122.86.
-    EXPECT_EQ(convert(argb, 4, 2), (std::vector<uint8_t>{63, 16, 32, 32, 16, 16, 16, 16, //
-                                                         122, 184, 156, 123}));
+    EXPECT_EQ(convert(argb, 4, 2), (std::vector<uint8_t>{63, 16, 32, 32, 63, 16, 16, 16, //
+                                                         115, 184, 184, 123}));
 }
 
 // An odd width or height gets a black column or row, which takes its part in the colour
