@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "app/device_environment.h"
+#include "app/frame_times.h"
 #include "pictures/loader_font.h"
 #include "sound/audio_output.h"
 #include "window/frame_profile.h"
@@ -213,7 +214,7 @@ bool Application::beginOutputs(FrameSource& source, int& status) {
     return true;
 }
 
-void Application::printBenchSummary() {
+bool Application::printBenchSummary() {
     BenchRun run;
     bench_.end(run);
     stopZoneSampling();
@@ -225,16 +226,21 @@ void Application::printBenchSummary() {
     run.toTick = int32_t(endTick_);
     run.renderer = drawing_.rendererName();
     run.device = decision_.reason;
+    std::string error;
+    if (!options_.frameTimesPath.empty() && !writeFrameTimes(options_.frameTimesPath, run, error))
+        std::fprintf(stderr, "demo: %s\n", error.c_str());
+    const bool framesWritten = error.empty();
     const BenchSummary summary = summarizeBench(run);
     const std::string text =
         options_.benchJson ? formatBenchJson(summary) + "\n" : formatBenchText(summary);
     std::fputs(text.c_str(), stdout);
     std::fflush(stdout);
+    return framesWritten;
 }
 
 void Application::finishOutputs(int& status) {
     progress_.end(framesDone_, steadySeconds());
-    if (options_.bench && status == 0) printBenchSummary();
+    if (options_.bench && status == 0 && !printBenchSummary()) status = 1;
     if (!options_.captureVideo) return;
     std::string error;
     if (!video_.finish(error)) {

@@ -93,7 +93,7 @@ private:
     // After the last frame: the video file is finished, the progress line closed and a
     // benchmark's summary printed.
     void finishOutputs(int& status);
-    void printBenchSummary();
+    bool printBenchSummary(); // false when the frame times could not be written
     // One pass of the loop: false when the run has reached its end tick or failed.
     bool frameTick(FrameSource& source, int& status);
     bool writeFrame(double time, int& status);

@@ -267,12 +267,13 @@ void BenchRecorder::frameStarted() {
         submissionAtStart_ = device_->submissionNanoseconds();
     }
     frameStart_ = Clock::now();
+    processCpuAtFrameStart_ = processCpuNanoseconds();
 }
 
 void BenchRecorder::frameEnded() {
     const auto wall =
         std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - frameStart_);
-    BenchFrame frame{wall.count(), 0, -1};
+    BenchFrame frame{wall.count(), 0, -1, processCpuNanoseconds() - processCpuAtFrameStart_};
     if (device_) {
         frame.waitNs = device_->waitNanoseconds() - waitAtStart_;
         frame.submissionNs = device_->submissionNanoseconds() - submissionAtStart_;

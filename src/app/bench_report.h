@@ -21,6 +21,7 @@ struct BenchFrame {
     int64_t wallNs = 0;        // the whole frame
     int64_t waitNs = 0;        // of which waiting on the device (present and finish)
     int64_t submissionNs = -1; // and inside the other device calls; -1 when not timed
+    int64_t processCpuNs = 0;  // the whole process's CPU time over the frame
 };
 
 struct BenchRun {
@@ -113,6 +114,7 @@ private:
     std::vector<BenchFrame> frames_;
     const ProfilingDevice* device_ = nullptr;
     Clock::time_point frameStart_{};
+    int64_t processCpuAtFrameStart_ = 0;
     int64_t waitAtStart_ = 0;
     int64_t submissionAtStart_ = 0;
     std::function<uint64_t()> allocations_, ownAllocations_;

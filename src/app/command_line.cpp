@@ -92,7 +92,7 @@ const OptionRow kOptions[] = {
      "and it ends with status 0 at the script's exit tick or --to",
      nullptr},
     {"--fps", "N", "frames per second of a capture or benchmark (60)", applyFps},
-    {"--crf", "N", "video quality, lower is better (H.264: 0-51, 18; VP9: 0-63, 31)", applyCrf},
+    {"--crf", "N", "video quality, lower is better (H.264: 0-51, 19; VP9: 0-63, 31)", applyCrf},
     {"--bench", nullptr,
      "render headless as fast as possible, write nothing, and print\n"
      "frame times, where the time went and allocations per frame",
@@ -100,6 +100,13 @@ const OptionRow kOptions[] = {
     {"--bench-json", nullptr, "the same, printed as JSON",
      [](const std::string&, LaunchOptions& o, std::string&) {
          return o.bench = o.benchJson = true;
+     }},
+    {"--frame-times", "FILE",
+     "with --bench: each frame's tick, time and device wait in\n"
+     "milliseconds into FILE, one line a frame",
+     [](const std::string& value, LaunchOptions& o, std::string& error) {
+         o.frameTimesPath = value;
+         return nonEmpty("--frame-times", value, error);
      }},
     {"--to", "TICK", "end the run at this tick with status 0", applyTo},
     {"--device", "D",
@@ -198,6 +205,10 @@ bool checkCombination(LaunchOptions& options, std::string& error) {
     }
     if (options.bench && !options.capturePath.empty()) {
         error = "--bench renders without writing frames; it does not go with --capture";
+        return false;
+    }
+    if (!options.frameTimesPath.empty() && !options.bench) {
+        error = "--frame-times is written by a benchmark; give --bench with it";
         return false;
     }
     if (options.crf >= 0) {

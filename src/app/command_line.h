@@ -23,6 +23,7 @@ struct LaunchOptions {
     int crf = -1;    // video quality; -1: the codec's default
     int toTick = -1; // none
     bool bench = false, benchJson = false;
+    std::string frameTimesPath; // --bench: each frame's tick and times go here
     bool check = false;  // load everything without a window or sound, report, and end
     bool author = false; // keys pause, seek and reload the show; a status line on T
     bool watch = false;  // --author: a changed file reloads the show as R does

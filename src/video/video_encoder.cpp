@@ -1,13 +1,13 @@
 #include "video/video_encoder.h"
 
-#include <bit>
+#include "video/pipe_writer.h"
+#include "video/yuv_frame.h"
+
 #include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
-#include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,62 +26,21 @@ bool endsWithNoCase(const std::string& text, const std::string& suffix) {
 
 bool isH264(VideoContainer container) { return container != VideoContainer::Webm; }
 
-// Our pixels are uint32 0xAARRGGBB: in memory that is B,G,R,A on a little-endian machine
-// and A,R,G,B on a big-endian one. ffmpeg takes either as it is, so we never convert.
-const char* rawPixelFormat() {
-    return std::endian::native == std::endian::little ? "bgra" : "argb";
-}
-
 // ffmpeg reads a name such as "-show.mp4" as an option and "take2:show.mp4" as a protocol;
 // "file:" makes it open exactly the path it is given.
 std::string fileUrl(const std::string& path) { return "file:" + path; }
 
-// The conversion to YUV. 4:2:0 keeps one colour sample per 2x2 block, so libx264 refuses
-// odd sizes: an odd width or height gets one black column on the right or row at the bottom
-// (padding rather than cropping, so every captured pixel is kept; done the same way for
-// every container). The colours are converted and tagged as BT.709, so players do not
-// guess a different matrix from the picture size.
-std::string videoFilter(int width, int height) {
-    std::string filter;
-    if (width % 2 != 0 || height % 2 != 0)
-        filter = "pad=" + std::to_string(width + width % 2) + ":" +
-                 std::to_string(height + height % 2) + ",";
-    return filter + "scale=out_color_matrix=bt709:out_range=tv";
+// The frames' colours as convertToYuv420 makes them, for ffmpeg to read and for players
+// to show: BT.709 in limited range (players would otherwise guess the matrix from the
+// size), colour samples at the centre of their 2x2 block (H.264's default is the left edge).
+void addColourTags(std::vector<std::string>& args) {
+    const char* const tags[][2] = {{"-color_range", "tv"},
+                                   {"-colorspace", "bt709"},
+                                   {"-color_primaries", "bt709"},
+                                   {"-color_trc", "bt709"},
+                                   {"-chroma_sample_location", "center"}};
+    for (const auto& tag : tags) args.insert(args.end(), {tag[0], tag[1]});
 }
-
-// A write to a pipe whose reader has gone raises SIGPIPE, which ends the program by default.
-// While this lives SIGPIPE is blocked in the calling thread; a write that fails with EPIPE
-// leaves the signal pending for this thread, and it is taken back out with sigtimedwait
-// before the old mask returns. The program's signal handlers are never changed, and a
-// SIGPIPE that was already pending before is left alone.
-class SigpipeBlock {
-public:
-    SigpipeBlock() {
-        sigemptyset(&pipeOnly_);
-        sigaddset(&pipeOnly_, SIGPIPE);
-        wasPending_ = pending();
-        pthread_sigmask(SIG_BLOCK, &pipeOnly_, &previous_);
-    }
-    ~SigpipeBlock() {
-        if (!wasPending_ && pending()) {
-            timespec zero{};
-            while (sigtimedwait(&pipeOnly_, nullptr, &zero) < 0 && errno == EINTR) {}
-        }
-        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-    }
-    SigpipeBlock(const SigpipeBlock&) = delete;
-    SigpipeBlock& operator=(const SigpipeBlock&) = delete;
-
-private:
-    static bool pending() {
-        sigset_t set;
-        sigpending(&set);
-        return sigismember(&set, SIGPIPE) == 1;
-    }
-    sigset_t pipeOnly_;
-    sigset_t previous_;
-    bool wasPending_ = false;
-};
 
 } // namespace
 
@@ -101,41 +60,33 @@ bool crfInRange(VideoContainer container, int crf) {
     return crf >= 0 && crf <= (isH264(container) ? 51 : 63);
 }
 
-int defaultCrf(VideoContainer container) { return isH264(container) ? 18 : 31; }
+int defaultCrf(VideoContainer container) { return isH264(container) ? 19 : 31; }
 
 std::vector<std::string> videoEncoderArguments(const VideoSettings& settings) {
     bool sound = !settings.soundPath.empty();
     int crf = settings.crf < 0 ? defaultCrf(settings.container) : settings.crf;
-    std::vector<std::string> args = {settings.program,
-                                     "-hide_banner",
-                                     "-loglevel",
-                                     "error",
-                                     "-nostats",
-                                     "-nostdin",
-                                     "-y",
-                                     "-f",
-                                     "rawvideo",
-                                     "-pix_fmt",
-                                     rawPixelFormat(),
-                                     "-s",
-                                     std::to_string(settings.width) + "x" +
-                                         std::to_string(settings.height),
-                                     "-r",
-                                     std::to_string(settings.fps),
-                                     "-i",
-                                     "pipe:0"};
+    // The frames come as planar YUV 4:2:0 of even sizes (see yuv_frame.h), so ffmpeg's
+    // scaler has nothing to do.
+    std::vector<std::string> args = {settings.program, "-hide_banner", "-loglevel", "error",
+                                     "-nostats",       "-nostdin",     "-y",        "-f",
+                                     "rawvideo",       "-pix_fmt",     "yuv420p"};
+    addColourTags(args);
+    args.insert(args.end(), {"-s",
+                             std::to_string(yuv420PaddedSize(settings.width)) + "x" +
+                                 std::to_string(yuv420PaddedSize(settings.height)),
+                             "-r", std::to_string(settings.fps), "-i", "pipe:0"});
     if (sound) args.insert(args.end(), {"-i", fileUrl(settings.soundPath)});
     args.insert(args.end(), {"-map", "0:v:0"});
     if (sound) args.insert(args.end(), {"-map", "1:a:0"});
-    args.insert(args.end(),
-                {"-vf", videoFilter(settings.width, settings.height), "-pix_fmt", "yuv420p",
-                 "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709"});
-    // Presets measured on 640x480 frames of the show on 2 cores: x264 "faster" takes 0.6 of
-    // the time of "medium" for 0.3 dB less at the same quality; VP9 at cpu-used 4 takes half
-    // the time of 2 for 0.8 dB less, and 5 is no quicker here.
+    args.insert(args.end(), {"-pix_fmt", "yuv420p"});
+    addColourTags(args);
+    // x264 "superfast" at crf 19 keeps the quality (SSIM) of "faster" at crf 18 for a third
+    // of its processor time and a third more bytes: measured on 1280x720 frames of the
+    // show, so that a capture can keep up with the show on 2 cores. VP9 at cpu-used 4 takes
+    // half the time of 2 for 0.8 dB less, and 5 is no quicker here.
     if (isH264(settings.container))
         args.insert(args.end(),
-                    {"-c:v", "libx264", "-preset", "faster", "-crf", std::to_string(crf)});
+                    {"-c:v", "libx264", "-preset", "superfast", "-crf", std::to_string(crf)});
     else
         args.insert(args.end(), {"-c:v", "libvpx-vp9", "-b:v", "0", "-crf", std::to_string(crf),
                                  "-row-mt", "1", "-deadline", "good", "-cpu-used", "4"});
@@ -161,8 +112,10 @@ std::vector<std::string> videoEncoderArguments(const VideoSettings& settings) {
 
 VideoEncoder::~VideoEncoder() {
     if (pid_ <= 0) return;
-    closePipe();
+    // Stopped first: a write the writer's thread is blocked in then fails, and it ends.
     kill(pid_, SIGTERM);
+    writer_.reset();
+    closePipe();
     int status = 0;
     reap(status);
 }
@@ -226,6 +179,11 @@ bool VideoEncoder::start(const VideoSettings& settings, std::string& error) {
     settings_ = settings;
     pid_ = pid;
     pipe_ = fds[1];
+    // A pipe that holds a whole frame or more lets ffmpeg take it in a few reads; the
+    // system may give less, which only costs more of them.
+    fcntl(pipe_, F_SETPIPE_SZ, 1 << 20);
+    writer_ =
+        std::make_unique<PipeWriter>(pipe_, yuv420FrameBytes(settings.width, settings.height));
     pipeError_.clear();
     return true;
 }
@@ -239,22 +197,13 @@ bool VideoEncoder::writeFrame(const uint32_t* pixels, std::string& error) {
         error = pipeError_;
         return false;
     }
-    const auto* bytes = reinterpret_cast<const unsigned char*>(pixels);
-    size_t left = size_t(settings_.width) * size_t(settings_.height) * sizeof(uint32_t);
-    SigpipeBlock block;
-    while (left > 0) {
-        ssize_t n = ::write(pipe_, bytes, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            pipeError_ = "ffmpeg stopped taking frames for " + settings_.outputPath + ": " +
-                         std::strerror(errno);
-            error = pipeError_;
-            return false;
-        }
-        bytes += n;
-        left -= size_t(n);
-    }
-    return true;
+    convertToYuv420(pixels, settings_.width, settings_.height, writer_->nextFrame().data());
+    int writeErrno = 0;
+    if (writer_->queue(writeErrno)) return true;
+    pipeError_ = "ffmpeg stopped taking frames for " + settings_.outputPath + ": " +
+                 std::strerror(writeErrno);
+    error = pipeError_;
+    return false;
 }
 
 bool VideoEncoder::finish(std::string& error) {
@@ -262,6 +211,11 @@ bool VideoEncoder::finish(std::string& error) {
         error = "no video is being written";
         return false;
     }
+    int writeErrno = 0;
+    if (!writer_->drain(writeErrno) && pipeError_.empty())
+        pipeError_ = "ffmpeg stopped taking frames for " + settings_.outputPath + ": " +
+                     std::strerror(writeErrno);
+    writer_.reset();
     closePipe();
     int status = 0;
     if (!reap(status)) {

@@ -2,9 +2,12 @@
 // command-line tool, which encodes them and muxes in a sound track from a WAV file.
 #pragma once
 
+#include "video/pipe_writer.h"
+
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,7 +19,7 @@ bool videoContainerFor(const std::string& path, VideoContainer& container);
 
 // The quality a container's codec takes: 0-51 for H.264 (.mp4, .mkv), 0-63 for VP9 (.webm).
 bool crfInRange(VideoContainer container, int crf);
-// Our quality when none is given: 18 for H.264, 31 for VP9.
+// Our quality when none is given: 19 for H.264, 31 for VP9.
 int defaultCrf(VideoContainer container);
 
 struct VideoSettings {
@@ -44,8 +47,10 @@ public:
     ~VideoEncoder(); // a running process that was not finished is stopped and waited for
 
     bool start(const VideoSettings& settings, std::string& error);
-    // Writes one frame of width*height 0xAARRGGBB pixels, row 0 at the top. Blocks while
-    // ffmpeg catches up, so frames are never held back in memory.
+    // Writes one frame of width*height 0xAARRGGBB pixels, row 0 at the top, converted to
+    // YUV 4:2:0. A thread of its own sends it to ffmpeg; this waits while the frame before
+    // still waits to be sent, so at most two frames are held in memory. A failed write is
+    // reported by the call after it (or by finish).
     bool writeFrame(const uint32_t* pixels, std::string& error);
     // Closes the pipe and waits for ffmpeg; false when it failed (its status in `error`).
     bool finish(std::string& error);
@@ -58,5 +63,6 @@ private:
     VideoSettings settings_;
     pid_t pid_ = -1;
     int pipe_ = -1;
-    std::string pipeError_; // set once ffmpeg stopped reading
+    std::string pipeError_;              // set once ffmpeg stopped reading
+    std::unique_ptr<PipeWriter> writer_; // writes the frames while the next is drawn
 };

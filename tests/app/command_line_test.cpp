@@ -133,6 +133,9 @@ TEST(CommandLine, BadOptionsAreRefusedWithAReason) {
         {"--author --check", author},
         {"--author=1", "the option --author takes no value"},
         {"window --watch", "--watch reloads an author's show; give --author with it"},
+        {"--frame-times times.txt",
+         "--frame-times is written by a benchmark; give --bench with it"},
+        {"--bench --frame-times", "the option --frame-times needs a value"},
     };
     for (const auto& c : cases) {
         LaunchOptions o;
@@ -150,10 +153,10 @@ TEST(CommandLine, TheHelpListsEveryOptionTheParserTakes) {
     std::istringstream lines(usage);
     for (std::string line; std::getline(lines, line);)
         if (line.rfind("  --", 0) == 0) listed.insert(line.substr(2, line.find(' ', 2) - 2));
-    const std::set<std::string> expected = {"--help", "--headless", "--mute",   "--capture",
-                                            "--fps",  "--crf",      "--bench",  "--bench-json",
-                                            "--to",   "--device",   "--script", "--check",
-                                            "--data", "--author",   "--watch"};
+    const std::set<std::string> expected = {
+        "--help",  "--headless",   "--mute",        "--capture", "--fps",    "--crf",
+        "--bench", "--bench-json", "--frame-times", "--to",      "--device", "--script",
+        "--check", "--data",       "--author",      "--watch"};
     EXPECT_EQ(listed, expected);
     for (const std::string& option : listed) {
         LaunchOptions o;

@@ -47,16 +47,15 @@ TEST(VideoEncoderArguments, FitTheContainerAndTheSettings) {
         const char* audioCodec; // "" without sound
         const char* audioRate;
         const char* format;
-        const char* filter;
+        const char* size; // what ffmpeg reads: odd sizes padded to even ones
     };
-    const std::string scale = "scale=out_color_matrix=bt709:out_range=tv";
     const Case cases[] = {
-        {VideoContainer::Mp4, 640, 480, -1, "show.wav", "libx264", "18", "aac", "192k", "mp4", ""},
-        {VideoContainer::Mkv, 641, 481, 23, "", "libx264", "23", "", "", "matroska",
-         "pad=642:482,"},
+        {VideoContainer::Mp4, 640, 480, -1, "show.wav", "libx264", "19", "aac", "192k", "mp4",
+         "640x480"},
+        {VideoContainer::Mkv, 641, 481, 23, "", "libx264", "23", "", "", "matroska", "642x482"},
         {VideoContainer::Webm, 640, 479, -1, "show.wav", "libvpx-vp9", "31", "libopus", "160k",
-         "webm", "pad=640:480,"},
-        {VideoContainer::Webm, 33, 20, 63, "", "libvpx-vp9", "63", "", "", "webm", "pad=34:20,"},
+         "webm", "640x480"},
+        {VideoContainer::Webm, 33, 20, 63, "", "libvpx-vp9", "63", "", "", "webm", "34x20"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format + std::string(" ") + std::to_string(c.width) + "x" +
@@ -74,13 +73,35 @@ TEST(VideoEncoderArguments, FitTheContainerAndTheSettings) {
         EXPECT_EQ(args.front(), "ffmpeg");
         EXPECT_TRUE(contains(args, {"-hide_banner", "-loglevel", "error", "-nostats"}));
         EXPECT_TRUE(contains(args, {"-y"}));
-        std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
-        EXPECT_TRUE(contains(
-            args, {"-f", "rawvideo", "-pix_fmt", "bgra", "-s", size, "-r", "50", "-i", "pipe:0"}));
+        // Frames already in YUV 4:2:0, tagged as they are, so ffmpeg converts nothing.
+        EXPECT_TRUE(contains(args, {"-f",
+                                    "rawvideo",
+                                    "-pix_fmt",
+                                    "yuv420p",
+                                    "-color_range",
+                                    "tv",
+                                    "-colorspace",
+                                    "bt709",
+                                    "-color_primaries",
+                                    "bt709",
+                                    "-color_trc",
+                                    "bt709",
+                                    "-chroma_sample_location",
+                                    "center",
+                                    "-s",
+                                    c.size,
+                                    "-r",
+                                    "50",
+                                    "-i",
+                                    "pipe:0"}));
         EXPECT_EQ(valueAfter(args, "-c:v"), c.codec);
         EXPECT_EQ(valueAfter(args, "-crf"), c.crfValue);
+        // The preset that keeps a 1280x720 capture at the show's pace on 2 cores.
+        EXPECT_EQ(valueAfter(args, "-preset"),
+                  c.container == VideoContainer::Webm ? "" : "superfast");
         EXPECT_EQ(valueAfter(args, "-pix_fmt"), "yuv420p");
-        EXPECT_EQ(valueAfter(args, "-vf"), c.filter + scale);
+        EXPECT_EQ(valueAfter(args, "-vf"), "");
+        EXPECT_EQ(valueAfter(args, "-colorspace"), "bt709");
         EXPECT_EQ(valueAfter(args, "-c:a"), c.audioCodec);
         EXPECT_EQ(valueAfter(args, "-b:a"), c.audioRate);
         bool sound = *c.sound != 0;
