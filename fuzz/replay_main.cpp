@@ -51,10 +51,20 @@ void nameInput(const char* what) {
 
 void onDeath() { nameInput("sanitizer report"); }
 
+const char* signalName(int signal) {
+    switch (signal) {
+    case SIGSEGV: return "segmentation fault";
+    case SIGBUS: return "bus error";
+    case SIGFPE: return "arithmetic exception";
+    case SIGILL: return "illegal instruction";
+    default: return "abort";
+    }
+}
+
 // Names the input, then puts back the handler found before (the sanitizer's, or the default)
 // and returns: a fault runs again into that handler, an abort() raises the signal again.
 void onFatalSignal(int signal) {
-    nameInput(strsignal(signal));
+    nameInput(signalName(signal));
     sigaction(signal, &previousActions[signal], nullptr);
 }
 
@@ -64,8 +74,15 @@ void onAlarm(int) {
 }
 
 void installHandlers() {
+    // A stack of its own, so that an input that overflows the stack is named too.
+    static std::vector<char> handlerStack(1 << 16);
+    stack_t stack = {};
+    stack.ss_sp = handlerStack.data();
+    stack.ss_size = handlerStack.size();
+    sigaltstack(&stack, nullptr);
     struct sigaction action = {};
     action.sa_handler = onFatalSignal;
+    action.sa_flags = SA_ONSTACK;
     sigemptyset(&action.sa_mask);
     for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
         sigaction(signal, &action, &previousActions[signal]);
