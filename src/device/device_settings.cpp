@@ -13,3 +13,8 @@ void applyCapabilityOverrides(const DeviceSettings& settings, DeviceCaps& caps,
     if (settings.renderToTexture) caps.renderToTexture = *settings.renderToTexture;
     if (settings.textureMemory) textureMemory = *settings.textureMemory;
 }
+
+std::string backBufferFailure(const DeviceSettings& settings) {
+    return "cannot create a " + std::to_string(settings.width) + "x" +
+           std::to_string(settings.height) + " back buffer";
+}

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 struct DeviceSettings {
     int width = 640; // back buffer size in pixels
@@ -26,3 +27,6 @@ struct DeviceSettings {
 // Puts the settings' overrides over a device's own capabilities and texture memory.
 void applyCapabilityOverrides(const DeviceSettings& settings, DeviceCaps& caps,
                               uint64_t& textureMemory);
+
+// The one line a device gives when it cannot make its back buffer of the settings' size.
+std::string backBufferFailure(const DeviceSettings& settings);

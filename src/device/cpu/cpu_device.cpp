@@ -125,8 +125,7 @@ bool CpuDevice::create(const DeviceSettings& settings, std::string& error, int w
     d.backColour = d.newSurface(d.store.createSurface(d.width, d.height, d.backFormat, true));
     d.backDepth = createDepthSurface(d.width, d.height, d.backDepthFormat);
     if (!d.backColour || !d.backDepth) {
-        error = "cannot create a " + std::to_string(d.width) + "x" + std::to_string(d.height) +
-                " back buffer";
+        error = backBufferFailure(settings);
         return false;
     }
     d.target = d.backColour;

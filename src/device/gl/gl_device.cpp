@@ -239,8 +239,7 @@ bool OpenGLDevice::create(Window& window, const DeviceSettings& settings, std::s
         d.createColourTexture(d.width, d.height, 1, d.backFormat, true, backName, nullptr);
     d.backDepth = d.createDepth(d.width, d.height, d.backDepthFormat);
     if (!d.backColour || !d.backDepth) {
-        error = "cannot create a " + std::to_string(d.width) + "x" + std::to_string(d.height) +
-                " back buffer";
+        error = backBufferFailure(settings);
         return false;
     }
     d.target = d.backColour;
