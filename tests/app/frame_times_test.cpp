@@ -20,6 +20,7 @@ TEST(FrameTimes, BenchmarkWritesOneLinePerFrameWithRisingTicks) {
     options.screenWidth = 32;
     options.screenHeight = 24;
     options.bench = true;
+    options.device = DeviceChoice::Cpu; // no OpenGL probe: the test is about the file
     options.frameTimesPath = path.string();
     options.startTick = 5;
     options.fps = 40;
@@ -56,6 +57,7 @@ TEST(FrameTimes, UnwritableFileFailsTheBenchmark) {
     options.screenWidth = 32;
     options.screenHeight = 24;
     options.bench = true;
+    options.device = DeviceChoice::Cpu; // no OpenGL probe: the test is about the file
     options.frameTimesPath = "/nonexistent-folder/times.txt";
     options.toTick = 1;
     Application app(options);
