@@ -72,17 +72,13 @@ bool hasLensFlares(const Scene& scene) {
 }
 
 // Every scene the renderinpic records render into pictures at `now`, in script order, with
-// its scene time and the picture (as drawSceneIntoPicture renders them).
+// its scene time and the picture (as drawSceneIntoPicture renders them: only into a
+// picture with a device and a texture).
 template <typename Render>
 void pictureRenders(const Demo& demo, double now, Render render) {
-    for (int i = 0; RenderInPictureEvent* r = demo.sceneRenders.at(i); ++i) {
-        if (r->start > now || now > r->end) continue;
-        const auto* picture =
-            dynamic_cast<const Picture*>(demo.textures.findByName(r->pictureName));
-        Scene* scene = demo.scenes.findByName(r->sceneName);
-        if (picture && scene && picture->device && picture->texture)
-            render(*scene, sceneTime(*r, now), picture);
-    }
+    forEachPictureRender(demo, now, [&](Scene& scene, Picture& picture, double sceneTime) {
+        if (picture.device && picture.texture) render(scene, sceneTime, &picture);
+    });
 }
 
 // The scenes the screen renders at `now`: the current one, or a crossfade's new scene and,

@@ -153,13 +153,9 @@ bool canDraw(const Demo& demo) { return demo.device && demo.triangleBatch && dem
 void renderScenesIntoPictures(Demo& demo, double now) {
     if (!canDraw(demo)) return;
     const FrameTarget square = frameTarget(demo, kRenderPictureSize, kRenderPictureSize);
-    for (int i = 0; RenderInPictureEvent* r = demo.sceneRenders.at(i); ++i) {
-        if (r->start > now || now > r->end) continue;
-        Picture* picture = findPicture(demo.textures, r->pictureName);
-        Scene* scene = demo.scenes.findByName(r->sceneName);
-        if (picture != nullptr && scene != nullptr)
-            drawSceneIntoPicture(demo.pictureTarget, *scene, *picture, square, sceneTime(*r, now));
-    }
+    forEachPictureRender(demo, now, [&](Scene& scene, Picture& picture, double sceneTime) {
+        drawSceneIntoPicture(demo.pictureTarget, scene, picture, square, sceneTime);
+    });
 }
 
 // A motion switch during a crossfade acts on the crossfading scene. The spare scene keeps

@@ -1,6 +1,7 @@
 // The steps of a frame that the player and a late start's catch-up share.
 #pragma once
 
+#include "pictures/picture.h"
 #include "script/demo.h"
 
 namespace timeline {
@@ -11,6 +12,18 @@ double sceneTime(const PlaySceneEvent& event, double now);
 // The playscene that has started last by `now` (the first in script order among equal
 // starts); null before the first one.
 PlaySceneEvent* latestPlayScene(const Demo& demo, double now);
+
+// Every renderinpic record active at `now`, in script order, whose scene and picture
+// exist: `visit(scene, picture, sceneTime)`.
+template <typename Visit>
+void forEachPictureRender(const Demo& demo, double now, Visit&& visit) {
+    for (int i = 0; RenderInPictureEvent* r = demo.sceneRenders.at(i); ++i) {
+        if (r->start > now || now > r->end) continue;
+        auto* picture = dynamic_cast<Picture*>(demo.textures.findByName(r->pictureName));
+        Scene* scene = demo.scenes.findByName(r->sceneName);
+        if (picture != nullptr && scene != nullptr) visit(*scene, *picture, sceneTime(*r, now));
+    }
+}
 
 // What fills the screen in a frame: the current scene, and a crossfade to a newer one.
 struct ScreenChoice {

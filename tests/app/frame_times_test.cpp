@@ -10,18 +10,25 @@
 
 namespace {
 
-// A benchmark from tick 5 to 7 at 40 frames/s plays 4 frames, 0.5 ticks apart: the file
-// holds a header and one line for each, ticks rising, times not negative.
-TEST(FrameTimes, BenchmarkWritesOneLinePerFrameWithRisingTicks) {
-    const auto path = std::filesystem::path(DEMO_BINARY_DIR) / "test_frame_times.txt";
-    std::filesystem::remove(path);
+// A headless benchmark at 32 x 24 writing its frame times into `path`, on the CPU device
+// (no OpenGL probe: the tests are about the file).
+LaunchOptions benchInto(const std::string& path) {
     LaunchOptions options;
     options.headless = true;
     options.screenWidth = 32;
     options.screenHeight = 24;
     options.bench = true;
-    options.device = DeviceChoice::Cpu; // no OpenGL probe: the test is about the file
-    options.frameTimesPath = path.string();
+    options.device = DeviceChoice::Cpu;
+    options.frameTimesPath = path;
+    return options;
+}
+
+// A benchmark from tick 5 to 7 at 40 frames/s plays 4 frames, 0.5 ticks apart: the file
+// holds a header and one line for each, ticks rising, times not negative.
+TEST(FrameTimes, BenchmarkWritesOneLinePerFrameWithRisingTicks) {
+    const auto path = std::filesystem::path(DEMO_BINARY_DIR) / "test_frame_times.txt";
+    std::filesystem::remove(path);
+    LaunchOptions options = benchInto(path.string());
     options.startTick = 5;
     options.fps = 40;
     options.toTick = 7;
@@ -52,13 +59,7 @@ TEST(FrameTimes, BenchmarkWritesOneLinePerFrameWithRisingTicks) {
 
 // A file that cannot be written fails the run with a line naming it.
 TEST(FrameTimes, UnwritableFileFailsTheBenchmark) {
-    LaunchOptions options;
-    options.headless = true;
-    options.screenWidth = 32;
-    options.screenHeight = 24;
-    options.bench = true;
-    options.device = DeviceChoice::Cpu; // no OpenGL probe: the test is about the file
-    options.frameTimesPath = "/nonexistent-folder/times.txt";
+    LaunchOptions options = benchInto("/nonexistent-folder/times.txt");
     options.toTick = 1;
     Application app(options);
     std::string error;

@@ -27,14 +27,8 @@ TEST_F(CatchUpTest, SceneFlagsActInTheOrderOfTheirFrames) {
 TEST_F(CatchUpTest, AnEndedTextureTurnLeavesItsLastProjection) {
     readScript("playscene s 0 1\nrottexture s ball 0 100 0 0 1.5\n");
     Scene* s = addScene("s");
-    auto object = std::make_unique<SceneObject>();
-    object->name = "ball";
-    object->makeQuad(100, 100, 0xFFFFFF);
-    object->textureSize = {101, 101, 101};
     Texture map;
-    object->texture = &map;
-    SceneObject* ball = object.get();
-    s->smoothList.appendObject(std::move(object));
+    SceneObject* ball = addMappedBall(*s, map);
     demo.playFrame(99); // the turn's last frame at 20 frames a second
     std::vector<TexCoord> expected;
     for (const Polygon& p : ball->polygons) expected.insert(expected.end(), p.uv, p.uv + 3);

@@ -122,14 +122,8 @@ TEST_F(PlayerTest, RotationsTurnTheLayersOfTheirPictureIncludingTheEndTick) {
 TEST_F(PlayerTest, TextureTurnsExcludeTheirEndTick) {
     readScript("playscene s 0 1\nrottexture s ball 0 100 0 90 0\n");
     Scene* s = addScene("s");
-    auto object = std::make_unique<SceneObject>();
-    object->name = "ball";
-    object->makeQuad(100, 100, 0xFFFFFF);
-    object->textureSize = {101, 101, 101};
     Texture map;
-    object->texture = &map;
-    SceneObject* ball = object.get();
-    s->smoothList.appendObject(std::move(object));
+    SceneObject* ball = addMappedBall(*s, map);
     for (auto [tick, turned] : {std::pair{99.5, true}, std::pair{100.0, false}}) {
         for (Polygon& p : ball->polygons) p.texture = nullptr;
         frame(tick);

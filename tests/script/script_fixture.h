@@ -63,6 +63,19 @@ struct ScriptFixture : ::testing::Test {
         return demo.scenes.append(std::move(scene));
     }
 
+    // A 100 x 100 quad named "ball" in the scene's smooth list, mapped with `map` over a
+    // texture size of 101 in every direction (a texture turn projects it afresh).
+    SceneObject* addMappedBall(Scene& scene, Texture& map) {
+        auto object = std::make_unique<SceneObject>();
+        object->name = "ball";
+        object->makeQuad(100, 100, 0xFFFFFF);
+        object->textureSize = {101, 101, 101};
+        object->texture = &map;
+        SceneObject* ball = object.get();
+        scene.smoothList.appendObject(std::move(object));
+        return ball;
+    }
+
     Picture* addPicture(const std::string& name) {
         auto picture = std::make_unique<Picture>();
         picture->name = name;
