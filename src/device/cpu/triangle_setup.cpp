@@ -103,9 +103,9 @@ bool setupTriangle(const SetupVertex (&input)[3], uint32_t cullMode, int width, 
         std::swap(y[1], y[2]);
         std::swap(v[1], v[2]);
     }
-    const int64_t unit = 1 << kSubPixelBits;
-    auto ceilDiv = [unit](int64_t n) { return n >= 0 ? (n + unit - 1) / unit : -((-n) / unit); };
-    auto floorDiv = [unit](int64_t n) { return n >= 0 ? n / unit : -((-n + unit - 1) / unit); };
+    constexpr int64_t unit = 1 << kSubPixelBits;
+    auto ceilDiv = [](int64_t n) { return n >= 0 ? (n + unit - 1) / unit : -((-n) / unit); };
+    auto floorDiv = [](int64_t n) { return n >= 0 ? n / unit : -((-n + unit - 1) / unit); };
     rows.top = int(std::max<int64_t>(0, ceilDiv(std::min({y[0], y[1], y[2]}))));
     rows.bottom = int(std::min<int64_t>(height, floorDiv(std::max({y[0], y[1], y[2]})) + 1));
     rows.left = int(std::max<int64_t>(0, ceilDiv(std::min({x[0], x[1], x[2]}))));
