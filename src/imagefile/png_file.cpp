@@ -97,6 +97,12 @@ bool readHeader(png_structp png, png_infop info, MemorySource* source, png_uint_
                 png_uint_32* height, int* channels, ImageKind* kind) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_read_fn(png, source, readFromMemory);
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    // Fuzz builds only: a mutated chunk keeps its old checksums, which would stop every
+    // changed header or palette at libpng's checks, before the decoding here is reached.
+    png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
     png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
     png_read_info(png, info);
     int bitDepth = 0, colourType = 0;
