@@ -106,7 +106,13 @@ for target in "${targets[@]}"; do
 
     fuzzers=()
     for ((job = 1; job <= jobs; ++job)); do
-        nice -n 19 "$binary" -rss_limit_mb=2048 -timeout="$timeout" -print_final_stats=1 \
+        # In a session of its own whose scheduling group gets the lowest weight too: the
+        # kernel shares the processors between session groups before nice counts, so nice
+        # alone would still give the fuzzer a fair share against other sessions' work.
+        # (setsid does not fork here, a background job being no group leader: $! stays the
+        # fuzzer's process.)
+        setsid bash -c 'echo 19 2>/dev/null >/proc/self/autogroup; exec nice -n 19 "$@"' _ \
+            "$binary" -rss_limit_mb=2048 -timeout="$timeout" -print_final_stats=1 \
             -artifact_prefix="$findings/" "${dict[@]}" "$found" "$corpus" >"$log.$job" 2>&1 &
         fuzzers+=($!)
     done
