@@ -204,10 +204,70 @@ void addTermRow(const SpanContext& c, const ChunkScratch& k, const Segment& s) {
     }
 }
 
+// What an additive layer of a LayerTerm adds for a sampled texel: each channel from the
+// texel times m * A / 255 (rounded to a whole factor), / 255; the others constant.
+struct TermScale {
+    Pairs factor, constant;
+    explicit TermScale(const LayerTerm& term) {
+        const DU du;
+        auto f = [&](int c) { return (term.scale[c] + 127) / 255; };
+        factor = {hn::Set(du, f(0) | f(2) << 16), hn::Set(du, f(1))};
+        constant = split(hn::Set(du, term.constant));
+    }
+    Pairs operator()(const Pairs& texel) const {
+        return {hn::Or(div255(mul16(texel.lo, factor.lo)), constant.lo),
+                hn::Or(div255(mul16(texel.hi, factor.hi)), constant.hi)};
+    }
+};
+
+// A turned (or sheared) bilinear layer: u and v both change along a row, so each pixel
+// samples on its own, its four texels from plain row loads where the vector's footprint
+// allows (see alongFootprint). An additive layer of a LayerTerm scales the texel once and
+// adds it.
+template <uint32_t Src, uint32_t Dest>
+void turnedLayer(const SpanContext& c, const ChunkScratch& k, const FlatCombiner& combine) {
+    const TextureSource& t = c.source->textures[0];
+    const DU du;
+    const DB db;
+    const int n = int(hn::Lanes(du));
+    if constexpr (Src == Blend::SrcAlpha && Dest == Blend::One) {
+        if (combine.linearWithFixedAlpha(t.alphaOr)) {
+            const TermScale scale(layerTerm(combine, t.alphaOr));
+            for (const Segment& s : segmentsOf(k)) {
+                const PlaneWalk u(c.source->planes->p[kU], s), v(c.source->planes->p[kV], s);
+                uint32_t* row = colourRow(c, s);
+                for (int i = 0; i < s.count; i += n) {
+                    const VU term = join(scale(linearSamplePairs<true>(t, u.at(i), v.at(i))));
+                    auto add = [&](VU pixels) {
+                        return hn::BitCast(du, hn::SaturatedAdd(hn::BitCast(db, term), hn::BitCast(db, pixels)));
+                    };
+                    if (s.count - i >= n) {
+                        hn::StoreU(add(hn::LoadU(du, row + i)), du, row + i);
+                    } else {
+                        const auto m = inside(s, i);
+                        hn::BlendedStore(add(loadLanes(m, row + i)), m, du, row + i);
+                    }
+                }
+            }
+            return;
+        }
+    }
+    const VU alphaOr = hn::Set(du, t.alphaOr >> 8);
+    for (const Segment& s : segmentsOf(k)) {
+        const PlaneWalk u(c.source->planes->p[kU], s), v(c.source->planes->p[kV], s);
+        uint32_t* row = colourRow(c, s);
+        for (int i = 0; i < s.count; i += n) {
+            Pairs texel = linearSamplePairs<true>(t, u.at(i), v.at(i));
+            texel.hi = hn::Or(texel.hi, alphaOr); // alphaOr's alpha in the alpha/green pairs
+            storeLayerPixels<Src, Dest>(combine(texel), row, i, s);
+        }
+    }
+}
+
 // The whole program of a textured layer (no depth, alpha test or fog, one stage over a
 // flat diffuse colour) in one pass over a row: sample, combine, blend, store. Upright
 // bilinear layers sample from the row's blended texel rows; turned or point-sampled ones
-// sample each pixel alone.
+// sample each pixel alone (point-sampled ones here, bilinear ones in turnedLayer).
 template <uint32_t Src, uint32_t Dest>
 void layerSegment(const SpanContext& c, ChunkScratch& k, const FlatCombiner& combine,
                   const Segment& s) {
@@ -220,8 +280,7 @@ void layerSegment(const SpanContext& c, ChunkScratch& k, const FlatCombiner& com
         const PlaneWalk v(c.source->planes->p[kV], s);
         const VU alphaOr = hn::Set(du, t.alphaOr);
         for (int i = 0; i < s.count; i += n) {
-            const VU texel =
-                t.linear ? linearSample(t, u.at(i), v.at(i)) : pointSample(t, u.at(i), v.at(i));
+            const VU texel = pointSample(t, u.at(i), v.at(i));
             storeLayerPixels<Src, Dest>(combine(split(hn::Or(texel, alphaOr))), row, i, s);
         }
         return;
@@ -265,6 +324,10 @@ void stepLayer(const SpanContext& c, ChunkScratch& k) {
         return;
     }
     const FlatCombiner combine(c.source->draw->combiners[0], c.source->planes->flatDiffuse);
+    if (const TextureSource& t = c.source->textures[0]; t.linear && !rowConstant(c, t)) {
+        turnedLayer<Src, Dest>(c, k, combine);
+        return;
+    }
     for (const Segment& s : segmentsOf(k)) layerSegment<Src, Dest>(c, k, combine, s);
 }
 

@@ -103,6 +103,50 @@ HWY_INLINE bool footprintSample(const TextureSource& t, VI xa, VI xb, VI ra, VI 
     return true;
 }
 
+// A texel row or column index wrapped or clamped into [0, size).
+inline int addressOne(int i, bool clamp, int size) {
+    if (clamp) return std::min(std::max(i, 0), size - 1);
+    if ((size & (size - 1)) == 0) return i & (size - 1);
+    i %= size;
+    return i < 0 ? i + size : i;
+}
+
+// The same for the lanes of a row of a turned (or sheared) quad, from the whole texel
+// positions of their top-left texels (xi, yi) before wrapping or clamping: u and v are
+// affine along the row, so the lanes are in order and the first and the last bound them.
+// The window they span must not wrap or clamp anywhere; false: gather instead.
+HWY_INLINE bool alongFootprint(const TextureSource& t, VI xi, VI yi, VU& t00, VU& t01, VU& t10,
+                               VU& t11) {
+    const DI di;
+    const DU du;
+    const int n = int(hn::Lanes(du));
+    const int x0 = hn::GetLane(xi), x1 = hn::GetLane(hn::Reverse(di, xi));
+    const int y0 = hn::GetLane(yi), y1 = hn::GetLane(hn::Reverse(di, yi));
+    const int lowX = std::min(x0, x1), spread = std::max(x0, x1) - lowX;
+    const int lowY = std::min(y0, y1), rows = std::max(y0, y1) - lowY;
+    if (spread >= n || rows > 1 || (t.clampU && lowX < 0) || (t.clampV && lowY < 0)) return false;
+    const int left = addressOne(lowX, t.clampU, t.width), top = addressOne(lowY, t.clampV, t.height);
+    if (left + spread + 1 >= t.width || top + rows + 1 >= t.height) return false;
+    const auto lanes = hn::IndicesFromVec(du, hn::BitCast(du, hn::Sub(xi, hn::Set(di, lowX))));
+    // Columns left.. of a row, and left + 1..; lanes past the row's end read 0 and are unused.
+    auto fetch = [&](int row, int shift) {
+        const uint32_t* at = t.texels + size_t(row) * size_t(t.pitch) + left + shift;
+        return hn::TableLookupLanes(loadRow(at, 0, t.width - left - shift), lanes);
+    };
+    const VU a0 = fetch(top, 0), a1 = fetch(top, 1), b0 = fetch(top + 1, 0), b1 = fetch(top + 1, 1);
+    if (rows == 0) {
+        t00 = a0, t01 = a1, t10 = b0, t11 = b1;
+        return true;
+    }
+    const VU c0 = fetch(top + 2, 0), c1 = fetch(top + 2, 1);
+    const auto upper = hn::RebindMask(du, hn::Eq(yi, hn::Set(di, lowY)));
+    t00 = hn::IfThenElse(upper, a0, b0);
+    t01 = hn::IfThenElse(upper, a1, b1);
+    t10 = hn::IfThenElse(upper, b0, c0);
+    t11 = hn::IfThenElse(upper, b1, c1);
+    return true;
+}
+
 // The texels at `index` and index + 1 of each lane, as left and right, from one 64-bit
 // gather lane per pair: half the gathered elements of two 32-bit gathers. The caller
 // makes sure index + 1 is inside the texture.
@@ -119,13 +163,15 @@ HWY_INLINE void gatherPairs(const uint32_t* texels, VI index, VU& left, VU& righ
     right = hn::ConcatOdd(du, high, low);
 }
 
-// The bilinear blend of four neighbours, split only once.
-HWY_INLINE VU bilinear(VU t00, VU t01, VU t10, VU t11, VU wx, VU wy) {
-    return join(lerpPairs(lerpPairs(split(t00), split(t01), wx), lerpPairs(split(t10), split(t11), wx), wy));
+// The bilinear blend of four neighbours, split only once, left split.
+HWY_INLINE Pairs bilinearPairs(VU t00, VU t01, VU t10, VU t11, VU wx, VU wy) {
+    return lerpPairs(lerpPairs(split(t00), split(t01), wx), lerpPairs(split(t10), split(t11), wx), wy);
 }
 
-// Bilinear: weights from the fraction of (coordinate * size - 0.5), in 1/256 steps.
-HWY_INLINE VU linearSample(const TextureSource& t, VF u, VF v) {
+// Bilinear: weights from the fraction of (coordinate * size - 0.5), in 1/256 steps; split.
+// Along: the lanes are pixels of a row of a turned quad, in order (see alongFootprint).
+template <bool Along = false>
+HWY_INLINE Pairs linearSamplePairs(const TextureSource& t, VF u, VF v) {
     const DF df;
     const DI di;
     const DU du;
@@ -136,32 +182,30 @@ HWY_INLINE VU linearSample(const TextureSource& t, VF u, VF v) {
     const VU wy = hn::BitCast(du, roundSmall(hn::Mul(hn::Sub(fy, y0), hn::Set(df, 256.0f))));
     const VI one = hn::Set(di, 1);
     const VI xi = roundSmall(x0), yi = roundSmall(y0);
+    VU f00, f01, f10, f11;
+    if (Along && alongFootprint(t, xi, yi, f00, f01, f10, f11))
+        return bilinearPairs(f00, f01, f10, f11, wx, wy);
     const VI xa = address(xi, t.clampU, t.width), xb = address(hn::Add(xi, one), t.clampU, t.width);
     const VI ra = address(yi, t.clampV, t.height), rb = address(hn::Add(yi, one), t.clampV, t.height);
-    VU f00, f01, f10, f11;
-    if (footprintSample(t, xa, xb, ra, rb, f00, f01, f10, f11))
-        return bilinear(f00, f01, f10, f11, wx, wy);
+    if (!Along && footprintSample(t, xa, xb, ra, rb, f00, f01, f10, f11))
+        return bilinearPairs(f00, f01, f10, f11, wx, wy);
     const VI pitch = hn::Set(di, t.pitch);
     const VI ya = hn::Mul(ra, pitch), yb = hn::Mul(rb, pitch);
     if (hn::AllTrue(di, hn::Eq(xb, hn::Add(xa, one)))) {
         gatherPairs(t.texels, hn::Add(ya, xa), f00, f01);
         gatherPairs(t.texels, hn::Add(yb, xa), f10, f11);
-        return bilinear(f00, f01, f10, f11, wx, wy);
+        return bilinearPairs(f00, f01, f10, f11, wx, wy);
     }
     const int32_t* base = reinterpret_cast<const int32_t*>(t.texels);
     const VU t00 = hn::BitCast(du, hn::GatherIndex(di, base, hn::Add(ya, xa)));
     const VU t01 = hn::BitCast(du, hn::GatherIndex(di, base, hn::Add(ya, xb)));
     const VU t10 = hn::BitCast(du, hn::GatherIndex(di, base, hn::Add(yb, xa)));
     const VU t11 = hn::BitCast(du, hn::GatherIndex(di, base, hn::Add(yb, xb)));
-    return bilinear(t00, t01, t10, t11, wx, wy);
+    return bilinearPairs(t00, t01, t10, t11, wx, wy);
 }
 
-// A texel row or column index wrapped or clamped into [0, size).
-inline int addressOne(int i, bool clamp, int size) {
-    if (clamp) return std::min(std::max(i, 0), size - 1);
-    if ((size & (size - 1)) == 0) return i & (size - 1);
-    i %= size;
-    return i < 0 ? i + size : i;
+HWY_INLINE VU linearSample(const TextureSource& t, VF u, VF v) {
+    return join(linearSamplePairs(t, u, v));
 }
 
 // Bilinear sampling where v does not change along the row (upright quads: layers, fades,
