@@ -168,10 +168,20 @@ HWY_INLINE Pairs bilinearPairs(VU t00, VU t01, VU t10, VU t11, VU wx, VU wy) {
     return lerpPairs(lerpPairs(split(t00), split(t01), wx), lerpPairs(split(t10), split(t11), wx), wy);
 }
 
+// Whether the footprint test is worth trying for the next vector of a run of vectors: a
+// minified texture (the scenes' textures have no smaller levels) spreads a vector's texels
+// over more columns than it has lanes, so the test fails vector after vector. After two
+// misses in a row it is tried only for every eighth vector until it hits again.
+struct FootprintOdds {
+    int misses = 0;
+    bool worth() { return misses < 2 || (++misses & 7) == 0; }
+};
+
 // Bilinear: weights from the fraction of (coordinate * size - 0.5), in 1/256 steps; split.
 // Along: the lanes are pixels of a row of a turned quad, in order (see alongFootprint).
+// With odds, the footprint test of lanes in any order only when they say so.
 template <bool Along = false>
-HWY_INLINE Pairs linearSamplePairs(const TextureSource& t, VF u, VF v) {
+HWY_INLINE Pairs linearSamplePairs(const TextureSource& t, VF u, VF v, FootprintOdds* odds = nullptr) {
     const DF df;
     const DI di;
     const DU du;
@@ -187,8 +197,13 @@ HWY_INLINE Pairs linearSamplePairs(const TextureSource& t, VF u, VF v) {
         return bilinearPairs(f00, f01, f10, f11, wx, wy);
     const VI xa = address(xi, t.clampU, t.width), xb = address(hn::Add(xi, one), t.clampU, t.width);
     const VI ra = address(yi, t.clampV, t.height), rb = address(hn::Add(yi, one), t.clampV, t.height);
-    if (!Along && footprintSample(t, xa, xb, ra, rb, f00, f01, f10, f11))
-        return bilinearPairs(f00, f01, f10, f11, wx, wy);
+    if (!Along && (!odds || odds->worth())) {
+        if (footprintSample(t, xa, xb, ra, rb, f00, f01, f10, f11)) {
+            if (odds) odds->misses = 0;
+            return bilinearPairs(f00, f01, f10, f11, wx, wy);
+        }
+        if (odds) ++odds->misses;
+    }
     const VI pitch = hn::Set(di, t.pitch);
     const VI ya = hn::Mul(ra, pitch), yb = hn::Mul(rb, pitch);
     if (hn::AllTrue(di, hn::Eq(xb, hn::Add(xa, one)))) {
@@ -204,8 +219,8 @@ HWY_INLINE Pairs linearSamplePairs(const TextureSource& t, VF u, VF v) {
     return bilinearPairs(t00, t01, t10, t11, wx, wy);
 }
 
-HWY_INLINE VU linearSample(const TextureSource& t, VF u, VF v) {
-    return join(linearSamplePairs(t, u, v));
+HWY_INLINE VU linearSample(const TextureSource& t, VF u, VF v, FootprintOdds* odds = nullptr) {
+    return join(linearSamplePairs(t, u, v, odds));
 }
 
 // Bilinear sampling where v does not change along the row (upright quads: layers, fades,
