@@ -377,6 +377,84 @@ TEST_F(CpuDeviceTest, TurnedLayersDrawAsTheGeneralPixelProgramDoes) {
     hwy::DisableTargets(0);
 }
 
+TEST_F(CpuDeviceTest, LayerRowsFilledInPartsGiveWhatWholeRowsGive) {
+    // An upright layer blends its two texel rows once per target row, only over the texels
+    // the row's segment reads, and adds to them for the next segment of the row. A quad cut
+    // into a fan of triangles crosses each row several times, each time reading another part
+    // of the texture. Reference: the same fan with v leaning by a hair along the rows, so it
+    // samples each pixel alone (rounding in another order: within a step or two).
+    struct Case {
+        const char* name;
+        uint32_t src, dest, address;
+        PixelFormat format;
+        uint32_t colour;
+        float u0, u1;
+    } cases[] = {
+        {"glow, zoomed in", Blend::SrcAlpha, Blend::One, Address::Clamp, PixelFormat::X8R8G8B8,
+         0x60FFFFFF, 0.3f, 0.7f},
+        {"alpha blend, zoomed in", Blend::SrcAlpha, Blend::InvSrcAlpha, Address::Wrap,
+         PixelFormat::A8R8G8B8, 0xC0F08040, 0.35f, 0.6f},
+        {"glow across the wrap", Blend::SrcAlpha, Blend::One, Address::Wrap, PixelFormat::X8R8G8B8,
+         0x60C08040, 0.8f, 1.6f},
+    };
+    const uint32_t narrower[] = {0, HWY_AVX3 | HWY_AVX3_DL, HWY_AVX3 | HWY_AVX3_DL | HWY_AVX2};
+    for (uint32_t disabled : narrower) {
+        hwy::DisableTargets(disabled);
+        cpu.release();
+        open(2);
+        for (const Case& c : cases) {
+            TextureId t = device.createTexture(64, 16, 1, TextureUsage::Plain, c.format,
+                                               MemoryPool::Managed);
+            LockedRect rect;
+            ASSERT_TRUE(device.lockTexture(t, 0, rect));
+            std::mt19937 random(7);
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 64; ++x) {
+                    const uint32_t texel = random();
+                    std::memcpy(rect.bits + y * rect.pitch + x * 4, &texel, 4);
+                }
+            device.unlockTexture(t, 0);
+            device.setTexture(0, t);
+            device.setRenderState(RenderState::DepthTest, 0);
+            device.setRenderState(RenderState::BlendEnable, 1);
+            for (StageState s : {StageState::MinFilter, StageState::MagFilter})
+                device.setStageState(0, s, Filter::Linear);
+            device.setRenderState(RenderState::SrcBlend, c.src);
+            device.setRenderState(RenderState::DestBlend, c.dest);
+            device.setStageState(0, StageState::AddressU, c.address);
+            device.setStageState(0, StageState::AddressV, c.address);
+            const float x0 = 3.2f, x1 = 90.6f, y0 = 1.7f, y1 = 77.1f;
+            std::vector<uint8_t> frames[2];
+            for (int leaning = 0; leaning < 2; ++leaning) {
+                auto point = [&](float fx, float fy) { // fractions of the quad
+                    const float u = c.u0 + (c.u1 - c.u0) * fx, v = 0.1f + 0.8f * fy;
+                    return TLVertex{x0 + (x1 - x0) * fx, y0 + (y1 - y0) * fy, 0.5f, 1, c.colour,
+                                    0xFF000000, u, v + (leaning ? 2e-5f * fx : 0.0f)};
+                };
+                // A fan of eight triangles about a point off the centre.
+                const float rim[9][2] = {{0, 0},   {0.5f, 0}, {1, 0}, {1, 0.5f}, {1, 1},
+                                         {0.5f, 1}, {0, 1},   {0, 0.5f}, {0, 0}};
+                std::vector<TLVertex> fan;
+                for (int i = 0; i < 8; ++i) {
+                    fan.push_back(point(0.43f, 0.57f));
+                    fan.push_back(point(rim[i][0], rim[i][1]));
+                    fan.push_back(point(rim[i + 1][0], rim[i + 1][1]));
+                }
+                device.clear(true, true, 0x80406080, 1.0f);
+                draw(fan);
+                const FrameView view = cpu.backBufferView();
+                frames[leaning].assign(view.pixels, view.pixels + size_t(view.pitch) * view.height);
+            }
+            int worst = 0;
+            for (size_t i = 0; i < frames[0].size(); ++i)
+                worst = std::max(worst, std::abs(int(frames[0][i]) - int(frames[1][i])));
+            EXPECT_LE(worst, 2) << c.name << ", targets left out " << disabled;
+            device.releaseTexture(t);
+        }
+    }
+    hwy::DisableTargets(0);
+}
+
 TEST_F(CpuDeviceTest, ASixteenBitFrameKeepsProbedAndRestoredPixels) {
     // A 16-bit frame is drawn as 32-bit words and copied out to its own format where it is
     // read; pixels copied in must survive later drawing, and drawing must survive copies.

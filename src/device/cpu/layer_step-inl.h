@@ -152,13 +152,17 @@ LayerTerm layerTerm(const FlatCombiner& f, uint32_t alphaOr) {
     return term;
 }
 
-// Fills k.termRow for row y of the target (unless it holds it already).
+// Fills k.termRow for the texels segment s of the target reads (unless it holds them).
 void fillTermRow(const SpanContext& c, ChunkScratch& k, const TextureSource& t,
-                 const FlatCombiner& combine, int y) {
-    const BlendedRowKey key = blendedRowKey(c, t, y);
+                 const FlatCombiner& combine, const Segment& s) {
+    const BlendedRowKey key = blendedRowKey(c, t, s.y);
     const uint32_t colour[5] = {combine.words[0], combine.words[1], combine.words[2],
                                 combine.words[3], t.alphaOr | uint32_t(combine.multiply)};
-    if (key == k.termKey && std::equal(colour, colour + 5, k.termColour)) return;
+    if (!(key == k.termKey && std::equal(colour, colour + 5, k.termColour))) k.termFilled = {};
+    const FilledTexels needed = texelsRead(c, t, s);
+    const FilledTexels& filled = k.termFilled;
+    if (filled.whole || (!needed.whole && filled.from <= needed.from && needed.to <= filled.to))
+        return;
     const LayerTerm term = layerTerm(combine, t.alphaOr);
     // Weights of the upper and lower rows per channel, rounded: they sum to 256 at most.
     auto weight = [&](int w, int ch) { return (uint32_t(w) * term.scale[ch] + 32512u) / 65025u; };
@@ -168,7 +172,7 @@ void fillTermRow(const SpanContext& c, ChunkScratch& k, const TextureSource& t,
     const VU lowerLo = hn::Set(du, weight(key.weight, 0) | weight(key.weight, 2) << 16);
     const VU lowerHi = hn::Set(du, weight(key.weight, 1));
     const VU half = hn::Set(du, 0x00800080u), constant = hn::Set(du, term.constant);
-    fillPaddedRow(k.termRow, t, [&](int x) {
+    fillRowTexels(k.termRow, t, k.termFilled, needed, [&](int x) {
         const Pairs u = split(loadRow(key.upper, x, t.width)),
                     l = split(loadRow(key.lower, x, t.width));
         const VU lo = shift8(add16(add16(mul16(u.lo, upperLo), mul16(l.lo, lowerLo)), half));
@@ -288,12 +292,12 @@ void layerSegment(const SpanContext& c, ChunkScratch& k, const FlatCombiner& com
     if (columnsReady(c, k, t, s)) {
         if constexpr (Src == Blend::SrcAlpha && Dest == Blend::One) {
             if (combine.linearWithFixedAlpha(t.alphaOr)) {
-                fillTermRow(c, k, t, combine, s.y);
+                fillTermRow(c, k, t, combine, s);
                 addTermRow(c, k, s);
                 return;
             }
         }
-        prepareBlendedRow(c, k, t, s.y);
+        prepareBlendedRow(c, k, t, s);
         // Whole vectors of the table; the first and last may reach past the segment.
         uint32_t* rowStart = row - s.x;
         const int end = s.x + s.count;
@@ -309,7 +313,7 @@ void layerSegment(const SpanContext& c, ChunkScratch& k, const FlatCombiner& com
         }
         return;
     }
-    prepareBlendedRow(c, k, t, s.y);
+    prepareBlendedRow(c, k, t, s);
     for (int i = 0; i < s.count; i += n)
         storeLayerPixels<Src, Dest>(combine(sampleBlendedPairs(k, t, u, i)), row, i, s);
 }

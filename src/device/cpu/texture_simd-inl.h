@@ -264,12 +264,55 @@ inline void fillPaddedRow(uint32_t* row, const TextureSource& t, const Blend& bl
     }
 }
 
-// Fills k.blendedRow for row y of the target (unless it holds that row already).
-inline void prepareBlendedRow(const SpanContext& c, ChunkScratch& k, const TextureSource& t, int y) {
-    const BlendedRowKey key = blendedRowKey(c, t, y);
-    if (key == k.blendedKey) return;
+// The texel columns a segment's pixels read from a row laid out as k.blendedRow is, with a
+// column to spare at each end for rounding; whole where they reach the texture's edge (and
+// so the padding) or wrap. Filling only these spares the texels a layer does not show
+// (zoomed in, or cut by the other triangle of its quad).
+inline FilledTexels texelsRead(const SpanContext& c, const TextureSource& t, const Segment& s) {
+    FilledTexels whole;
+    whole.whole = true;
+    const Plane& pu = c.source->planes->p[kU];
+    const float row = pu.c + pu.dy * float(s.y), w = float(t.width);
+    const float a = (row + pu.dx * float(s.x)) * w - 0.5f;
+    const float b = (row + pu.dx * float(s.x + s.count - 1)) * w - 0.5f;
+    const float low = std::floor(std::min(a, b)) - 1.0f, high = std::floor(std::max(a, b)) + 2.0f;
+    if (!(low > -4194304.0f && high < 4194304.0f) || high - low >= w) return whole;
+    const int from = t.clampU ? int(low) : addressOne(int(low), false, t.width);
+    const int to = from + int(high - low) + 1;
+    if (from <= 0 || to >= t.width) return whole;
+    return {from, to, false};
+}
+
+// Makes the texels `needed` of a row laid out as k.blendedRow is hold what blend(x) gives
+// for the vector of texels from x on, `filled` saying what it holds already (of the same
+// rows, else nothing).
+template <typename Blend>
+inline void fillRowTexels(uint32_t* row, const TextureSource& t, FilledTexels& filled,
+                          FilledTexels needed, const Blend& blend) {
+    if (filled.whole || (!needed.whole && filled.from <= needed.from && needed.to <= filled.to))
+        return;
+    if (needed.whole) {
+        fillPaddedRow(row, t, blend);
+        filled = needed;
+        return;
+    }
+    const DU du;
+    const int n = int(hn::Lanes(du));
+    for (int x = needed.from / n * n; x < needed.to; x += n) hn::StoreU(blend(x), du, row + 1 + x);
+    // Where the two overlap or meet, both hold their values.
+    if (filled.from < filled.to && needed.from <= filled.to && filled.from <= needed.to)
+        filled = {std::min(needed.from, filled.from), std::max(needed.to, filled.to), false};
+    else
+        filled = needed;
+}
+
+// Fills k.blendedRow for the texels segment s of the target reads (unless it holds them).
+inline void prepareBlendedRow(const SpanContext& c, ChunkScratch& k, const TextureSource& t,
+                              const Segment& s) {
+    const BlendedRowKey key = blendedRowKey(c, t, s.y);
+    if (!(key == k.blendedKey)) k.blendedFilled = {};
     const VU wv = hn::Set(DU(), uint32_t(key.weight));
-    fillPaddedRow(k.blendedRow, t, [&](int x) {
+    fillRowTexels(k.blendedRow, t, k.blendedFilled, texelsRead(c, t, s), [&](int x) {
         return lerpColours(loadRow(key.upper, x, t.width), loadRow(key.lower, x, t.width), wv);
     });
     k.blendedKey = key;
@@ -351,7 +394,7 @@ HWY_INLINE Pairs sampleBlendedPairs(const ChunkScratch& k, const TextureSource& 
 // Bilinear texels of a segment into k.texel, from the blended row (v constant along it).
 inline void sampleLinearRow(const SpanContext& c, ChunkScratch& k, const TextureSource& t, const Segment& s) {
     const DU du;
-    prepareBlendedRow(c, k, t, s.y);
+    prepareBlendedRow(c, k, t, s);
     const PlaneWalk u(c.source->planes->p[kU], s);
     for (int i = 0; i < s.count; i += int(hn::Lanes(du)))
         hn::StoreU(join(sampleBlendedPairs(k, t, u, i)), du, k.texel + s.at + i);
