@@ -323,6 +323,8 @@ TEST_F(CpuDeviceTest, TurnedLayersDrawAsTheGeneralPixelProgramDoes) {
          0x60C08040, 20, 1.4f, -0.6f, 1},
         {"source alpha added from the texel", Blend::SrcAlpha, Blend::One, Address::Wrap,
          PixelFormat::A8R8G8B8, 0xC0F08040, 45, 0.2f, 0.7f, 0},
+        {"glow far out along the wrap", Blend::SrcAlpha, Blend::One, Address::Wrap,
+         PixelFormat::X8R8G8B8, 0x38FFFFFF, 3, 700.2f, 700.9f, 0},
     };
     const uint32_t narrower[] = {0, HWY_AVX3 | HWY_AVX3_DL, HWY_AVX3 | HWY_AVX3_DL | HWY_AVX2};
     for (uint32_t disabled : narrower) {

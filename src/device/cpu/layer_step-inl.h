@@ -212,6 +212,7 @@ void addTermRow(const SpanContext& c, const ChunkScratch& k, const Segment& s) {
 // texel times m * A / 255 (rounded to a whole factor), / 255; the others constant.
 struct TermScale {
     Pairs factor, constant;
+    TermScale() = default;
     explicit TermScale(const LayerTerm& term) {
         const DU du;
         auto f = [&](int c) { return (term.scale[c] + 127) / 255; };
@@ -228,43 +229,55 @@ struct TermScale {
 // samples on its own, its four texels from plain row loads where the vector's footprint
 // allows (see alongFootprint). An additive layer of a LayerTerm scales the texel once and
 // adds it.
-template <uint32_t Src, uint32_t Dest>
-void turnedLayer(const SpanContext& c, const ChunkScratch& k, const FlatCombiner& combine) {
+template <uint32_t Src, uint32_t Dest, bool Near>
+void turnedSegment(const SpanContext& c, const FlatCombiner& combine, const TermScale* scale,
+                   const Segment& s) {
     const TextureSource& t = c.source->textures[0];
     const DU du;
     const DB db;
     const int n = int(hn::Lanes(du));
-    if constexpr (Src == Blend::SrcAlpha && Dest == Blend::One) {
-        if (combine.linearWithFixedAlpha(t.alphaOr)) {
-            const TermScale scale(layerTerm(combine, t.alphaOr));
-            for (const Segment& s : segmentsOf(k)) {
-                const PlaneWalk u(c.source->planes->p[kU], s), v(c.source->planes->p[kV], s);
-                uint32_t* row = colourRow(c, s);
-                for (int i = 0; i < s.count; i += n) {
-                    const VU term = join(scale(linearSamplePairs<true>(t, u.at(i), v.at(i))));
-                    auto add = [&](VU pixels) {
-                        return hn::BitCast(du, hn::SaturatedAdd(hn::BitCast(db, term), hn::BitCast(db, pixels)));
-                    };
-                    if (s.count - i >= n) {
-                        hn::StoreU(add(hn::LoadU(du, row + i)), du, row + i);
-                    } else {
-                        const auto m = inside(s, i);
-                        hn::BlendedStore(add(loadLanes(m, row + i)), m, du, row + i);
-                    }
-                }
+    const PlaneWalk u(c.source->planes->p[kU], s), v(c.source->planes->p[kV], s);
+    uint32_t* row = colourRow(c, s);
+    if (scale) {
+        for (int i = 0; i < s.count; i += n) {
+            const VU term = join((*scale)(linearSamplePairs<true, Near>(t, u.at(i), v.at(i))));
+            auto add = [&](VU pixels) {
+                return hn::BitCast(du, hn::SaturatedAdd(hn::BitCast(db, term), hn::BitCast(db, pixels)));
+            };
+            if (s.count - i >= n) {
+                hn::StoreU(add(hn::LoadU(du, row + i)), du, row + i);
+            } else {
+                const auto m = inside(s, i);
+                hn::BlendedStore(add(loadLanes(m, row + i)), m, du, row + i);
             }
-            return;
         }
+        return;
     }
     const VU alphaOr = hn::Set(du, t.alphaOr >> 8);
+    for (int i = 0; i < s.count; i += n) {
+        Pairs texel = linearSamplePairs<true, Near>(t, u.at(i), v.at(i));
+        texel.hi = hn::Or(texel.hi, alphaOr); // alphaOr's alpha in the alpha/green pairs
+        storeLayerPixels<Src, Dest>(combine(texel), row, i, s);
+    }
+}
+
+template <uint32_t Src, uint32_t Dest>
+void turnedLayer(const SpanContext& c, const ChunkScratch& k, const FlatCombiner& combine) {
+    const TextureSource& t = c.source->textures[0];
+    const int n = int(hn::Lanes(DU()));
+    bool additive = false;
+    if constexpr (Src == Blend::SrcAlpha && Dest == Blend::One)
+        additive = combine.linearWithFixedAlpha(t.alphaOr);
+    const TermScale scale = additive ? TermScale(layerTerm(combine, t.alphaOr)) : TermScale();
+    const Plane &pu = c.source->planes->p[kU], &pv = c.source->planes->p[kV];
     for (const Segment& s : segmentsOf(k)) {
-        const PlaneWalk u(c.source->planes->p[kU], s), v(c.source->planes->p[kV], s);
-        uint32_t* row = colourRow(c, s);
-        for (int i = 0; i < s.count; i += n) {
-            Pairs texel = linearSamplePairs<true>(t, u.at(i), v.at(i));
-            texel.hi = hn::Or(texel.hi, alphaOr); // alphaOr's alpha in the alpha/green pairs
-            storeLayerPixels<Src, Dest>(combine(texel), row, i, s);
-        }
+        // The lanes of the last vector reach past the segment's end.
+        const float a = float(s.x), b = float(s.x + (s.count + n - 1) / n * n - 1);
+        if (nearTexels(t, pu.at(a, float(s.y)), pu.at(b, float(s.y)), pv.at(a, float(s.y)),
+                       pv.at(b, float(s.y))))
+            turnedSegment<Src, Dest, true>(c, combine, additive ? &scale : nullptr, s);
+        else
+            turnedSegment<Src, Dest, false>(c, combine, additive ? &scale : nullptr, s);
     }
 }
 

@@ -168,6 +168,18 @@ HWY_INLINE Pairs bilinearPairs(VU t00, VU t01, VU t10, VU t11, VU wx, VU wy) {
     return lerpPairs(lerpPairs(split(t00), split(t01), wx), lerpPairs(split(t10), split(t11), wx), wy);
 }
 
+// Texel positions up to this far out keep 8 bits of fraction in a float's 24 bits.
+constexpr float kNearTexels = 16000.0f;
+
+// True when texel positions u * width and v * height of a row of a turned quad, from its
+// segment's first pixel `a` to its last `b` (u and v affine between), are within
+// +-kNearTexels, so they may be rounded to 1/256 texel in one step.
+inline bool nearTexels(const TextureSource& t, float ua, float ub, float va, float vb) {
+    const float w = float(t.width), h = float(t.height);
+    auto near = [](float p) { return p > -kNearTexels && p < kNearTexels; };
+    return near(ua * w) && near(ub * w) && near(va * h) && near(vb * h);
+}
+
 // Whether the footprint test is worth trying for the next vector of a run of vectors: a
 // minified texture (the scenes' textures have no smaller levels) spreads a vector's texels
 // over more columns than it has lanes, so the test fails vector after vector. After two
@@ -179,19 +191,36 @@ struct FootprintOdds {
 
 // Bilinear: weights from the fraction of (coordinate * size - 0.5), in 1/256 steps; split.
 // Along: the lanes are pixels of a row of a turned quad, in order (see alongFootprint).
-// With odds, the footprint test of lanes in any order only when they say so.
-template <bool Along = false>
+// With odds, the footprint test of lanes in any order only when they say so. Near: every
+// lane's u * width and v * height lie within +-kNearTexels (see nearTexels).
+template <bool Along = false, bool Near = false>
 HWY_INLINE Pairs linearSamplePairs(const TextureSource& t, VF u, VF v, FootprintOdds* odds = nullptr) {
     const DF df;
     const DI di;
     const DU du;
-    const VF fx = limited(hn::Sub(hn::Mul(u, hn::Set(df, float(t.width))), hn::Set(df, 0.5f)));
-    const VF fy = limited(hn::Sub(hn::Mul(v, hn::Set(df, float(t.height))), hn::Set(df, 0.5f)));
-    const VF x0 = hn::Floor(fx), y0 = hn::Floor(fy);
-    const VU wx = hn::BitCast(du, roundSmall(hn::Mul(hn::Sub(fx, x0), hn::Set(df, 256.0f))));
-    const VU wy = hn::BitCast(du, roundSmall(hn::Mul(hn::Sub(fy, y0), hn::Set(df, 256.0f))));
+    VU wx, wy;
+    VI xi, yi;
+    if (Near) {
+        // The position * 256 (exact) rounded once: its top bits are the floor and its low 8
+        // the weight, as below (a weight of 256 there is 0 at the next texel here, which
+        // blends the same).
+        const VF scale = hn::Set(df, 256.0f), half = hn::Set(df, 0.5f);
+        const VI px = roundSmall(hn::Mul(hn::Sub(hn::Mul(u, hn::Set(df, float(t.width))), half), scale));
+        const VI py = roundSmall(hn::Mul(hn::Sub(hn::Mul(v, hn::Set(df, float(t.height))), half), scale));
+        const VI low = hn::Set(di, 255);
+        wx = hn::BitCast(du, hn::And(px, low));
+        wy = hn::BitCast(du, hn::And(py, low));
+        xi = hn::ShiftRight<8>(px);
+        yi = hn::ShiftRight<8>(py);
+    } else {
+        const VF fx = limited(hn::Sub(hn::Mul(u, hn::Set(df, float(t.width))), hn::Set(df, 0.5f)));
+        const VF fy = limited(hn::Sub(hn::Mul(v, hn::Set(df, float(t.height))), hn::Set(df, 0.5f)));
+        const VF x0 = hn::Floor(fx), y0 = hn::Floor(fy);
+        wx = hn::BitCast(du, roundSmall(hn::Mul(hn::Sub(fx, x0), hn::Set(df, 256.0f))));
+        wy = hn::BitCast(du, roundSmall(hn::Mul(hn::Sub(fy, y0), hn::Set(df, 256.0f))));
+        xi = roundSmall(x0), yi = roundSmall(y0);
+    }
     const VI one = hn::Set(di, 1);
-    const VI xi = roundSmall(x0), yi = roundSmall(y0);
     VU f00, f01, f10, f11;
     if (Along && alongFootprint(t, xi, yi, f00, f01, f10, f11))
         return bilinearPairs(f00, f01, f10, f11, wx, wy);
