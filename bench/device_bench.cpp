@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -80,16 +81,23 @@ struct BenchDevice {
         return t;
     }
 
-    // A textured quad over the whole target, bilinear.
-    void layer(TextureId texture, int w, int h, uint32_t colour) {
+    // A textured quad over the whole target, bilinear; turned by `degrees` about the
+    // target's centre and grown by `scale` (a turned picture, as the show's glows are).
+    void layer(TextureId texture, int w, int h, uint32_t colour, float degrees = 0,
+               float scale = 1) {
         device->setTexture(0, texture);
         for (StageState s : {StageState::MinFilter, StageState::MagFilter})
             device->setStageState(0, s, Filter::Linear);
-        const float x1 = float(w) - 0.5f, y1 = float(h) - 0.5f;
-        const TLVertex a{-0.5f, -0.5f, 0.5f, 1, colour, 0xFF000000, 0, 0};
-        const TLVertex b{x1, -0.5f, 0.5f, 1, colour, 0xFF000000, 1, 0};
-        const TLVertex c{x1, y1, 0.5f, 1, colour, 0xFF000000, 1, 1};
-        const TLVertex d{-0.5f, y1, 0.5f, 1, colour, 0xFF000000, 0, 1};
+        const float turn = degrees * 3.14159265f / 180.0f;
+        const float cs = std::cos(turn) * scale, sn = std::sin(turn) * scale;
+        const float cx = float(w) / 2 - 0.5f, cy = float(h) / 2 - 0.5f;
+        auto corner = [&](float x, float y, float u, float v) {
+            const float dx = x - cx - 0.5f, dy = y - cy - 0.5f;
+            return TLVertex{cx + dx * cs + dy * sn, cy - dx * sn + dy * cs, 0.5f, 1, colour,
+                            0xFF000000, u, v};
+        };
+        const TLVertex a = corner(0, 0, 0, 0), b = corner(float(w), 0, 1, 0),
+                       c = corner(float(w), float(h), 1, 1), d = corner(0, float(h), 0, 1);
         const TLVertex v[] = {a, b, c, a, c, d};
         draw(v, 6);
     }
@@ -135,6 +143,7 @@ struct BlendMode {
     bool enable;
     uint32_t src, dest;
     PixelFormat texture = PixelFormat::A8R8G8B8;
+    float degrees = 0; // the layers turned by this much, and grown to cover the target
 };
 constexpr BlendMode kBlends[] = {
     {"opaque", false, Blend::One, Blend::Zero},
@@ -144,6 +153,8 @@ constexpr BlendMode kBlends[] = {
     {"colour_add", true, Blend::SrcColour, Blend::One},
     // The show's glow: a picture without alpha added at an opacity.
     {"glow", true, Blend::SrcAlpha, Blend::One, PixelFormat::X8R8G8B8},
+    // The same turned by two degrees, as the knot's glow is at its ends.
+    {"glow_turned", true, Blend::SrcAlpha, Blend::One, PixelFormat::X8R8G8B8, 2},
 };
 
 // Ten full-screen layers per iteration; the counter gives the time of one.
@@ -158,7 +169,8 @@ void layers(benchmark::State& state, std::string kind, BlendMode blend, int w, i
     device.setRenderState(RenderState::DestBlend, blend.dest);
     constexpr int kLayers = 10;
     auto work = [&] {
-        for (int i = 0; i < kLayers; ++i) d->layer(texture, w, h, 0x80FFFFFF);
+        for (int i = 0; i < kLayers; ++i)
+            d->layer(texture, w, h, 0x80FFFFFF, blend.degrees, blend.degrees != 0 ? 1.1f : 1.0f);
         device.finish();
     };
     warmUp(work);

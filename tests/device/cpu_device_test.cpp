@@ -6,7 +6,11 @@
 #include "device/vertex.h"
 
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <random>
@@ -292,6 +296,165 @@ TEST_F(CpuDeviceTest, UprightLayersDrawAsTheGeneralPixelProgramDoes) {
         }
         EXPECT_TRUE(frames[0] == frames[1]) << c.name;
     }
+}
+
+TEST_F(CpuDeviceTest, TurnedLayersDrawAsTheGeneralPixelProgramDoes) {
+    // A turned textured quad without depth test takes the fused layer path, which reads a
+    // vector's four neighbours from two or three texel rows where they fit and scales what
+    // an additive layer adds in one step; with a depth test that always passes it takes
+    // the general program. On every instruction set (vectors of 4, 8 and 16 pixels) they
+    // must agree: byte for byte, or within one step where an additive layer's tint is
+    // rounded once instead of twice.
+    struct Case {
+        const char* name;
+        uint32_t src, dest, address;
+        PixelFormat format;
+        uint32_t colour;
+        float degrees, u0, u1; // turn; texture coordinates across the quad
+        int tolerance;
+    } cases[] = {
+        {"opaque, magnified, wrap", Blend::One, Blend::Zero, Address::Wrap, PixelFormat::A8R8G8B8,
+         0xC0F08040, 7, -0.3f, 0.9f, 0},
+        {"alpha blend, minified, wrap", Blend::SrcAlpha, Blend::InvSrcAlpha, Address::Wrap,
+         PixelFormat::A8R8G8B8, 0xC0F08040, -25, 0.1f, 5.7f, 0},
+        {"glow, slightly turned, clamp", Blend::SrcAlpha, Blend::One, Address::Clamp,
+         PixelFormat::X8R8G8B8, 0x38FFFFFF, -2, -0.2f, 1.3f, 0},
+        {"tinted glow, wrap", Blend::SrcAlpha, Blend::One, Address::Wrap, PixelFormat::X8R8G8B8,
+         0x60C08040, 20, 1.4f, -0.6f, 1},
+        {"source alpha added from the texel", Blend::SrcAlpha, Blend::One, Address::Wrap,
+         PixelFormat::A8R8G8B8, 0xC0F08040, 45, 0.2f, 0.7f, 0},
+        {"glow far out along the wrap", Blend::SrcAlpha, Blend::One, Address::Wrap,
+         PixelFormat::X8R8G8B8, 0x38FFFFFF, 3, 700.2f, 700.9f, 0},
+    };
+    const uint32_t narrower[] = {0, HWY_AVX3 | HWY_AVX3_DL, HWY_AVX3 | HWY_AVX3_DL | HWY_AVX2};
+    for (uint32_t disabled : narrower) {
+        hwy::DisableTargets(disabled);
+        cpu.release();
+        open(2);
+        for (const Case& c : cases) {
+            TextureId t = device.createTexture(24, 16, 1, TextureUsage::Plain, c.format,
+                                               MemoryPool::Managed);
+            LockedRect rect;
+            ASSERT_TRUE(device.lockTexture(t, 0, rect));
+            std::mt19937 random(5);
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 24; ++x) {
+                    const uint32_t texel = random();
+                    std::memcpy(rect.bits + y * rect.pitch + x * 4, &texel, 4);
+                }
+            device.unlockTexture(t, 0);
+            device.setTexture(0, t);
+            device.setRenderState(RenderState::BlendEnable, 1);
+            for (StageState s : {StageState::MinFilter, StageState::MagFilter})
+                device.setStageState(0, s, Filter::Linear);
+            device.setRenderState(RenderState::SrcBlend, c.src);
+            device.setRenderState(RenderState::DestBlend, c.dest);
+            device.setStageState(0, StageState::AddressU, c.address);
+            device.setStageState(0, StageState::AddressV, c.address);
+            const float turn = c.degrees * 3.14159265f / 180, cx = 47.3f, cy = 39.6f;
+            auto corner = [&](float x, float y, float u, float v) {
+                const float dx = x - cx, dy = y - cy;
+                return TLVertex{cx + dx * std::cos(turn) + dy * std::sin(turn),
+                                cy - dx * std::sin(turn) + dy * std::cos(turn), 0.5f, 1, c.colour,
+                                0xFF000000, u, v};
+            };
+            const TLVertex a = corner(3.2f, 1.7f, c.u0, c.u0), b = corner(90.6f, 1.7f, c.u1, c.u0);
+            const TLVertex e = corner(90.6f, 77.1f, c.u1, c.u1), d = corner(3.2f, 77.1f, c.u0, c.u1);
+            std::vector<uint8_t> frames[2];
+            for (int general = 0; general < 2; ++general) {
+                device.setRenderState(RenderState::DepthTest, general);
+                device.setRenderState(RenderState::DepthWrite, 0);
+                device.clear(true, true, 0x80406080, 1.0f);
+                draw({a, b, e, a, e, d});
+                const FrameView view = cpu.backBufferView();
+                frames[general].assign(view.pixels, view.pixels + size_t(view.pitch) * view.height);
+            }
+            int worst = 0;
+            for (size_t i = 0; i < frames[0].size(); ++i)
+                worst = std::max(worst, std::abs(int(frames[0][i]) - int(frames[1][i])));
+            EXPECT_LE(worst, c.tolerance) << c.name << ", targets left out " << disabled;
+            device.releaseTexture(t);
+        }
+    }
+    hwy::DisableTargets(0);
+}
+
+TEST_F(CpuDeviceTest, LayerRowsFilledInPartsGiveWhatWholeRowsGive) {
+    // An upright layer blends its two texel rows once per target row, only over the texels
+    // the row's segment reads, and adds to them for the next segment of the row. A quad cut
+    // into a fan of triangles crosses each row several times, each time reading another part
+    // of the texture. Reference: the same fan with v leaning by a hair along the rows, so it
+    // samples each pixel alone (rounding in another order: within a step or two).
+    struct Case {
+        const char* name;
+        uint32_t src, dest, address;
+        PixelFormat format;
+        uint32_t colour;
+        float u0, u1;
+    } cases[] = {
+        {"glow, zoomed in", Blend::SrcAlpha, Blend::One, Address::Clamp, PixelFormat::X8R8G8B8,
+         0x60FFFFFF, 0.3f, 0.7f},
+        {"alpha blend, zoomed in", Blend::SrcAlpha, Blend::InvSrcAlpha, Address::Wrap,
+         PixelFormat::A8R8G8B8, 0xC0F08040, 0.35f, 0.6f},
+        {"glow across the wrap", Blend::SrcAlpha, Blend::One, Address::Wrap, PixelFormat::X8R8G8B8,
+         0x60C08040, 0.8f, 1.6f},
+    };
+    const uint32_t narrower[] = {0, HWY_AVX3 | HWY_AVX3_DL, HWY_AVX3 | HWY_AVX3_DL | HWY_AVX2};
+    for (uint32_t disabled : narrower) {
+        hwy::DisableTargets(disabled);
+        cpu.release();
+        open(2);
+        for (const Case& c : cases) {
+            TextureId t = device.createTexture(64, 16, 1, TextureUsage::Plain, c.format,
+                                               MemoryPool::Managed);
+            LockedRect rect;
+            ASSERT_TRUE(device.lockTexture(t, 0, rect));
+            std::mt19937 random(7);
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 64; ++x) {
+                    const uint32_t texel = random();
+                    std::memcpy(rect.bits + y * rect.pitch + x * 4, &texel, 4);
+                }
+            device.unlockTexture(t, 0);
+            device.setTexture(0, t);
+            device.setRenderState(RenderState::DepthTest, 0);
+            device.setRenderState(RenderState::BlendEnable, 1);
+            for (StageState s : {StageState::MinFilter, StageState::MagFilter})
+                device.setStageState(0, s, Filter::Linear);
+            device.setRenderState(RenderState::SrcBlend, c.src);
+            device.setRenderState(RenderState::DestBlend, c.dest);
+            device.setStageState(0, StageState::AddressU, c.address);
+            device.setStageState(0, StageState::AddressV, c.address);
+            const float x0 = 3.2f, x1 = 90.6f, y0 = 1.7f, y1 = 77.1f;
+            std::vector<uint8_t> frames[2];
+            for (int leaning = 0; leaning < 2; ++leaning) {
+                auto point = [&](float fx, float fy) { // fractions of the quad
+                    const float u = c.u0 + (c.u1 - c.u0) * fx, v = 0.1f + 0.8f * fy;
+                    return TLVertex{x0 + (x1 - x0) * fx, y0 + (y1 - y0) * fy, 0.5f, 1, c.colour,
+                                    0xFF000000, u, v + (leaning ? 2e-5f * fx : 0.0f)};
+                };
+                // A fan of eight triangles about a point off the centre.
+                const float rim[9][2] = {{0, 0},   {0.5f, 0}, {1, 0}, {1, 0.5f}, {1, 1},
+                                         {0.5f, 1}, {0, 1},   {0, 0.5f}, {0, 0}};
+                std::vector<TLVertex> fan;
+                for (int i = 0; i < 8; ++i) {
+                    fan.push_back(point(0.43f, 0.57f));
+                    fan.push_back(point(rim[i][0], rim[i][1]));
+                    fan.push_back(point(rim[i + 1][0], rim[i + 1][1]));
+                }
+                device.clear(true, true, 0x80406080, 1.0f);
+                draw(fan);
+                const FrameView view = cpu.backBufferView();
+                frames[leaning].assign(view.pixels, view.pixels + size_t(view.pitch) * view.height);
+            }
+            int worst = 0;
+            for (size_t i = 0; i < frames[0].size(); ++i)
+                worst = std::max(worst, std::abs(int(frames[0][i]) - int(frames[1][i])));
+            EXPECT_LE(worst, 2) << c.name << ", targets left out " << disabled;
+            device.releaseTexture(t);
+        }
+    }
+    hwy::DisableTargets(0);
 }
 
 TEST_F(CpuDeviceTest, ASixteenBitFrameKeepsProbedAndRestoredPixels) {

@@ -152,13 +152,17 @@ LayerTerm layerTerm(const FlatCombiner& f, uint32_t alphaOr) {
     return term;
 }
 
-// Fills k.termRow for row y of the target (unless it holds it already).
+// Fills k.termRow for the texels segment s of the target reads (unless it holds them).
 void fillTermRow(const SpanContext& c, ChunkScratch& k, const TextureSource& t,
-                 const FlatCombiner& combine, int y) {
-    const BlendedRowKey key = blendedRowKey(c, t, y);
+                 const FlatCombiner& combine, const Segment& s) {
+    const BlendedRowKey key = blendedRowKey(c, t, s.y);
     const uint32_t colour[5] = {combine.words[0], combine.words[1], combine.words[2],
                                 combine.words[3], t.alphaOr | uint32_t(combine.multiply)};
-    if (key == k.termKey && std::equal(colour, colour + 5, k.termColour)) return;
+    if (!(key == k.termKey && std::equal(colour, colour + 5, k.termColour))) k.termFilled = {};
+    const FilledTexels needed = texelsRead(c, t, s);
+    const FilledTexels& filled = k.termFilled;
+    if (filled.whole || (!needed.whole && filled.from <= needed.from && needed.to <= filled.to))
+        return;
     const LayerTerm term = layerTerm(combine, t.alphaOr);
     // Weights of the upper and lower rows per channel, rounded: they sum to 256 at most.
     auto weight = [&](int w, int ch) { return (uint32_t(w) * term.scale[ch] + 32512u) / 65025u; };
@@ -168,7 +172,7 @@ void fillTermRow(const SpanContext& c, ChunkScratch& k, const TextureSource& t,
     const VU lowerLo = hn::Set(du, weight(key.weight, 0) | weight(key.weight, 2) << 16);
     const VU lowerHi = hn::Set(du, weight(key.weight, 1));
     const VU half = hn::Set(du, 0x00800080u), constant = hn::Set(du, term.constant);
-    fillPaddedRow(k.termRow, t, [&](int x) {
+    fillRowTexels(k.termRow, t, k.termFilled, needed, [&](int x) {
         const Pairs u = split(loadRow(key.upper, x, t.width)),
                     l = split(loadRow(key.lower, x, t.width));
         const VU lo = shift8(add16(add16(mul16(u.lo, upperLo), mul16(l.lo, lowerLo)), half));
@@ -204,10 +208,83 @@ void addTermRow(const SpanContext& c, const ChunkScratch& k, const Segment& s) {
     }
 }
 
+// What an additive layer of a LayerTerm adds for a sampled texel: each channel from the
+// texel times m * A / 255 (rounded to a whole factor), / 255; the others constant.
+struct TermScale {
+    Pairs factor, constant;
+    TermScale() = default;
+    explicit TermScale(const LayerTerm& term) {
+        const DU du;
+        auto f = [&](int c) { return (term.scale[c] + 127) / 255; };
+        factor = {hn::Set(du, f(0) | f(2) << 16), hn::Set(du, f(1))};
+        constant = split(hn::Set(du, term.constant));
+    }
+    Pairs operator()(const Pairs& texel) const {
+        return {hn::Or(div255(mul16(texel.lo, factor.lo)), constant.lo),
+                hn::Or(div255(mul16(texel.hi, factor.hi)), constant.hi)};
+    }
+};
+
+// A turned (or sheared) bilinear layer: u and v both change along a row, so each pixel
+// samples on its own, its four texels from plain row loads where the vector's footprint
+// allows (see alongFootprint). An additive layer of a LayerTerm scales the texel once and
+// adds it.
+template <uint32_t Src, uint32_t Dest, bool Near>
+void turnedSegment(const SpanContext& c, const FlatCombiner& combine, const TermScale* scale,
+                   const Segment& s) {
+    const TextureSource& t = c.source->textures[0];
+    const DU du;
+    const DB db;
+    const int n = int(hn::Lanes(du));
+    const PlaneWalk u(c.source->planes->p[kU], s), v(c.source->planes->p[kV], s);
+    uint32_t* row = colourRow(c, s);
+    if (scale) {
+        for (int i = 0; i < s.count; i += n) {
+            const VU term = join((*scale)(linearSamplePairs<true, Near>(t, u.at(i), v.at(i))));
+            auto add = [&](VU pixels) {
+                return hn::BitCast(du, hn::SaturatedAdd(hn::BitCast(db, term), hn::BitCast(db, pixels)));
+            };
+            if (s.count - i >= n) {
+                hn::StoreU(add(hn::LoadU(du, row + i)), du, row + i);
+            } else {
+                const auto m = inside(s, i);
+                hn::BlendedStore(add(loadLanes(m, row + i)), m, du, row + i);
+            }
+        }
+        return;
+    }
+    const VU alphaOr = hn::Set(du, t.alphaOr >> 8);
+    for (int i = 0; i < s.count; i += n) {
+        Pairs texel = linearSamplePairs<true, Near>(t, u.at(i), v.at(i));
+        texel.hi = hn::Or(texel.hi, alphaOr); // alphaOr's alpha in the alpha/green pairs
+        storeLayerPixels<Src, Dest>(combine(texel), row, i, s);
+    }
+}
+
+template <uint32_t Src, uint32_t Dest>
+void turnedLayer(const SpanContext& c, const ChunkScratch& k, const FlatCombiner& combine) {
+    const TextureSource& t = c.source->textures[0];
+    const int n = int(hn::Lanes(DU()));
+    bool additive = false;
+    if constexpr (Src == Blend::SrcAlpha && Dest == Blend::One)
+        additive = combine.linearWithFixedAlpha(t.alphaOr);
+    const TermScale scale = additive ? TermScale(layerTerm(combine, t.alphaOr)) : TermScale();
+    const Plane &pu = c.source->planes->p[kU], &pv = c.source->planes->p[kV];
+    for (const Segment& s : segmentsOf(k)) {
+        // The lanes of the last vector reach past the segment's end.
+        const float a = float(s.x), b = float(s.x + (s.count + n - 1) / n * n - 1);
+        if (nearTexels(t, pu.at(a, float(s.y)), pu.at(b, float(s.y)), pv.at(a, float(s.y)),
+                       pv.at(b, float(s.y))))
+            turnedSegment<Src, Dest, true>(c, combine, additive ? &scale : nullptr, s);
+        else
+            turnedSegment<Src, Dest, false>(c, combine, additive ? &scale : nullptr, s);
+    }
+}
+
 // The whole program of a textured layer (no depth, alpha test or fog, one stage over a
 // flat diffuse colour) in one pass over a row: sample, combine, blend, store. Upright
 // bilinear layers sample from the row's blended texel rows; turned or point-sampled ones
-// sample each pixel alone.
+// sample each pixel alone (point-sampled ones here, bilinear ones in turnedLayer).
 template <uint32_t Src, uint32_t Dest>
 void layerSegment(const SpanContext& c, ChunkScratch& k, const FlatCombiner& combine,
                   const Segment& s) {
@@ -220,8 +297,7 @@ void layerSegment(const SpanContext& c, ChunkScratch& k, const FlatCombiner& com
         const PlaneWalk v(c.source->planes->p[kV], s);
         const VU alphaOr = hn::Set(du, t.alphaOr);
         for (int i = 0; i < s.count; i += n) {
-            const VU texel =
-                t.linear ? linearSample(t, u.at(i), v.at(i)) : pointSample(t, u.at(i), v.at(i));
+            const VU texel = pointSample(t, u.at(i), v.at(i));
             storeLayerPixels<Src, Dest>(combine(split(hn::Or(texel, alphaOr))), row, i, s);
         }
         return;
@@ -229,12 +305,12 @@ void layerSegment(const SpanContext& c, ChunkScratch& k, const FlatCombiner& com
     if (columnsReady(c, k, t, s)) {
         if constexpr (Src == Blend::SrcAlpha && Dest == Blend::One) {
             if (combine.linearWithFixedAlpha(t.alphaOr)) {
-                fillTermRow(c, k, t, combine, s.y);
+                fillTermRow(c, k, t, combine, s);
                 addTermRow(c, k, s);
                 return;
             }
         }
-        prepareBlendedRow(c, k, t, s.y);
+        prepareBlendedRow(c, k, t, s);
         // Whole vectors of the table; the first and last may reach past the segment.
         uint32_t* rowStart = row - s.x;
         const int end = s.x + s.count;
@@ -250,7 +326,7 @@ void layerSegment(const SpanContext& c, ChunkScratch& k, const FlatCombiner& com
         }
         return;
     }
-    prepareBlendedRow(c, k, t, s.y);
+    prepareBlendedRow(c, k, t, s);
     for (int i = 0; i < s.count; i += n)
         storeLayerPixels<Src, Dest>(combine(sampleBlendedPairs(k, t, u, i)), row, i, s);
 }
@@ -265,6 +341,10 @@ void stepLayer(const SpanContext& c, ChunkScratch& k) {
         return;
     }
     const FlatCombiner combine(c.source->draw->combiners[0], c.source->planes->flatDiffuse);
+    if (const TextureSource& t = c.source->textures[0]; t.linear && !rowConstant(c, t)) {
+        turnedLayer<Src, Dest>(c, k, combine);
+        return;
+    }
     for (const Segment& s : segmentsOf(k)) layerSegment<Src, Dest>(c, k, combine, s);
 }
 

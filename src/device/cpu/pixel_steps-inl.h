@@ -192,9 +192,10 @@ void stepSample(const SpanContext& c, ChunkScratch& k) {
     }
     const VU alphaOr = hn::Set(du, t.alphaOr);
     const EntryPlane u = entryPlane(c, k, kU), v = entryPlane(c, k, kV);
+    FootprintOdds odds;
     forEachVector(k, [&](int j) {
         const VF uf = attribute<Perspective>(u, k.w, j), vf = attribute<Perspective>(v, k.w, j);
-        const VU texel = t.linear ? linearSample(t, uf, vf) : pointSample(t, uf, vf);
+        const VU texel = t.linear ? linearSample(t, uf, vf, &odds) : pointSample(t, uf, vf);
         hn::Store(hn::Or(texel, alphaOr), du, k.texel + j);
     });
 }

@@ -29,6 +29,13 @@ struct ColumnTable {
     uint32_t lanes[kMaxColumns];
 };
 
+// The texel columns [from, to) of a blended row that hold their values; `whole`: every
+// column and the padding past both ends.
+struct FilledTexels {
+    int from = 0, to = 0;
+    bool whole = false;
+};
+
 // Which two texel rows a blended row blends, and how.
 struct BlendedRowKey {
     const uint32_t* upper = nullptr;
@@ -78,10 +85,12 @@ struct alignas(64) ChunkScratch {
     // padding at each end (see the sampling step); kept while the key stays the same.
     uint32_t blendedRow[kMaxTextureRow + 2 + kRowPadding];
     BlendedRowKey blendedKey;
+    FilledTexels blendedFilled;
     // The same rows blended as what an additive layer adds per entry (see the layer
     // step), kept while the rows and the layer's colour (termColour) stay the same.
     uint32_t termRow[kMaxTextureRow + 2 + kRowPadding];
     BlendedRowKey termKey;
+    FilledTexels termFilled;
     uint32_t termColour[5] = {};
     ColumnTable columns;
     Segment segments[kMaxSegments];

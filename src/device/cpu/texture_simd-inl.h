@@ -103,6 +103,50 @@ HWY_INLINE bool footprintSample(const TextureSource& t, VI xa, VI xb, VI ra, VI 
     return true;
 }
 
+// A texel row or column index wrapped or clamped into [0, size).
+inline int addressOne(int i, bool clamp, int size) {
+    if (clamp) return std::min(std::max(i, 0), size - 1);
+    if ((size & (size - 1)) == 0) return i & (size - 1);
+    i %= size;
+    return i < 0 ? i + size : i;
+}
+
+// The same for the lanes of a row of a turned (or sheared) quad, from the whole texel
+// positions of their top-left texels (xi, yi) before wrapping or clamping: u and v are
+// affine along the row, so the lanes are in order and the first and the last bound them.
+// The window they span must not wrap or clamp anywhere; false: gather instead.
+HWY_INLINE bool alongFootprint(const TextureSource& t, VI xi, VI yi, VU& t00, VU& t01, VU& t10,
+                               VU& t11) {
+    const DI di;
+    const DU du;
+    const int n = int(hn::Lanes(du));
+    const int x0 = hn::GetLane(xi), x1 = hn::GetLane(hn::Reverse(di, xi));
+    const int y0 = hn::GetLane(yi), y1 = hn::GetLane(hn::Reverse(di, yi));
+    const int lowX = std::min(x0, x1), spread = std::max(x0, x1) - lowX;
+    const int lowY = std::min(y0, y1), rows = std::max(y0, y1) - lowY;
+    if (spread >= n || rows > 1 || (t.clampU && lowX < 0) || (t.clampV && lowY < 0)) return false;
+    const int left = addressOne(lowX, t.clampU, t.width), top = addressOne(lowY, t.clampV, t.height);
+    if (left + spread + 1 >= t.width || top + rows + 1 >= t.height) return false;
+    const auto lanes = hn::IndicesFromVec(du, hn::BitCast(du, hn::Sub(xi, hn::Set(di, lowX))));
+    // Columns left.. of a row, and left + 1..; lanes past the row's end read 0 and are unused.
+    auto fetch = [&](int row, int shift) {
+        const uint32_t* at = t.texels + size_t(row) * size_t(t.pitch) + left + shift;
+        return hn::TableLookupLanes(loadRow(at, 0, t.width - left - shift), lanes);
+    };
+    const VU a0 = fetch(top, 0), a1 = fetch(top, 1), b0 = fetch(top + 1, 0), b1 = fetch(top + 1, 1);
+    if (rows == 0) {
+        t00 = a0, t01 = a1, t10 = b0, t11 = b1;
+        return true;
+    }
+    const VU c0 = fetch(top + 2, 0), c1 = fetch(top + 2, 1);
+    const auto upper = hn::RebindMask(du, hn::Eq(yi, hn::Set(di, lowY)));
+    t00 = hn::IfThenElse(upper, a0, b0);
+    t01 = hn::IfThenElse(upper, a1, b1);
+    t10 = hn::IfThenElse(upper, b0, c0);
+    t11 = hn::IfThenElse(upper, b1, c1);
+    return true;
+}
+
 // The texels at `index` and index + 1 of each lane, as left and right, from one 64-bit
 // gather lane per pair: half the gathered elements of two 32-bit gathers. The caller
 // makes sure index + 1 is inside the texture.
@@ -119,49 +163,93 @@ HWY_INLINE void gatherPairs(const uint32_t* texels, VI index, VU& left, VU& righ
     right = hn::ConcatOdd(du, high, low);
 }
 
-// The bilinear blend of four neighbours, split only once.
-HWY_INLINE VU bilinear(VU t00, VU t01, VU t10, VU t11, VU wx, VU wy) {
-    return join(lerpPairs(lerpPairs(split(t00), split(t01), wx), lerpPairs(split(t10), split(t11), wx), wy));
+// The bilinear blend of four neighbours, split only once, left split.
+HWY_INLINE Pairs bilinearPairs(VU t00, VU t01, VU t10, VU t11, VU wx, VU wy) {
+    return lerpPairs(lerpPairs(split(t00), split(t01), wx), lerpPairs(split(t10), split(t11), wx), wy);
 }
 
-// Bilinear: weights from the fraction of (coordinate * size - 0.5), in 1/256 steps.
-HWY_INLINE VU linearSample(const TextureSource& t, VF u, VF v) {
+// Texel positions up to this far out keep 8 bits of fraction in a float's 24 bits.
+constexpr float kNearTexels = 16000.0f;
+
+// True when texel positions u * width and v * height of a row of a turned quad, from its
+// segment's first pixel `a` to its last `b` (u and v affine between), are within
+// +-kNearTexels, so they may be rounded to 1/256 texel in one step.
+inline bool nearTexels(const TextureSource& t, float ua, float ub, float va, float vb) {
+    const float w = float(t.width), h = float(t.height);
+    auto near = [](float p) { return p > -kNearTexels && p < kNearTexels; };
+    return near(ua * w) && near(ub * w) && near(va * h) && near(vb * h);
+}
+
+// Whether the footprint test is worth trying for the next vector of a run of vectors: a
+// minified texture (the scenes' textures have no smaller levels) spreads a vector's texels
+// over more columns than it has lanes, so the test fails vector after vector. After two
+// misses in a row it is tried only for every eighth vector until it hits again.
+struct FootprintOdds {
+    int misses = 0;
+    bool worth() { return misses < 2 || (++misses & 7) == 0; }
+};
+
+// Bilinear: weights from the fraction of (coordinate * size - 0.5), in 1/256 steps; split.
+// Along: the lanes are pixels of a row of a turned quad, in order (see alongFootprint).
+// With odds, the footprint test of lanes in any order only when they say so. Near: every
+// lane's u * width and v * height lie within +-kNearTexels (see nearTexels).
+template <bool Along = false, bool Near = false>
+HWY_INLINE Pairs linearSamplePairs(const TextureSource& t, VF u, VF v, FootprintOdds* odds = nullptr) {
     const DF df;
     const DI di;
     const DU du;
-    const VF fx = limited(hn::Sub(hn::Mul(u, hn::Set(df, float(t.width))), hn::Set(df, 0.5f)));
-    const VF fy = limited(hn::Sub(hn::Mul(v, hn::Set(df, float(t.height))), hn::Set(df, 0.5f)));
-    const VF x0 = hn::Floor(fx), y0 = hn::Floor(fy);
-    const VU wx = hn::BitCast(du, roundSmall(hn::Mul(hn::Sub(fx, x0), hn::Set(df, 256.0f))));
-    const VU wy = hn::BitCast(du, roundSmall(hn::Mul(hn::Sub(fy, y0), hn::Set(df, 256.0f))));
+    VU wx, wy;
+    VI xi, yi;
+    if (Near) {
+        // The position * 256 (exact) rounded once: its top bits are the floor and its low 8
+        // the weight, as below (a weight of 256 there is 0 at the next texel here, which
+        // blends the same).
+        const VF scale = hn::Set(df, 256.0f), half = hn::Set(df, 0.5f);
+        const VI px = roundSmall(hn::Mul(hn::Sub(hn::Mul(u, hn::Set(df, float(t.width))), half), scale));
+        const VI py = roundSmall(hn::Mul(hn::Sub(hn::Mul(v, hn::Set(df, float(t.height))), half), scale));
+        const VI low = hn::Set(di, 255);
+        wx = hn::BitCast(du, hn::And(px, low));
+        wy = hn::BitCast(du, hn::And(py, low));
+        xi = hn::ShiftRight<8>(px);
+        yi = hn::ShiftRight<8>(py);
+    } else {
+        const VF fx = limited(hn::Sub(hn::Mul(u, hn::Set(df, float(t.width))), hn::Set(df, 0.5f)));
+        const VF fy = limited(hn::Sub(hn::Mul(v, hn::Set(df, float(t.height))), hn::Set(df, 0.5f)));
+        const VF x0 = hn::Floor(fx), y0 = hn::Floor(fy);
+        wx = hn::BitCast(du, roundSmall(hn::Mul(hn::Sub(fx, x0), hn::Set(df, 256.0f))));
+        wy = hn::BitCast(du, roundSmall(hn::Mul(hn::Sub(fy, y0), hn::Set(df, 256.0f))));
+        xi = roundSmall(x0), yi = roundSmall(y0);
+    }
     const VI one = hn::Set(di, 1);
-    const VI xi = roundSmall(x0), yi = roundSmall(y0);
+    VU f00, f01, f10, f11;
+    if (Along && alongFootprint(t, xi, yi, f00, f01, f10, f11))
+        return bilinearPairs(f00, f01, f10, f11, wx, wy);
     const VI xa = address(xi, t.clampU, t.width), xb = address(hn::Add(xi, one), t.clampU, t.width);
     const VI ra = address(yi, t.clampV, t.height), rb = address(hn::Add(yi, one), t.clampV, t.height);
-    VU f00, f01, f10, f11;
-    if (footprintSample(t, xa, xb, ra, rb, f00, f01, f10, f11))
-        return bilinear(f00, f01, f10, f11, wx, wy);
+    if (!Along && (!odds || odds->worth())) {
+        if (footprintSample(t, xa, xb, ra, rb, f00, f01, f10, f11)) {
+            if (odds) odds->misses = 0;
+            return bilinearPairs(f00, f01, f10, f11, wx, wy);
+        }
+        if (odds) ++odds->misses;
+    }
     const VI pitch = hn::Set(di, t.pitch);
     const VI ya = hn::Mul(ra, pitch), yb = hn::Mul(rb, pitch);
     if (hn::AllTrue(di, hn::Eq(xb, hn::Add(xa, one)))) {
         gatherPairs(t.texels, hn::Add(ya, xa), f00, f01);
         gatherPairs(t.texels, hn::Add(yb, xa), f10, f11);
-        return bilinear(f00, f01, f10, f11, wx, wy);
+        return bilinearPairs(f00, f01, f10, f11, wx, wy);
     }
     const int32_t* base = reinterpret_cast<const int32_t*>(t.texels);
     const VU t00 = hn::BitCast(du, hn::GatherIndex(di, base, hn::Add(ya, xa)));
     const VU t01 = hn::BitCast(du, hn::GatherIndex(di, base, hn::Add(ya, xb)));
     const VU t10 = hn::BitCast(du, hn::GatherIndex(di, base, hn::Add(yb, xa)));
     const VU t11 = hn::BitCast(du, hn::GatherIndex(di, base, hn::Add(yb, xb)));
-    return bilinear(t00, t01, t10, t11, wx, wy);
+    return bilinearPairs(t00, t01, t10, t11, wx, wy);
 }
 
-// A texel row or column index wrapped or clamped into [0, size).
-inline int addressOne(int i, bool clamp, int size) {
-    if (clamp) return std::min(std::max(i, 0), size - 1);
-    if ((size & (size - 1)) == 0) return i & (size - 1);
-    i %= size;
-    return i < 0 ? i + size : i;
+HWY_INLINE VU linearSample(const TextureSource& t, VF u, VF v, FootprintOdds* odds = nullptr) {
+    return join(linearSamplePairs(t, u, v, odds));
 }
 
 // Bilinear sampling where v does not change along the row (upright quads: layers, fades,
@@ -205,12 +293,55 @@ inline void fillPaddedRow(uint32_t* row, const TextureSource& t, const Blend& bl
     }
 }
 
-// Fills k.blendedRow for row y of the target (unless it holds that row already).
-inline void prepareBlendedRow(const SpanContext& c, ChunkScratch& k, const TextureSource& t, int y) {
-    const BlendedRowKey key = blendedRowKey(c, t, y);
-    if (key == k.blendedKey) return;
+// The texel columns a segment's pixels read from a row laid out as k.blendedRow is, with a
+// column to spare at each end for rounding; whole where they reach the texture's edge (and
+// so the padding) or wrap. Filling only these spares the texels a layer does not show
+// (zoomed in, or cut by the other triangle of its quad).
+inline FilledTexels texelsRead(const SpanContext& c, const TextureSource& t, const Segment& s) {
+    FilledTexels whole;
+    whole.whole = true;
+    const Plane& pu = c.source->planes->p[kU];
+    const float row = pu.c + pu.dy * float(s.y), w = float(t.width);
+    const float a = (row + pu.dx * float(s.x)) * w - 0.5f;
+    const float b = (row + pu.dx * float(s.x + s.count - 1)) * w - 0.5f;
+    const float low = std::floor(std::min(a, b)) - 1.0f, high = std::floor(std::max(a, b)) + 2.0f;
+    if (!(low > -4194304.0f && high < 4194304.0f) || high - low >= w) return whole;
+    const int from = t.clampU ? int(low) : addressOne(int(low), false, t.width);
+    const int to = from + int(high - low) + 1;
+    if (from <= 0 || to >= t.width) return whole;
+    return {from, to, false};
+}
+
+// Makes the texels `needed` of a row laid out as k.blendedRow is hold what blend(x) gives
+// for the vector of texels from x on, `filled` saying what it holds already (of the same
+// rows, else nothing).
+template <typename Blend>
+inline void fillRowTexels(uint32_t* row, const TextureSource& t, FilledTexels& filled,
+                          FilledTexels needed, const Blend& blend) {
+    if (filled.whole || (!needed.whole && filled.from <= needed.from && needed.to <= filled.to))
+        return;
+    if (needed.whole) {
+        fillPaddedRow(row, t, blend);
+        filled = needed;
+        return;
+    }
+    const DU du;
+    const int n = int(hn::Lanes(du));
+    for (int x = needed.from / n * n; x < needed.to; x += n) hn::StoreU(blend(x), du, row + 1 + x);
+    // Where the two overlap or meet, both hold their values.
+    if (filled.from < filled.to && needed.from <= filled.to && filled.from <= needed.to)
+        filled = {std::min(needed.from, filled.from), std::max(needed.to, filled.to), false};
+    else
+        filled = needed;
+}
+
+// Fills k.blendedRow for the texels segment s of the target reads (unless it holds them).
+inline void prepareBlendedRow(const SpanContext& c, ChunkScratch& k, const TextureSource& t,
+                              const Segment& s) {
+    const BlendedRowKey key = blendedRowKey(c, t, s.y);
+    if (!(key == k.blendedKey)) k.blendedFilled = {};
     const VU wv = hn::Set(DU(), uint32_t(key.weight));
-    fillPaddedRow(k.blendedRow, t, [&](int x) {
+    fillRowTexels(k.blendedRow, t, k.blendedFilled, texelsRead(c, t, s), [&](int x) {
         return lerpColours(loadRow(key.upper, x, t.width), loadRow(key.lower, x, t.width), wv);
     });
     k.blendedKey = key;
@@ -292,7 +423,7 @@ HWY_INLINE Pairs sampleBlendedPairs(const ChunkScratch& k, const TextureSource& 
 // Bilinear texels of a segment into k.texel, from the blended row (v constant along it).
 inline void sampleLinearRow(const SpanContext& c, ChunkScratch& k, const TextureSource& t, const Segment& s) {
     const DU du;
-    prepareBlendedRow(c, k, t, s.y);
+    prepareBlendedRow(c, k, t, s);
     const PlaneWalk u(c.source->planes->p[kU], s);
     for (int i = 0; i < s.count; i += int(hn::Lanes(du)))
         hn::StoreU(join(sampleBlendedPairs(k, t, u, i)), du, k.texel + s.at + i);
