@@ -2,6 +2,7 @@
 
 #include "window/font_rasteriser.h"
 #include "support/recording_device.h"
+#include "support/test_environment.h"
 
 #include <gtest/gtest.h>
 

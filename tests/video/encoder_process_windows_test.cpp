@@ -1,0 +1,52 @@
+// ffmpeg's process on Windows: the command line it is started with, and a missing program.
+#include "imagefile/windows_text.h"
+#include "video/command_line_text.h"
+#include "video/video_encoder.h"
+
+#include <gtest/gtest.h>
+
+#include <shellapi.h>
+#include <windows.h>
+
+namespace {
+
+// The arguments as the started program's C runtime sees them.
+std::vector<std::string> parsed(const std::string& line) {
+    std::wstring wide;
+    EXPECT_TRUE(toWide(line, wide));
+    int count = 0;
+    wchar_t** words = CommandLineToArgvW(wide.c_str(), &count);
+    std::vector<std::string> args;
+    for (int i = 0; i < count; ++i) args.push_back(fromWide(words[i]));
+    LocalFree(words);
+    return args;
+}
+
+TEST(CommandLineText, ComesBackWholeFromWindowsOwnParsing) {
+    const std::vector<std::string> args = {
+        "C:\\Program Files\\ffmpeg\\bin\\ffmpeg.exe",
+        "-i",
+        "file:C:\\My Videos\\take 2\\",
+        "say \"hi\"",
+        "a\\\\\"b",
+        "",
+        "tab\there",
+        "caf\xC3\xA9 \xE2\x99\xAA.mp4",
+        "trailing\\\\",
+    };
+    EXPECT_EQ(parsed(commandLineText(args)), args);
+}
+
+TEST(VideoEncoder, AMissingProgramNamesWhatToInstallOnWindows) {
+    VideoSettings settings;
+    settings.outputPath = "show.mp4";
+    settings.program = "demo-no-such-ffmpeg";
+    VideoEncoder encoder;
+    std::string error;
+    EXPECT_FALSE(encoder.start(settings, error));
+    EXPECT_EQ(error, "ffmpeg.exe was not found; install ffmpeg for Windows and put the folder "
+                     "holding ffmpeg.exe on PATH");
+    EXPECT_FALSE(encoder.running());
+}
+
+} // namespace
