@@ -5,13 +5,13 @@
 #
 #   scripts/compare-windows-frames.sh [TICK...]
 #
-# Uses build-linux-tools/demo and build-windows/package/demo/demo.exe, as
-# scripts/build-windows.sh leaves them; a fresh Wine folder is made for the run.
+# Uses build-linux-tools/demo (or DEMO_LINUX_BUILD's) and build-windows/package/demo/demo.exe,
+# as scripts/build-windows.sh leaves them; a fresh Wine folder is made for the run.
 # Exits with status 1 when a frame is missing or differs by more than 2 in a channel.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-linux="$root/build-linux-tools/demo"
+linux="${DEMO_LINUX_BUILD:-$root/build-linux-tools}/demo"
 windows="$root/build-windows/package/demo/demo.exe"
 ticks=("$@")
 (( ${#ticks[@]} > 0 )) || ticks=(0 1100 2100 3050 4500 5900)

@@ -18,6 +18,9 @@ cleanup() {
   rm -rf "$wine_folder"
 }
 trap cleanup EXIT
+# Made before the tests start: programs started at once on a Wine folder still being made
+# fail to load Windows' own DLLs.
+"$root/scripts/wine-run.sh" wineboot --init
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 (cd "$build" && ctest -LE slow -j2 --output-on-failure)
 "$root/scripts/compare-windows-frames.sh"
