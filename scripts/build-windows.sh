@@ -293,9 +293,11 @@ write_package() {
   cp "${fonts[@]}" "$stage/fonts/"
   cp /usr/share/doc/fonts-liberation2/copyright "$stage/fonts/LICENCE.txt"
   sed 's/$/\r/' "$root/docs/windows.txt" >"$stage/README.txt"
-  rm -f "$root/demo-windows-x64.zip"
-  (cd "$build/package" && zip -qr9 "$root/demo-windows-x64.zip" demo)
-  echo "wrote $root/demo-windows-x64.zip ($(du -h "$root/demo-windows-x64.zip" | cut -f1))"
+  local zip="$root/demo-windows-x64.zip"
+  [[ $build_type == Debug ]] && zip="$root/demo-windows-x64-debug.zip"
+  rm -f "$zip"
+  (cd "$build/package" && zip -qr9 "$zip" demo)
+  echo "wrote $zip ($(du -h "$zip" | cut -f1))"
 }
 
 # Liberation Sans (SIL Open Font License), which fontconfig gives for Arial on Linux.
