@@ -1,6 +1,8 @@
 // ffmpeg's process on Windows: the command line it is started with, and a missing program.
 #include "imagefile/windows_text.h"
 #include "video/command_line_text.h"
+#include "video/encoder_process.h"
+#include "video/output_file.h"
 #include "video/video_encoder.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +50,26 @@ TEST(VideoEncoder, AMissingProgramNamesWhatToInstallOnWindows) {
     EXPECT_EQ(error, "ffmpeg.exe was not found; install ffmpeg for Windows and put the folder "
                      "holding ffmpeg.exe on PATH");
     EXPECT_FALSE(encoder.running());
+}
+
+// find.exe, from Windows' own folder on PATH, reads its standard input and ends with status
+// 0 when a line holds the text, 1 when none does.
+TEST(EncoderProcess, StartsAProgramFromPathFeedsItsInputAndSaysHowItEnded) {
+    struct Case {
+        std::string input, failure;
+    };
+    const Case cases[] = {{"hay\r\nneedle\r\n", ""}, {"hay\r\nstraw\r\n", " (status 1)"}};
+    for (const Case& c : cases) {
+        EncoderProcess process;
+        std::string error, failure = "unset";
+        ASSERT_TRUE(startEncoderProcess({"find", "needle"}, process, error)) << error;
+        EXPECT_EQ(writeOutput(process.pipe, c.input.data(), c.input.size()),
+                  static_cast<long long>(c.input.size()));
+        EXPECT_EQ(closeOutput(process.pipe), 0);
+        ASSERT_TRUE(waitEncoderProcess(process, failure, error)) << error;
+        EXPECT_EQ(failure, c.failure) << c.input;
+        EXPECT_EQ(process.id, -1);
+    }
 }
 
 } // namespace
