@@ -58,9 +58,10 @@ apt_private=(-o Dir::Etc::sourcelist=/dev/null -o "Dir::Etc::sourceparts=$apt_di
              -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
              -o Dir::State::status=/var/lib/dpkg/status -o APT::Sandbox::User=root)
 
-# The deb-src form of the machine's own Debian entry: its first URIs line, its suite.
+# The deb-src form of the machine's own Debian entry: its first URIs line, its suite. The
+# index is read again when it is a day old, since the mirror drops superseded versions.
 prepare_apt() {
-  [[ -f "$apt_dir/lists/.updated" ]] && return 0
+  [[ -n "$(find "$apt_dir/lists/.updated" -mtime -1 2>/dev/null)" ]] && return 0
   mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
   local entry uris suite
   entry=$(ls /etc/apt/sources.list.d/debian.sources 2>/dev/null || true)
