@@ -12,6 +12,10 @@
 #include "script/production_folder.h"
 #include "script/script_check.h"
 
+// On Windows SDL's own entry point calls main with the command line's words in UTF-8;
+// elsewhere this changes nothing.
+#include <SDL_main.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>

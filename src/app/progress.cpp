@@ -1,7 +1,6 @@
 #include "app/progress.h"
 
 #include <cmath>
-#include <unistd.h>
 
 const char* progressLine(char* line, size_t size, const char* label, int64_t done, int64_t total,
                          double elapsedSeconds) {
@@ -23,8 +22,6 @@ const char* progressLine(char* line, size_t size, const char* label, int64_t don
         std::snprintf(line + used, size - size_t(used), ", %lld:%02lld left", left / 60, left % 60);
     return line;
 }
-
-bool ProgressReporter::standardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
 void ProgressReporter::begin(const std::string& label, int64_t total, double nowSeconds) {
     label_ = label;

@@ -1,25 +1,20 @@
 #include "app/video_capture.h"
 
-#include <cstdlib>
+#include "video/output_file.h"
+
 #include <filesystem>
-#include <unistd.h>
 
 namespace {
 
 // A new empty file in the temporary folder for the sound track.
 bool makeTemporarySoundFile(std::string& path, std::string& error) {
-    std::error_code ec;
-    std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
-    if (ec) folder = "/tmp";
-    std::string name = (folder / "demo-sound-XXXXXX.wav").string();
-    const int fd = mkstemps(name.data(), 4);
-    if (fd < 0) {
-        error = name + ": cannot create a temporary file for the sound track";
-        return false;
+    std::string name;
+    if (createTemporaryFile("demo-sound-", ".wav", name)) {
+        path = name;
+        return true;
     }
-    close(fd);
-    path = name;
-    return true;
+    error = name + ": cannot create a temporary file for the sound track";
+    return false;
 }
 
 } // namespace

@@ -1,12 +1,8 @@
 #include "imagefile/regular_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "imagefile/file_access.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -28,60 +24,37 @@ std::string tooLarge(uint64_t bytes, const FileSizeLimit& limit) {
 }
 
 // Whether `status` is of a regular file within the limit; else why not.
-bool acceptable(const struct stat& status, const FileSizeLimit& limit, std::string& reason) {
-    const mode_t mode = status.st_mode;
-    if (S_ISREG(mode)) {
-        if (static_cast<uint64_t>(status.st_size) <= limit.maxBytes) return true;
-        reason = tooLarge(static_cast<uint64_t>(status.st_size), limit);
-    } else if (S_ISDIR(mode)) {
-        reason = "a folder, not a file";
-    } else if (S_ISFIFO(mode)) {
-        reason = "a FIFO (named pipe), not a file";
-    } else if (S_ISCHR(mode) || S_ISBLK(mode)) {
-        reason = "a device, not a file";
-    } else if (S_ISSOCK(mode)) {
-        reason = "a socket, not a file";
-    } else {
-        reason = "not a regular file";
+bool acceptable(const FileStatus& status, const FileSizeLimit& limit, std::string& reason) {
+    switch (status.kind) {
+    case FileKind::Regular:
+        if (status.size <= limit.maxBytes) return true;
+        reason = tooLarge(status.size, limit);
+        break;
+    case FileKind::Folder: reason = "a folder, not a file"; break;
+    case FileKind::Fifo: reason = "a FIFO (named pipe), not a file"; break;
+    case FileKind::Device: reason = "a device, not a file"; break;
+    case FileKind::Socket: reason = "a socket, not a file"; break;
+    case FileKind::Other: reason = "not a regular file"; break;
     }
     return false;
 }
 
-std::string systemReason(const char* what) {
-    return std::string(what) + ": " + std::strerror(errno);
-}
-
-struct Descriptor {
-    int fd = -1;
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 // Opens the checked file; the check is repeated on what was opened, in case the path was
-// replaced in between. Non-blocking, so that even then a FIFO cannot hold the open.
-bool openChecked(const std::string& path, const FileSizeLimit& limit, Descriptor& file,
+// replaced in between.
+bool openChecked(const std::string& path, const FileSizeLimit& limit, ReadableFile& file,
                  uint64_t& size, std::string& reason) {
     if (!checkRegularFile(path, limit, reason)) return false;
-    file.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (file.fd < 0) {
-        reason = systemReason("cannot open");
-        return false;
-    }
-    struct stat status {};
-    if (::fstat(file.fd, &status) != 0) {
-        reason = systemReason("cannot read");
-        return false;
-    }
+    FileStatus status;
+    if (!file.open(path, reason) || !file.status(status, reason)) return false;
     if (!acceptable(status, limit, reason)) return false;
-    size = static_cast<uint64_t>(status.st_size);
+    size = status.size;
     return true;
 }
 
 template <typename Bytes>
 bool readChecked(const std::string& path, const FileSizeLimit& limit, Bytes& data,
                  std::string& reason) {
-    Descriptor file;
+    ReadableFile file;
     uint64_t size = 0;
     data.clear();
     if (!openChecked(path, limit, file, size, reason)) return false;
@@ -91,17 +64,16 @@ bool readChecked(const std::string& path, const FileSizeLimit& limit, Bytes& dat
     size_t filled = 0;
     for (;;) {
         const bool room = filled < data.size();
-        const ssize_t got = room ? ::read(file.fd, data.data() + filled, data.size() - filled)
-                                 : ::read(file.fd, extra, sizeof extra);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            reason = systemReason("cannot read");
+        size_t got = 0;
+        const bool ok = room ? file.read(data.data() + filled, data.size() - filled, got, reason)
+                             : file.read(extra, sizeof extra, got, reason);
+        if (!ok) {
             data.clear();
             return false;
         }
         if (got == 0) break;
         if (!room) data.insert(data.end(), extra, extra + got);
-        filled += static_cast<size_t>(got);
+        filled += got;
         if (filled > limit.maxBytes) {
             reason = tooLarge(filled, limit);
             data.clear();
@@ -115,12 +87,8 @@ bool readChecked(const std::string& path, const FileSizeLimit& limit, Bytes& dat
 } // namespace
 
 bool checkRegularFile(const std::string& path, const FileSizeLimit& limit, std::string& reason) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
-        reason = systemReason("cannot open");
-        return false;
-    }
-    return acceptable(status, limit, reason);
+    FileStatus status;
+    return pathStatus(path, status, reason) && acceptable(status, limit, reason);
 }
 
 bool readRegularFile(const std::string& path, const FileSizeLimit& limit, std::string& data,

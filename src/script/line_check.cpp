@@ -273,8 +273,12 @@ void FieldCheck::stopped(size_t index, const char* at, bool restIgnored) {
     } else if (*at == '\0' || at > lineEnd_) {
         note("the line ends, so " + keepDefaults(missing));
     } else {
-        note("\"" + tokenAt(at) + "\" stands where the " + layout_.fields[index].name +
-             " belongs, so " + keepDefaults(missing));
+        // Built by appending: GCC 12 at -O3 warns (-Wrestrict, wrongly) about "\"" + a
+        // temporary string.
+        std::string text = "\"";
+        text += tokenAt(at);
+        note(text + "\" stands where the " + layout_.fields[index].name + " belongs, so " +
+             keepDefaults(missing));
     }
 }
 

@@ -1,13 +1,8 @@
 #include "script/production_folder.h"
 
 #include "script/line_check.h"
+#include "script/program_location.h"
 #include "script/text_scan.h"
-
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <vector>
 
 namespace {
 
@@ -17,21 +12,10 @@ const char kBuiltinScript[] = {
 
 // The folder part of a path: "" for a bare file name, "/" for a file at the root.
 std::string folderOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
+    const size_t slash = path.find_last_of(kFolderSeparators);
     if (slash == std::string::npos) return "";
-    if (slash == 0) return "/";
+    if (slash == 0) return path.substr(0, 1);
     return path.substr(0, slash);
-}
-
-bool executableFolder(std::string& folder, std::string& error) {
-    std::vector<char> buffer(4096);
-    const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-    if (n <= 0) {
-        error = std::string("cannot find the program's own folder: ") + std::strerror(errno);
-        return false;
-    }
-    folder = folderOf(std::string(buffer.data(), static_cast<size_t>(n)));
-    return true;
 }
 
 } // namespace
@@ -75,11 +59,12 @@ bool enterProductionFolder(const std::string& scriptFile, const std::string& dat
         folder = folderOf(scriptFile);
         if (folder.empty()) return true; // the script lies in the working directory
     } else {
-        if (!executableFolder(folder, error)) return false;
+        if (!programFolder(folder, error)) return false;
         folder += "/production";
     }
-    if (chdir(folder.c_str()) != 0) {
-        error = "cannot enter the production folder " + folder + ": " + std::strerror(errno);
+    std::string reason;
+    if (!enterFolder(folder, reason)) {
+        error = "cannot enter the production folder " + folder + ": " + reason;
         return false;
     }
     return true;

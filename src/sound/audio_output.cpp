@@ -1,8 +1,9 @@
 // The SDL side of the audio output and the silent sink.
 #include "sound/audio_output.h"
 
+#include "sound/library_lookup.h"
+
 #include <SDL.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -83,27 +84,13 @@ private:
 };
 
 // ALSA prints its own lines on standard error when it finds no sound card, before SDL
-// reports the failure that our one-line warning names. Its error handler is set to one
-// that prints nothing, in the library SDL loads (the same copy, loaded by name); the
-// handle keeps it loaded while SDL may use it. Null where ALSA is not installed.
-void silentAlsaError(const char*, int, const char*, int, const char*, ...) {}
-
-void* silenceAlsa() {
-    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
-    if (alsa == nullptr) return nullptr;
-    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
-    using SetHandler = int (*)(Handler);
-    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
-        set(&silentAlsaError);
-    return alsa;
-}
-
+// reports the failure that our one-line warning names; silenceAlsa quiets them.
 class DeviceOutput : public AudioOutput {
 public:
     ~DeviceOutput() override {
         if (device != 0) SDL_CloseAudioDevice(device);
         if (subsystemStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        if (alsa != nullptr) dlclose(alsa);
+        releaseAlsa(alsa);
     }
 
     bool open(std::string& error) {

@@ -1,8 +1,8 @@
 #include "sound/stream_decoder.h"
 
-#include <mpg123.h>
+#include "sound/library_lookup.h"
 
-#include <dlfcn.h>
+#include <mpg123.h>
 
 #include <cstdio>
 #include <mutex>
@@ -96,12 +96,8 @@ LibraryVersionCheck streamLibraryVersionCheck() {
     LibraryVersionCheck check;
     check.library = "libmpg123";
     check.expected = "API " + std::to_string(MPG123_API_VERSION);
-    // Libraries from 1.32 on report their interface version; older ones cannot be
-    // asked, and the dynamic linker has already found every function we call.
-    using VersionQuery = unsigned int (*)(unsigned int*);
-    if (auto query = reinterpret_cast<VersionQuery>(dlsym(RTLD_DEFAULT, "mpg123_libversion"))) {
-        unsigned int patch = 0;
-        check.compatible = query(&patch) >= MPG123_API_VERSION;
-    }
+    // Libraries from 1.32 on report their interface version; older ones cannot be asked.
+    unsigned int version = 0;
+    if (loadedMpg123ApiVersion(version)) check.compatible = version >= MPG123_API_VERSION;
     return check;
 }

@@ -1,10 +1,8 @@
 #include "video/pipe_writer.h"
 
+#include "video/output_file.h"
+
 #include <cerrno>
-#include <csignal>
-#include <ctime>
-#include <pthread.h>
-#include <unistd.h>
 
 PipeWriter::PipeWriter(int fd, size_t frameBytes)
     : fd_(fd), next_(frameBytes), queued_(frameBytes), writing_(frameBytes) {
@@ -42,12 +40,8 @@ bool PipeWriter::drain(int& writeErrno) {
 }
 
 void PipeWriter::run() {
-    // A write to a pipe whose reader has gone raises SIGPIPE at this thread; blocked, it
-    // stays pending here, is taken back out below and never reaches the program.
-    sigset_t pipeOnly;
-    sigemptyset(&pipeOnly);
-    sigaddset(&pipeOnly, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipeOnly, nullptr);
+    // A write to a pipe whose reader has gone fails here and never ends the program.
+    holdBrokenPipeSignals();
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [this] { return hasQueued_ || stopping_; });
@@ -62,7 +56,7 @@ void PipeWriter::run() {
         const uint8_t* bytes = writing_.data();
         size_t left = failed ? 0 : writing_.size();
         while (left > 0) {
-            const ssize_t n = ::write(fd_, bytes, left);
+            const long long n = writeOutput(fd_, bytes, left);
             if (n < 0) {
                 if (errno == EINTR) continue;
                 error = errno;
@@ -77,6 +71,5 @@ void PipeWriter::run() {
         changed_.notify_all();
     }
     lock.unlock();
-    timespec zero{};
-    while (sigtimedwait(&pipeOnly, nullptr, &zero) > 0 || errno == EINTR) {}
+    dropBrokenPipeSignals();
 }

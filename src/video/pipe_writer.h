@@ -12,8 +12,8 @@
 class PipeWriter {
 public:
     // Starts the thread writing into `fd`, which the caller keeps open until the writer
-    // is gone. SIGPIPE is blocked in that thread: a reader that has gone fails the write
-    // with EPIPE instead of ending the program.
+    // is gone. A write after the reader has gone fails with EPIPE instead of ending the
+    // program (on Linux, SIGPIPE is blocked in that thread).
     PipeWriter(int fd, size_t frameBytes);
     ~PipeWriter(); // writes what is queued and ends the thread
     PipeWriter(const PipeWriter&) = delete;

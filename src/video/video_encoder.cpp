@@ -1,18 +1,11 @@
 #include "video/video_encoder.h"
 
+#include "video/output_file.h"
 #include "video/pipe_writer.h"
 #include "video/yuv_frame.h"
 
 #include <cctype>
-#include <cerrno>
-#include <csignal>
 #include <cstring>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -111,17 +104,17 @@ std::vector<std::string> videoEncoderArguments(const VideoSettings& settings) {
 }
 
 VideoEncoder::~VideoEncoder() {
-    if (pid_ <= 0) return;
+    if (!running()) return;
     // Stopped first: a write the writer's thread is blocked in then fails, and it ends.
-    kill(pid_, SIGTERM);
+    stopEncoderProcess(process_);
     writer_.reset();
     closePipe();
-    int status = 0;
-    reap(status);
+    std::string failure, error;
+    waitEncoderProcess(process_, failure, error);
 }
 
 bool VideoEncoder::start(const VideoSettings& settings, std::string& error) {
-    if (pid_ > 0) {
+    if (running()) {
         error = settings.outputPath + ": a video is already being written";
         return false;
     }
@@ -136,60 +129,16 @@ bool VideoEncoder::start(const VideoSettings& settings, std::string& error) {
                 (isH264(settings.container) ? "51" : "63");
         return false;
     }
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) {
-        error = std::string("cannot make a pipe for ffmpeg: ") + std::strerror(errno);
-        return false;
-    }
-    // The child gets the read end as its standard input and nothing else of ours: both ends
-    // are close-on-exec (so no other child of ours holds the write end open either).
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 34)
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-#endif
-    // ffmpeg starts with no blocked signals and the default action for SIGPIPE, whatever
-    // the calling thread has.
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, pipeOnly;
-    sigemptyset(&none);
-    sigemptyset(&pipeOnly);
-    sigaddset(&pipeOnly, SIGPIPE);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &pipeOnly);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    std::vector<std::string> args = videoEncoderArguments(settings);
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    int rc = posix_spawnp(&pid, settings.program.c_str(), &actions, &attr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    close(fds[0]);
-    if (rc != 0) {
-        close(fds[1]);
-        error = rc == ENOENT ? std::string(kFfmpegMissing)
-                             : "cannot start " + settings.program + ": " + std::strerror(rc);
-        return false;
-    }
+    if (!startEncoderProcess(videoEncoderArguments(settings), process_, error)) return false;
     settings_ = settings;
-    pid_ = pid;
-    pipe_ = fds[1];
-    // A pipe that holds a whole frame or more lets ffmpeg take it in a few reads; the
-    // system may give less, which only costs more of them.
-    fcntl(pipe_, F_SETPIPE_SZ, 1 << 20);
-    writer_ =
-        std::make_unique<PipeWriter>(pipe_, yuv420FrameBytes(settings.width, settings.height));
+    writer_ = std::make_unique<PipeWriter>(process_.pipe,
+                                           yuv420FrameBytes(settings.width, settings.height));
     pipeError_.clear();
     return true;
 }
 
 bool VideoEncoder::writeFrame(const uint32_t* pixels, std::string& error) {
-    if (pid_ <= 0) {
+    if (!running()) {
         error = "no video is being written";
         return false;
     }
@@ -207,7 +156,7 @@ bool VideoEncoder::writeFrame(const uint32_t* pixels, std::string& error) {
 }
 
 bool VideoEncoder::finish(std::string& error) {
-    if (pid_ <= 0) {
+    if (!running()) {
         error = "no video is being written";
         return false;
     }
@@ -217,32 +166,21 @@ bool VideoEncoder::finish(std::string& error) {
                      std::strerror(writeErrno);
     writer_.reset();
     closePipe();
-    int status = 0;
-    if (!reap(status)) {
-        error =
-            "cannot wait for ffmpeg writing " + settings_.outputPath + ": " + std::strerror(errno);
+    std::string failure, reason;
+    if (!waitEncoderProcess(process_, failure, reason)) {
+        error = "cannot wait for ffmpeg writing " + settings_.outputPath + ": " + reason;
         return false;
     }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+    if (failure.empty()) {
         if (pipeError_.empty()) return true;
         error = pipeError_;
         return false;
     }
-    error = "ffmpeg could not write " + settings_.outputPath +
-            (WIFSIGNALED(status) ? " (ended by signal " + std::to_string(WTERMSIG(status)) + ")"
-                                 : " (status " + std::to_string(WEXITSTATUS(status)) + ")");
+    error = "ffmpeg could not write " + settings_.outputPath + failure;
     return false;
 }
 
 void VideoEncoder::closePipe() {
-    if (pipe_ >= 0) close(pipe_);
-    pipe_ = -1;
-}
-
-bool VideoEncoder::reap(int& status) {
-    pid_t pid = pid_;
-    pid_ = -1;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return false;
-    return true;
+    if (process_.pipe >= 0) closeOutput(process_.pipe);
+    process_.pipe = -1;
 }

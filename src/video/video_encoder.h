@@ -2,9 +2,8 @@
 // command-line tool, which encodes them and muxes in a sound track from a WAV file.
 #pragma once
 
+#include "video/encoder_process.h"
 #include "video/pipe_writer.h"
-
-#include <sys/types.h>
 
 #include <cstdint>
 #include <memory>
@@ -34,10 +33,6 @@ struct VideoSettings {
 // ffmpeg's whole argument list for these settings, argv[0] = the program.
 std::vector<std::string> videoEncoderArguments(const VideoSettings& settings);
 
-// The one line shown when ffmpeg cannot be found.
-inline constexpr const char* kFfmpegMissing =
-    "ffmpeg was not found; install Debian's ffmpeg package (apt-get install ffmpeg)";
-
 // One running ffmpeg process reading raw frames from a pipe on its standard input.
 class VideoEncoder {
 public:
@@ -54,15 +49,13 @@ public:
     bool writeFrame(const uint32_t* pixels, std::string& error);
     // Closes the pipe and waits for ffmpeg; false when it failed (its status in `error`).
     bool finish(std::string& error);
-    bool running() const { return pid_ > 0; }
+    bool running() const { return process_.id != -1; }
 
 private:
     void closePipe();
-    bool reap(int& status); // waits for the process to end; the encoder no longer owns it
 
     VideoSettings settings_;
-    pid_t pid_ = -1;
-    int pipe_ = -1;
+    EncoderProcess process_;
     std::string pipeError_;              // set once ffmpeg stopped reading
     std::unique_ptr<PipeWriter> writer_; // writes the frames while the next is drawn
 };

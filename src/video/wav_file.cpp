@@ -1,10 +1,10 @@
 #include "video/wav_file.h"
 
+#include "video/output_file.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -51,7 +51,7 @@ bool WavWriter::open(const std::string& path, std::string& error) {
     if (fd_ >= 0 && !close(error)) return false;
     path_ = path;
     frames_ = 0;
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    fd_ = createOutputFile(path);
     if (fd_ < 0) {
         error = path + ": cannot create: " + std::strerror(errno);
         return false;
@@ -59,7 +59,7 @@ bool WavWriter::open(const std::string& path, std::string& error) {
     unsigned char header[kHeaderSize];
     makeHeader(header, 0);
     if (writeAll(header, sizeof header, error)) return true;
-    ::close(fd_);
+    closeOutput(fd_);
     fd_ = -1;
     return false;
 }
@@ -94,20 +94,20 @@ bool WavWriter::close(std::string& error) {
     unsigned char header[kHeaderSize];
     makeHeader(header, static_cast<uint32_t>(uint64_t(frames_) * kBytesPerFrame));
     auto patch = [&](size_t at) {
-        ssize_t n = pwrite(fd_, header + at, 4, off_t(at));
+        const long long n = writeOutputAt(fd_, header + at, 4, at);
         if (n >= 0 && n < 4) errno = EIO;
         return n == 4;
     };
     bool ok = patch(4) && patch(40);
     if (!ok) failed(error);
-    if (::close(fd_) != 0 && ok) ok = failed(error);
+    if (closeOutput(fd_) != 0 && ok) ok = failed(error);
     fd_ = -1;
     return ok;
 }
 
 bool WavWriter::writeAll(const unsigned char* bytes, size_t size, std::string& error) {
     while (size > 0) {
-        ssize_t n = ::write(fd_, bytes, size);
+        const long long n = writeOutput(fd_, bytes, size);
         if (n < 0) {
             if (errno == EINTR) continue;
             return failed(error);

@@ -1,5 +1,6 @@
 // The capability overrides read from the environment into the device settings.
 #include "app/device_environment.h"
+#include "support/test_environment.h"
 
 #include <gtest/gtest.h>
 

@@ -1,26 +1,17 @@
 // The program as a user starts it: its exit status, what it says, and where its files go.
 #include "app/command_line.h"
+#include "program_run.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A folder of the test's own (named after the process, so two builds testing at once keep
 // apart) with a production folder in it; the program runs from the folder.
@@ -40,12 +31,10 @@ protected:
     // Runs the program with `arguments` from the test's folder; the exit status, and what
     // it wrote to its standard output and error in `out` and `err`.
     int run(const std::string& arguments) {
-        const std::string command = "cd '" + folder.string() + "' && '" + DEMO_BINARY_DIR +
-                                    "/demo' " + arguments + " > out.txt 2> err.txt";
-        const int status = std::system(command.c_str());
-        out = readText(folder / "out.txt");
-        err = readText(folder / "err.txt");
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const int status = runProgram(folder, arguments);
+        out = readProgramText(folder / "out.txt");
+        err = readProgramText(folder / "err.txt");
+        return status;
     }
 
     fs::path folder;

@@ -168,7 +168,8 @@ public:
         std::filesystem::create_directories(path_);
     }
     ~TempFolder() { std::filesystem::remove_all(path_); }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    // With "/" between folders on every system, as the readers write the paths they name.
+    std::string file(const std::string& name) const { return (path_ / name).generic_string(); }
     std::string write(const std::string& name, const Bytes& bytes) const {
         std::ofstream(file(name), std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));

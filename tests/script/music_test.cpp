@@ -1,4 +1,5 @@
 #include "script/music.h"
+#include "support/test_environment.h"
 
 #include <gtest/gtest.h>
 

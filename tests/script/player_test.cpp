@@ -1,5 +1,6 @@
 // The timeline player: what one frame at a given tick renders and draws.
 #include "script_fixture.h"
+#include "support/test_environment.h"
 
 #include "scene/model.h"
 #include "pictures/crossfade.h"

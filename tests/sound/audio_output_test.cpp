@@ -1,4 +1,5 @@
 #include "sound/audio_output.h"
+#include "support/test_environment.h"
 
 #include <gtest/gtest.h>
 

@@ -56,7 +56,7 @@ protected:
 TEST_F(WavWriterTest, WritesTheCanonicalHeaderAndLittleEndianSamples) {
     fs::path path = folder / "small.wav";
     WavWriter writer;
-    ASSERT_TRUE(writer.open(path, error)) << error;
+    ASSERT_TRUE(writer.open(path.string(), error)) << error;
     EXPECT_EQ(readBytes(path), header(0)); // a valid empty file until more is written
 
     const int16_t samples[] = {1, -2, 0x1234, -32768, 32767, 0};
@@ -74,15 +74,15 @@ TEST_F(WavWriterTest, WritesTheCanonicalHeaderAndLittleEndianSamples) {
 TEST_F(WavWriterTest, ReopeningClosesTheFirstFileAndStartsTheNextEmpty) {
     const int16_t samples[8] = {};
     WavWriter writer;
-    ASSERT_TRUE(writer.open(folder / "first.wav", error)) << error;
+    ASSERT_TRUE(writer.open((folder / "first.wav").string(), error)) << error;
     ASSERT_TRUE(writer.write(samples, 4, error)) << error;
-    ASSERT_TRUE(writer.open(folder / "second.wav", error)) << error;
+    ASSERT_TRUE(writer.open((folder / "second.wav").string(), error)) << error;
     EXPECT_EQ(writer.framesWritten(), 0);
     ASSERT_TRUE(writer.write(samples, 1, error)) << error;
     ASSERT_TRUE(writer.close(error)) << error;
 
     // The same name again replaces the file.
-    ASSERT_TRUE(writer.open(folder / "first.wav", error)) << error;
+    ASSERT_TRUE(writer.open((folder / "first.wav").string(), error)) << error;
     ASSERT_TRUE(writer.write(samples, 2, error)) << error;
     ASSERT_TRUE(writer.close(error)) << error;
 
@@ -98,7 +98,7 @@ TEST_F(WavWriterTest, TheDestructorPatchesTheSizes) {
     const int16_t samples[10] = {};
     {
         WavWriter writer;
-        ASSERT_TRUE(writer.open(folder / "dropped.wav", error)) << error;
+        ASSERT_TRUE(writer.open((folder / "dropped.wav").string(), error)) << error;
         ASSERT_TRUE(writer.write(samples, 5, error)) << error;
     }
     std::vector<unsigned char> bytes = readBytes(folder / "dropped.wav");
@@ -110,7 +110,7 @@ TEST_F(WavWriterTest, RefusesSamplesPastTheSizeLimitAndKeepsTheFileValid) {
     fs::path path = folder / "limit.wav";
     const int16_t samples[8] = {};
     WavWriter writer(12); // room for 3 frames
-    ASSERT_TRUE(writer.open(path, error)) << error;
+    ASSERT_TRUE(writer.open(path.string(), error)) << error;
     ASSERT_TRUE(writer.write(samples, 2, error)) << error;
     EXPECT_FALSE(writer.write(samples, 2, error));
     EXPECT_EQ(error, path.string() + ": the sound is too long for a WAV file (at most 3 frames)");
@@ -127,7 +127,7 @@ TEST_F(WavWriterTest, RefusesSamplesPastTheSizeLimitAndKeepsTheFileValid) {
     // frame more is refused before any sample is read.
     fs::path full = folder / "full.wav";
     WavWriter defaultLimit;
-    ASSERT_TRUE(defaultLimit.open(full, error)) << error;
+    ASSERT_TRUE(defaultLimit.open(full.string(), error)) << error;
     EXPECT_FALSE(defaultLimit.write(samples, 1073741815, error));
     EXPECT_EQ(error, full.string() + ": the sound is too long for a WAV file (at most "
                                      "1073741814 frames)");

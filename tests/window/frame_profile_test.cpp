@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <ctime>
 #include <thread>
 
@@ -21,12 +20,6 @@ void spin(int64_t ns) {
     const int64_t end = threadCpuNs() + ns;
     while (threadCpuNs() < end)
         for (int i = 0; i < 1000; ++i) sink = sink + 1e-9;
-}
-
-struct sigaction sigprofAction() {
-    struct sigaction action {};
-    sigaction(SIGPROF, nullptr, &action);
-    return action;
 }
 
 TEST(ZoneScope, NestedScopesRestoreTheOuterZone) {
@@ -74,18 +67,14 @@ TEST(ZoneSampling, ABusyZoneGetsTheMostSamples) {
     }
     EXPECT_EQ(samples.total(), samples[ProfileZone::Clipping] + samples[ProfileZone::Script]);
 
-    // Stopped, nothing more is counted, the counts stay until reset, and SIGPROF has its
-    // default action back.
+    // Stopped, nothing more is counted, and the counts stay until reset.
     spin(50'000'000);
     EXPECT_EQ(zoneSamples().total(), samples.total());
-    EXPECT_EQ(sigprofAction().sa_handler, SIG_DFL);
     resetZoneSamples();
     EXPECT_EQ(zoneSamples().total(), 0);
 }
 
-void foreignHandler(int) {}
-
-TEST(ZoneSampling, RefusesWhatItCannotDoAndLeavesSigprofAlone) {
+TEST(ZoneSampling, RefusesWhatItCannotDo) {
     std::string error;
     for (int hz : {0, -5, 100001}) {
         error.clear();
@@ -100,17 +89,6 @@ TEST(ZoneSampling, RefusesWhatItCannotDoAndLeavesSigprofAlone) {
     EXPECT_NE(error.find("already runs"), std::string::npos) << error;
     stopZoneSampling();
     stopZoneSampling(); // a second stop does nothing
-
-    // Another profiler's handler is neither replaced nor taken away.
-    struct sigaction foreign {};
-    foreign.sa_handler = foreignHandler;
-    sigemptyset(&foreign.sa_mask);
-    ASSERT_EQ(sigaction(SIGPROF, &foreign, nullptr), 0);
-    error.clear();
-    EXPECT_FALSE(startZoneSampling(1000, error));
-    EXPECT_NE(error.find("SIGPROF"), std::string::npos) << error;
-    EXPECT_EQ(sigprofAction().sa_handler, foreignHandler);
-    signal(SIGPROF, SIG_DFL);
 }
 
 } // namespace

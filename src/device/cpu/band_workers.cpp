@@ -1,5 +1,7 @@
 #include "device/cpu/band_workers.h"
 
+#include "device/cpu/word_wait.h"
+
 #include <algorithm>
 
 namespace raster {
@@ -135,11 +137,11 @@ void BandWorkers::drawTaken(Queued& batch, int band) {
         // The batch before may still be drawing this band on another thread.
         for (uint64_t seen = done.load(std::memory_order_acquire); seen + 1 < batch.generation;
              seen = done.load(std::memory_order_acquire))
-            done.wait(seen, std::memory_order_acquire);
+            waitWhileEqual(done, seen);
     }
     drawBand(*batch.batch, band);
     done.store(batch.generation, std::memory_order_release);
-    done.notify_all();
+    wakeWordWaiters(done);
     if (batch.unfinished.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         std::lock_guard<std::mutex> lock(mutex_);
         advance();
