@@ -50,6 +50,36 @@ protected:
         return v & 0xFFFFFF;
     }
 
+    // A texture of random texels (the same for the same seed), bound to stage 0.
+    void bindNoiseTexture(TextureId t, int width, int height, unsigned seed) {
+        LockedRect rect;
+        ASSERT_TRUE(device.lockTexture(t, 0, rect));
+        std::mt19937 random(seed);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const uint32_t texel = random();
+                std::memcpy(rect.bits + y * rect.pitch + x * 4, &texel, 4);
+            }
+        device.unlockTexture(t, 0);
+        device.setTexture(0, t);
+    }
+
+    // A bilinear layer blended and addressed as a case names it.
+    void layerStates(uint32_t src, uint32_t dest, uint32_t address) {
+        device.setRenderState(RenderState::BlendEnable, 1);
+        for (StageState s : {StageState::MinFilter, StageState::MagFilter})
+            device.setStageState(0, s, Filter::Linear);
+        device.setRenderState(RenderState::SrcBlend, src);
+        device.setRenderState(RenderState::DestBlend, dest);
+        device.setStageState(0, StageState::AddressU, address);
+        device.setStageState(0, StageState::AddressV, address);
+    }
+
+    std::vector<uint8_t> frameBytes() {
+        const FrameView view = cpu.backBufferView();
+        return {view.pixels, view.pixels + size_t(view.pitch) * view.height};
+    }
+
     CpuDevice cpu;
     GraphicsDevice device{cpu};
     BufferId buffer = 0;
@@ -57,6 +87,12 @@ protected:
 
 TLVertex at(float x, float y, uint32_t colour, float z = 0.5f) {
     return TLVertex{x, y, z, 1, colour, 0xFF000000, x / 64, y / 64};
+}
+
+int largestByteDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    int worst = 0;
+    for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+    return worst;
 }
 
 TEST_F(CpuDeviceTest, AJitteredMeshAcrossBandsCoversEveryPixelOnce) {
@@ -238,8 +274,7 @@ TEST_F(CpuDeviceTest, ThreadCountDoesNotChangeAPixel) {
             }
             draw(v);
         }
-        const FrameView view = cpu.backBufferView();
-        frames[run].assign(view.pixels, view.pixels + size_t(view.pitch) * view.height);
+        frames[run] = frameBytes();
     }
     EXPECT_TRUE(frames[0] == frames[1]);
 }
@@ -262,24 +297,9 @@ TEST_F(CpuDeviceTest, UprightLayersDrawAsTheGeneralPixelProgramDoes) {
     open(2);
     TextureId t = device.createTexture(24, 16, 1, TextureUsage::Plain, PixelFormat::A8R8G8B8,
                                        MemoryPool::Managed);
-    LockedRect rect;
-    ASSERT_TRUE(device.lockTexture(t, 0, rect));
-    std::mt19937 random(5);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 24; ++x) {
-            const uint32_t texel = random();
-            std::memcpy(rect.bits + y * rect.pitch + x * 4, &texel, 4);
-        }
-    device.unlockTexture(t, 0);
-    device.setTexture(0, t);
-    device.setRenderState(RenderState::BlendEnable, 1);
-    for (StageState s : {StageState::MinFilter, StageState::MagFilter})
-        device.setStageState(0, s, Filter::Linear);
+    ASSERT_NO_FATAL_FAILURE(bindNoiseTexture(t, 24, 16, 5));
     for (const Case& c : cases) {
-        device.setRenderState(RenderState::SrcBlend, c.src);
-        device.setRenderState(RenderState::DestBlend, c.dest);
-        device.setStageState(0, StageState::AddressU, c.address);
-        device.setStageState(0, StageState::AddressV, c.address);
+        layerStates(c.src, c.dest, c.address);
         auto corner = [&](float x, float y, float u, float v) {
             return TLVertex{x, y, 0.5f, 1, 0xC0F08040, 0xFF000000, u, v};
         };
@@ -291,8 +311,7 @@ TEST_F(CpuDeviceTest, UprightLayersDrawAsTheGeneralPixelProgramDoes) {
             device.setRenderState(RenderState::DepthWrite, 0);
             device.clear(true, true, 0x80406080, 1.0f);
             draw({a, b, e, a, e, d});
-            const FrameView view = cpu.backBufferView();
-            frames[general].assign(view.pixels, view.pixels + size_t(view.pitch) * view.height);
+            frames[general] = frameBytes();
         }
         EXPECT_TRUE(frames[0] == frames[1]) << c.name;
     }
@@ -334,23 +353,8 @@ TEST_F(CpuDeviceTest, TurnedLayersDrawAsTheGeneralPixelProgramDoes) {
         for (const Case& c : cases) {
             TextureId t = device.createTexture(24, 16, 1, TextureUsage::Plain, c.format,
                                                MemoryPool::Managed);
-            LockedRect rect;
-            ASSERT_TRUE(device.lockTexture(t, 0, rect));
-            std::mt19937 random(5);
-            for (int y = 0; y < 16; ++y)
-                for (int x = 0; x < 24; ++x) {
-                    const uint32_t texel = random();
-                    std::memcpy(rect.bits + y * rect.pitch + x * 4, &texel, 4);
-                }
-            device.unlockTexture(t, 0);
-            device.setTexture(0, t);
-            device.setRenderState(RenderState::BlendEnable, 1);
-            for (StageState s : {StageState::MinFilter, StageState::MagFilter})
-                device.setStageState(0, s, Filter::Linear);
-            device.setRenderState(RenderState::SrcBlend, c.src);
-            device.setRenderState(RenderState::DestBlend, c.dest);
-            device.setStageState(0, StageState::AddressU, c.address);
-            device.setStageState(0, StageState::AddressV, c.address);
+            ASSERT_NO_FATAL_FAILURE(bindNoiseTexture(t, 24, 16, 5));
+            layerStates(c.src, c.dest, c.address);
             const float turn = c.degrees * 3.14159265f / 180, cx = 47.3f, cy = 39.6f;
             auto corner = [&](float x, float y, float u, float v) {
                 const float dx = x - cx, dy = y - cy;
@@ -366,13 +370,9 @@ TEST_F(CpuDeviceTest, TurnedLayersDrawAsTheGeneralPixelProgramDoes) {
                 device.setRenderState(RenderState::DepthWrite, 0);
                 device.clear(true, true, 0x80406080, 1.0f);
                 draw({a, b, e, a, e, d});
-                const FrameView view = cpu.backBufferView();
-                frames[general].assign(view.pixels, view.pixels + size_t(view.pitch) * view.height);
+                frames[general] = frameBytes();
             }
-            int worst = 0;
-            for (size_t i = 0; i < frames[0].size(); ++i)
-                worst = std::max(worst, std::abs(int(frames[0][i]) - int(frames[1][i])));
-            EXPECT_LE(worst, c.tolerance) << c.name << ", targets left out " << disabled;
+            EXPECT_LE(largestByteDifference(frames[0], frames[1]), c.tolerance) << c.name << ", targets left out " << disabled;
             device.releaseTexture(t);
         }
     }
@@ -407,24 +407,9 @@ TEST_F(CpuDeviceTest, LayerRowsFilledInPartsGiveWhatWholeRowsGive) {
         for (const Case& c : cases) {
             TextureId t = device.createTexture(64, 16, 1, TextureUsage::Plain, c.format,
                                                MemoryPool::Managed);
-            LockedRect rect;
-            ASSERT_TRUE(device.lockTexture(t, 0, rect));
-            std::mt19937 random(7);
-            for (int y = 0; y < 16; ++y)
-                for (int x = 0; x < 64; ++x) {
-                    const uint32_t texel = random();
-                    std::memcpy(rect.bits + y * rect.pitch + x * 4, &texel, 4);
-                }
-            device.unlockTexture(t, 0);
-            device.setTexture(0, t);
+            ASSERT_NO_FATAL_FAILURE(bindNoiseTexture(t, 64, 16, 7));
             device.setRenderState(RenderState::DepthTest, 0);
-            device.setRenderState(RenderState::BlendEnable, 1);
-            for (StageState s : {StageState::MinFilter, StageState::MagFilter})
-                device.setStageState(0, s, Filter::Linear);
-            device.setRenderState(RenderState::SrcBlend, c.src);
-            device.setRenderState(RenderState::DestBlend, c.dest);
-            device.setStageState(0, StageState::AddressU, c.address);
-            device.setStageState(0, StageState::AddressV, c.address);
+            layerStates(c.src, c.dest, c.address);
             const float x0 = 3.2f, x1 = 90.6f, y0 = 1.7f, y1 = 77.1f;
             std::vector<uint8_t> frames[2];
             for (int leaning = 0; leaning < 2; ++leaning) {
@@ -444,13 +429,9 @@ TEST_F(CpuDeviceTest, LayerRowsFilledInPartsGiveWhatWholeRowsGive) {
                 }
                 device.clear(true, true, 0x80406080, 1.0f);
                 draw(fan);
-                const FrameView view = cpu.backBufferView();
-                frames[leaning].assign(view.pixels, view.pixels + size_t(view.pitch) * view.height);
+                frames[leaning] = frameBytes();
             }
-            int worst = 0;
-            for (size_t i = 0; i < frames[0].size(); ++i)
-                worst = std::max(worst, std::abs(int(frames[0][i]) - int(frames[1][i])));
-            EXPECT_LE(worst, 2) << c.name << ", targets left out " << disabled;
+            EXPECT_LE(largestByteDifference(frames[0], frames[1]), 2) << c.name << ", targets left out " << disabled;
             device.releaseTexture(t);
         }
     }
