@@ -22,7 +22,13 @@ using namespace textscan;
 constexpr size_t kMaxNameLength = 255;
 // Lines the pass reads at most, repeated bodies included: far beyond any real timeline,
 // while a repeat count such as 2000000000 would make records until memory runs out.
+// The fuzz build stops far sooner: inputs that reach the limit would otherwise take the
+// fuzzer's whole time, and the limit's path is the same either way.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+constexpr long kMaxLinesRead = 20000;
+#else
 constexpr long kMaxLinesRead = 1000000;
+#endif
 
 // Every word act() takes as a command. `is` receives its command through TimedCommand,
 // which does not compile for a word missing here, so act() cannot know more words than
