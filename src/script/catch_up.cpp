@@ -10,6 +10,8 @@
 // are drawn unseen: the last ones while its flares fade slowly, long enough for any fade
 // to settle, and its very last one. So is the last frame rendering into each picture that
 // the start does not render into: a layer may show it after its renderinpic has ended.
+// The music is left to the first frame; of the switches up to the start, only the one a
+// run from tick 0 would be playing is left to it, with how far into its stream to start.
 #include "pictures/crossfade.h"
 #include "pictures/picture.h"
 #include "scene/lens_flare.h"
@@ -168,11 +170,33 @@ void playUndrawn(Demo& demo, double now) {
     screenRenders(demo, chooseScreenScene(demo, *play, now), now, noteTime);
 }
 
+// A run from tick 0 has made every music switch up to `time`, each replacing the music:
+// only the latest still sounds, time - tick into its stream. The others are marked done,
+// so that the first frame loads that one alone (switches at one tick fire in script order,
+// so the last of them is the one heard).
+void catchUpMusicSwitches(Demo& demo, double time) {
+    SwitchMusicEvent* heard = nullptr;
+    for (int i = 0; SwitchMusicEvent* s = demo.musicSwitches.at(i); ++i) {
+        if (s->done || !(s->tick <= time)) continue;
+        if (heard != nullptr && heard->tick > s->tick) {
+            s->done = true;
+            continue;
+        }
+        if (heard != nullptr) heard->done = true;
+        heard = s;
+    }
+    if (heard == nullptr) return;
+    const double ticksIn = std::floor(time) - std::max(heard->tick, 0);
+    heard->ticksIn = int32_t(std::min(ticksIn, double(INT32_MAX)));
+}
+
 } // namespace
 
 void Demo::catchUp(double time) {
-    if (!(time > 0) || !std::isfinite(time) || framesPerSecond <= 0) return;
+    if (!(time > 0) || !std::isfinite(time)) return;
     if (exitTick != -1 && exitTick <= time) return; // the first frame ends the run
+    catchUpMusicSwitches(*this, time);
+    if (framesPerSecond <= 0) return;
     const size_t perScene = size_t(std::ceil(kFlareWarmUpTicks * framesPerSecond / 20.0));
     const std::vector<double> frames =
         framesBefore(time, framesPerSecond, lastEventTick(*this), perScene + 1);

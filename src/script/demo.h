@@ -71,7 +71,9 @@ public:
     // showing it, so that the first frame shows what that run shows at `time`. Motion
     // switches, scene flags, texture turns and scenes' last times follow every earlier
     // frame; lens flares' fades and sizes come from frames drawn unseen just before the
-    // last renders of their scene. Music is left alone: the first frame starts it.
+    // last renders of their scene. Music is left to the first frame, which starts it; of
+    // the music switches up to `time` only the last one is left to it, to play as far
+    // into its stream as that run would be.
     void catchUp(double time);
     // Frees every texture, surface and vertex buffer this Demo made on its device and
     // unbinds them, so that a Demo loaded in its place does not fill the device. Call it

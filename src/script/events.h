@@ -115,6 +115,7 @@ struct SwitchMusicEvent {
     std::string fileName;
     int32_t tick = 0;
     bool done = false;
+    int32_t ticksIn = 0; // where in the stream it starts; a late start's catch-up sets it
     int32_t line = 0; // the script line of the command (1-based), for messages
 };
 

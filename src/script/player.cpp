@@ -108,14 +108,14 @@ bool startMusic(Demo& demo, double now) {
     return true;
 }
 
-// One music switch: the new stream from its beginning. False when it cannot be loaded
-// or played (the process was asked to end).
+// One music switch: the new stream from its beginning (or as far in as a late start
+// puts it). False when it cannot be loaded or played (the process was asked to end).
 bool switchMusic(Demo& demo, SwitchMusicEvent& s) {
     const uint32_t before = demo.timer();
     demo.audioLayer->release();
     if (!demo.music) demo.music = std::make_unique<Music>(*demo.audioLayer, demo.audioMode);
     std::string error;
-    if (!demo.music->loadStream(resolveAssetPath(s.fileName), error) || !demo.music->play(0)) {
+    if (!demo.music->loadStream(resolveAssetPath(s.fileName), error) || !demo.music->play(s.ticksIn)) {
         // Worded as a load error of the resource pass: where in the script, then why.
         if (error.empty()) error = "cannot start playing";
         std::fprintf(stderr, "demo: %s line %d: switchmusic \"%s\": %s\n", demo.scriptName.c_str(),

@@ -499,6 +499,47 @@ TEST_F(MusicPlayerTest, MusicStartsAtTheDemoTimeAndSwitchesOnce) {
     EXPECT_TRUE(exits.empty());
 }
 
+// A late start hears what a run from tick 0 hears: the last switch's stream, as far in as
+// that run would be, loaded once; the switches before it are never loaded (MISSING names
+// no file, so loading one would end the process).
+struct LateStartMusicCase {
+    const char* switches; // STREAM is the test's stream
+    double start;
+    int heard;       // the switch playing after the first frame
+    int64_t ticksIn; // how far into its stream
+};
+
+struct LateStartMusicTest : MusicPlayerTest, testing::WithParamInterface<LateStartMusicCase> {};
+
+TEST_P(LateStartMusicTest, PlaysOnlyTheSwitchARunFromTickZeroWouldPlay) {
+    const LateStartMusicCase& c = GetParam();
+    std::string switches = c.switches;
+    for (size_t at; (at = switches.find("STREAM")) != std::string::npos;)
+        switches.replace(at, 6, path);
+    readScript("playscene s 0 1\n" + switches + "\n");
+    addScene("s");
+    demo.catchUp(c.start);
+    frame(c.start);
+    ASSERT_TRUE(exits.empty());
+    ASSERT_TRUE(demo.music && demo.music->playing);
+    EXPECT_EQ(demo.music->positionBytes(), c.ticksIn * kMusicBytesPerTick);
+    EXPECT_TRUE(demo.musicSwitches.at(c.heard)->done);
+    EXPECT_DOUBLE_EQ(demo.timeCorrection, 10.0); // one load of 500 ms
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Switches, LateStartMusicTest,
+    testing::Values(
+        LateStartMusicCase{"switchmusic 100 MISSING\nswitchmusic 200 STREAM", 250.7, 1, 50},
+        // Out of script order: the later tick is the one heard.
+        LateStartMusicCase{"switchmusic 200 STREAM\nswitchmusic 100 MISSING", 250.7, 0, 50},
+        // At one tick the last in script order replaces the others.
+        LateStartMusicCase{"switchmusic 100 MISSING\nswitchmusic 100 STREAM", 130, 1, 30},
+        // A switch before tick 0 sounds from tick 0.
+        LateStartMusicCase{"switchmusic -40 STREAM", 12, 0, 12},
+        // A switch at the start tick starts at its beginning, as in a run from tick 0.
+        LateStartMusicCase{"switchmusic 100 MISSING\nswitchmusic 300 STREAM", 300, 1, 0}));
+
 // A music start that fails says where in the script, as a failed switch does.
 TEST_F(MusicPlayerTest, AMusicStartThatCannotPlayEndsTheProcess) {
     demo.scriptName = "show.txt";
