@@ -12,6 +12,32 @@ static_assert(std::atomic<int64_t>::is_always_lock_free);
 
 using zone_detail::sampleCounts;
 
+namespace {
+std::atomic<bool> samplerRuns{false};
+} // namespace
+
+bool startZoneSampling(int hz, std::string& error) {
+    if (samplerRuns.load()) {
+        error = "zone sampling already runs";
+        return false;
+    }
+    if (hz < 1 || hz > 100000) {
+        error = "a sampling rate of " + std::to_string(hz) + " Hz is not in 1..100000";
+        return false;
+    }
+    if (!zone_detail::startSampler(hz, error)) return false;
+    samplerRuns.store(true);
+    return true;
+}
+
+void stopZoneSampling() {
+    if (!samplerRuns.load()) return;
+    zone_detail::stopSampler();
+    samplerRuns.store(false);
+}
+
+bool zoneSamplingActive() { return samplerRuns.load(); }
+
 const char* profileZoneName(ProfileZone zone) {
     switch (zone) {
     case ProfileZone::Script: return "script";

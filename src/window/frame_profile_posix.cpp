@@ -17,7 +17,6 @@
 namespace {
 
 struct Sampler {
-    std::atomic<bool> active{false};
     timer_t timer{};
     struct sigaction previous {};
 };
@@ -49,15 +48,7 @@ void restoreAction() {
 
 } // namespace
 
-bool startZoneSampling(int hz, std::string& error) {
-    if (sampler.active.load()) {
-        error = "zone sampling already runs";
-        return false;
-    }
-    if (hz < 1 || hz > 100000) {
-        error = "a sampling rate of " + std::to_string(hz) + " Hz is not in 1..100000";
-        return false;
-    }
+bool zone_detail::startSampler(int hz, std::string& error) {
     if (sigaction(SIGPROF, nullptr, &sampler.previous) != 0 || hasOwnHandler(sampler.previous)) {
         error = "SIGPROF already has a handler (another profiler?); zone sampling needs it";
         return false;
@@ -92,16 +83,11 @@ bool startZoneSampling(int hz, std::string& error) {
         restoreAction();
         return false;
     }
-    sampler.active.store(true);
     return true;
 }
 
-void stopZoneSampling() {
-    if (!sampler.active.load()) return;
+void zone_detail::stopSampler() {
     timer_delete(sampler.timer);
     restoreAction();
-    sampler.active.store(false);
 }
-
-bool zoneSamplingActive() { return sampler.active.load(); }
 

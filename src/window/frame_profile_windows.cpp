@@ -13,7 +13,6 @@
 namespace {
 
 struct Sampler {
-    std::atomic<bool> active{false};
     std::atomic<bool> stopping{false};
     HANDLE target = nullptr;                          // the sampled thread
     const volatile std::sig_atomic_t* zone = nullptr; // its zone
@@ -47,15 +46,7 @@ void sample() {
 
 } // namespace
 
-bool startZoneSampling(int hz, std::string& error) {
-    if (sampler.active.load()) {
-        error = "zone sampling already runs";
-        return false;
-    }
-    if (hz < 1 || hz > 100000) {
-        error = "a sampling rate of " + std::to_string(hz) + " Hz is not in 1..100000";
-        return false;
-    }
+bool zone_detail::startSampler(int hz, std::string& error) {
     if (!DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(),
                          &sampler.target, THREAD_QUERY_LIMITED_INFORMATION, FALSE, 0)) {
         error = "cannot read this thread's CPU time (error " + std::to_string(GetLastError()) + ")";
@@ -65,17 +56,12 @@ bool startZoneSampling(int hz, std::string& error) {
     sampler.period = 10000000u / unsigned(hz);
     sampler.stopping.store(false);
     sampler.thread = std::thread(sample);
-    sampler.active.store(true);
     return true;
 }
 
-void stopZoneSampling() {
-    if (!sampler.active.load()) return;
+void zone_detail::stopSampler() {
     sampler.stopping.store(true);
     sampler.thread.join();
     CloseHandle(sampler.target);
     sampler.target = nullptr;
-    sampler.active.store(false);
 }
-
-bool zoneSamplingActive() { return sampler.active.load(); }
