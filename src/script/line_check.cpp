@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -160,6 +161,15 @@ bool looksLikeNumber(const char* p) {
     return *p >= '0' && *p <= '9';
 }
 
+// A whole number read from `from` to `to` beyond 32 bits is read as the nearest 32-bit one;
+// says so, or gives "".
+std::string clampNote(const char* name, const char* from, const char* to) {
+    const long long value = std::strtoll(std::string(from, to).c_str(), nullptr, 10);
+    if (value >= INT32_MIN && value <= INT32_MAX) return "";
+    return std::string(name) + " \"" + std::string(from, to) + "\" is beyond 32 bits, so it is read as " +
+           std::to_string(value > 0 ? INT32_MAX : INT32_MIN);
+}
+
 int32_t linesBetween(const char* from, const char* to) {
     return static_cast<int32_t>(std::count(from, to, '\n'));
 }
@@ -211,6 +221,10 @@ std::string FieldCheck::run(const char* args) {
             laterLineNoted = true;
         }
         q = after;
+        if (field.kind == Kind::Int) {
+            const std::string clamped = clampNote(field.name, start, q);
+            if (!clamped.empty()) note(clamped);
+        }
         if (*q == '\0' || isSpace(*q)) continue;
         // A number read only in part: the rest is where the next field is read.
         const std::string token = tokenAt(start), read(start, q), rest = tokenAt(q);
@@ -295,10 +309,27 @@ std::string setfontRest(const char* args, const char* lineEnd) {
            "\" after the two names is read as a line of its own; put nothing after them";
 }
 
-// switchmusic needs the CR after its file name.
-std::string switchmusicLineEnd(const char* lineEnd) {
-    if (*lineEnd == '\r') return "";
-    return "the script's last line does not end in CR LF, so the switch is never made";
+// switchmusic: an optional tick, then the rest of the line up to its CR is the file name.
+std::string switchmusicRest(const char* args, const char* lineEnd) {
+    std::vector<std::string> notes;
+    const char* p = args;
+    skipBlanks(p);
+    const char* start = p;
+    int32_t tick = 0;
+    if ((*p == '-' || *p == '+' || (*p >= '0' && *p <= '9')) && readInt(p, tick)) {
+        const std::string clamped = clampNote("tick", start, p);
+        if (!clamped.empty()) notes.push_back(clamped);
+        if (p < lineEnd && !isSpace(*p))
+            notes.push_back("tick \"" + tokenAt(start) + "\": read " + std::string(start, p) +
+                            ", then \"" + std::string(p, lineEnd) + "\" as the file name");
+    } else if (p < lineEnd) {
+        notes.push_back("no tick before the file name, so the switch is at tick 0");
+    }
+    if (*lineEnd != '\r')
+        notes.push_back("the script's last line does not end in CR LF, so the switch is never made");
+    std::string what;
+    for (const std::string& n : notes) what += (what.empty() ? "" : "; ") + n;
+    return what;
 }
 
 } // namespace
@@ -359,7 +390,7 @@ std::vector<ScriptProblem> lineWarnings(const std::string& text, const std::stri
             what = FieldCheck(*layout, p, line, lineEnd).run(args);
         } else if (strcasecmp(word.c_str(), "switchmusic") == 0) {
             command = "switchmusic";
-            what = switchmusicLineEnd(lineEnd);
+            what = switchmusicRest(args, lineEnd);
         } else if (strcasecmp(word.c_str(), "setfont") == 0) {
             command = "setfont";
             what = setfontRest(args, lineEnd);

@@ -297,6 +297,24 @@ TEST_F(ScriptCheckTest, MistakesARunPassesOverSilentlyAreNamed) {
         {"switchmusic on a last line without CR LF",
          "switchmusic 5 next.mp3",
          {{1, true, "warning: switchmusic: the script's last line does not end in CR LF"}}},
+        {"switchmusic's tick left out or read in part",
+         "switchmusic next.mp3\nswitchmusic 1e3 next.mp3\nswitchmusic -x.mp3\n",
+         {{1, true, "warning: switchmusic: no tick before the file name, so the switch is at "
+                    "tick 0"},
+          {1, true, "warning: switchmusic \"next.mp3\": no such file"},
+          {2, true, "warning: switchmusic: tick \"1e3\": read 1, then \"e3 next.mp3\" as the "
+                    "file name"},
+          {2, true, "warning: switchmusic \"e3 next.mp3\": no such file"},
+          {3, true, "warning: switchmusic: no tick before the file name"},
+          {3, true, "warning: switchmusic \"-x.mp3\": no such file"}}},
+        {"whole numbers beyond 32 bits",
+         "loadscene show show.lws\nplayscene show 3000000000 1\nswitchmusic -9999999999 "
+         "next.mp3\n",
+         {{2, true, "warning: playscene: start \"3000000000\" is beyond 32 bits, so it is read "
+                    "as 2147483647"},
+          {3, true, "warning: switchmusic: tick \"-9999999999\" is beyond 32 bits, so it is "
+                    "read as -2147483648"},
+          {3, true, "warning: switchmusic \"next.mp3\": no such file"}}},
         {"comments after the fields and optional fields left out are quiet",
          "loadscene show show.lws\nloadpic sheet sheet.png\n"
          "playscene show 0 1 0 // the intro\n"
