@@ -262,6 +262,12 @@ bool FieldCheck::quotedText(const char*& q) {
         note("the text has no closing quote, so it runs to the end of the script");
         q = p + std::strlen(p);
     } else {
+        // Line ends in a text are drawn as characters, not new lines: most likely a closing
+        // quote left out, and the next quote taken for it.
+        if (close > lineEnd_)
+            note("the text runs on to the quote on line " +
+                 std::to_string(line_ + linesBetween(lineStart_, close)) +
+                 " (a text is one line; is its closing quote missing?)");
         q = close + 1;
     }
     return true;

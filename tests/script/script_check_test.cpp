@@ -297,6 +297,13 @@ TEST_F(ScriptCheckTest, MistakesARunPassesOverSilentlyAreNamed) {
         {"switchmusic on a last line without CR LF",
          "switchmusic 5 next.mp3",
          {{1, true, "warning: switchmusic: the script's last line does not end in CR LF"}}},
+        {"a quoted text closed on a later line",
+         "loadkeymap font font.map\nloadpic sheet sheet.png\nsetfont font sheet\n"
+         "showtext \"hello font 0 10 0 0 0.1 1\nshowtext \"world\" font 0 10 0 0 0.1 1\n",
+         {{4, true,
+           "warning: showtext: the text runs on to the quote on line 5 (a text is one line; is "
+           "its closing quote missing?); key map \"world\"\" is read from line 5"},
+          {4, true, "warning: showtext: no key map named \"world\"\""}}},
         {"switchmusic's tick left out or read in part",
          "switchmusic next.mp3\nswitchmusic 1e3 next.mp3\nswitchmusic -x.mp3\n",
          {{1, true, "warning: switchmusic: no tick before the file name, so the switch is at "
