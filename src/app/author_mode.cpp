@@ -51,3 +51,31 @@ void FrameRateMeter::frame(double seconds) {
     frames_ = 0;
     windowStart_ = seconds;
 }
+
+std::string wrapToWidth(const std::string& text, float width,
+                        const std::function<float(unsigned char)>& charWidth) {
+    std::string out;
+    size_t lineStart = 0;
+    while (lineStart < text.size()) {
+        // The longest run from lineStart that fits, one character at least.
+        float used = 0;
+        size_t end = lineStart;
+        while (end < text.size()) {
+            const float w = charWidth(static_cast<unsigned char>(text[end]));
+            if (end > lineStart && used + w > width) break;
+            used += w;
+            ++end;
+        }
+        if (end == text.size()) {
+            out += text.substr(lineStart);
+            break;
+        }
+        // Back to the last blank in the run; the blank itself is dropped.
+        size_t cut = end;
+        const size_t blank = text.rfind(' ', end);
+        if (blank != std::string::npos && blank > lineStart) cut = blank;
+        out += text.substr(lineStart, cut - lineStart) + "\n";
+        lineStart = text[cut] == ' ' ? cut + 1 : cut;
+    }
+    return out;
+}

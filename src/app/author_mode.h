@@ -5,6 +5,7 @@
 #include "window/window.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct AuthorAction {
@@ -23,6 +24,12 @@ int32_t seekTarget(double now, int32_t ticks, int32_t exitTick);
 
 // "tick 1234  1:01.7  58 fps": the tick, the show time as m:ss.t and frames per second.
 std::string statusLine(double tick, double framesPerSecond);
+
+// `text` broken into lines (at blanks where it can, else inside a word) so that none is
+// wider than `width` pixels, `charWidth` giving each character's width; every line holds
+// one character at least.
+std::string wrapToWidth(const std::string& text, float width,
+                        const std::function<float(unsigned char)>& charWidth);
 
 // Frames per second over the last second or so of frames.
 class FrameRateMeter {

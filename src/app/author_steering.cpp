@@ -14,19 +14,6 @@ double steadyNow() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Breaks `text` into lines of at most `columns` characters, at blanks where it can.
-std::string wrapped(const std::string& text, size_t columns) {
-    std::string out;
-    size_t lineStart = 0;
-    while (text.size() - lineStart > columns) {
-        size_t cut = text.rfind(' ', lineStart + columns);
-        if (cut == std::string::npos || cut <= lineStart) cut = lineStart + columns;
-        out += text.substr(lineStart, cut - lineStart) + "\n";
-        lineStart = cut < text.size() && text[cut] == ' ' ? cut + 1 : cut;
-    }
-    return out + text.substr(lineStart);
-}
-
 } // namespace
 
 void Application::steer(WindowEvent event, FrameSource& source) {
@@ -83,12 +70,10 @@ void Application::drawAuthorOverlay(double time) {
     if (showStatus_)
         text = statusLine(time, frameRate_.framesPerSecond()) + (paused_ ? "  paused" : "");
     if (!loadMessage_.empty()) {
-        // About 0.6 of the point size per character of the bold loader font.
-        const size_t columns =
-            size_t(options_.screenWidth) * 10 / size_t(std::max(1, overlayFont_->pointSize * 6)) -
-            2;
         if (!text.empty()) text += '\n';
-        text += wrapped(loadMessage_, std::max<size_t>(columns, 20));
+        // 8 pixels free on either side, as on the left.
+        text += wrapToWidth(loadMessage_, float(options_.screenWidth - 16),
+                            [&](unsigned char c) { return overlayFont_->charWidth(c); });
     }
     GraphicsDevice& target = device();
     target.beginScene();

@@ -147,6 +147,12 @@ bool LoaderFont::createDrawState() {
     return true;
 }
 
+float LoaderFont::charWidth(unsigned char c) const {
+    if (c < kFirstChar || c > kLastChar) return 0;
+    const float* g = glyphCoords[c - kFirstChar];
+    return (g[2] - g[0]) * static_cast<float>(textureWidth) / textScale;
+}
+
 bool LoaderFont::drawText(float x, float y, uint32_t colour, const std::string& text,
                           uint32_t flags) {
     if (!device || !texture || !vertexBuffer) return false;

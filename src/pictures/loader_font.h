@@ -28,6 +28,8 @@ public:
     // Line feeds start a new line; characters outside 32..126 are skipped. Call inside
     // a scene. Leaves the Text vertex format and the font's stream bound.
     bool drawText(float x, float y, uint32_t colour, const std::string& text, uint32_t flags);
+    // How far drawText moves right for `c`, in pixels; 0 for a character it skips.
+    float charWidth(unsigned char c) const;
 
     std::string faceName;
     int pointSize = 0;

@@ -52,6 +52,26 @@ TEST(AuthorMode, TheStatusLineGivesTickTimeAndFrameRate) {
     EXPECT_EQ(statusLine(7199.99, 12), "tick 7199  5:59.9  12 fps");
 }
 
+// Every character 10 pixels wide except 'W' (20) and line ends (none).
+TEST(AuthorMode, MessagesWrapAtBlanksToTheWidthGivenElseInsideAWord) {
+    const auto width = [](unsigned char c) { return c == 'W' ? 20.0f : c == '\n' ? 0.0f : 10.0f; };
+    const struct {
+        const char* text;
+        float pixels;
+        const char* lines;
+    } cases[] = {
+        {"short", 100, "short"},
+        {"one two three", 70, "one two\nthree"},
+        {"one two three", 60, "one\ntwo\nthree"},
+        {"WWW www", 60, "WWW\nwww"},     // wide characters count for more
+        {"abcdefgh ij", 50, "abcde\nfgh\nij"}, // a word wider than the line is cut
+        {"abc", 5, "a\nb\nc"},           // one character a line at least
+        {"", 50, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(wrapToWidth(c.text, c.pixels, width), c.lines) << c.text << " in " << c.pixels;
+}
+
 TEST(AuthorMode, TheFrameRateCountsFramesOverAboutASecond) {
     FrameRateMeter meter;
     for (int i = 0; i <= 30; ++i) meter.frame(10.0 + i * 0.04); // 25 per second for 1.2 s
