@@ -10,7 +10,8 @@
 # SECONDS counts CPU time, not wall time: at nice 19 on a busy machine a target may take
 # far longer than SECONDS to get them. Environment: BUILD (build folder, default
 # build-fuzz), FUZZ_TIMEOUT (seconds one input may take, default 60), FUZZ_JOBS (1 or 2
-# processes fuzzing the same target side by side, sharing their finds; default 1).
+# processes fuzzing the same target side by side, sharing their finds; default 1), TMPDIR
+# (where the targets write their files; default /dev/shm when there is one).
 # Figures of each target are printed at the end and kept in $BUILD/fuzz-work/summary.md.
 set -euo pipefail
 
@@ -28,6 +29,12 @@ timeout=${FUZZ_TIMEOUT:-60}
 jobs=${FUZZ_JOBS:-1}
 [[ $jobs == 1 || $jobs == 2 ]] || { echo "$0: FUZZ_JOBS is 1 or 2" >&2; exit 2; }
 work=$build/fuzz-work
+# The targets whose readers take a path write every input to a file in a folder under
+# TMPDIR: on a disk those writes cost them about a third of their time, in memory next to
+# nothing.
+if [[ -z ${TMPDIR:-} && -d /dev/shm && -w /dev/shm ]]; then
+    export TMPDIR=/dev/shm
+fi
 if [[ $# -gt 0 ]]; then
     targets=("$@")
 else
