@@ -181,7 +181,7 @@ bool LoaderFont::drawText(float x, float y, uint32_t colour, const std::string& 
         if (c < kFirstChar || c > kLastChar) continue;
         const float* g = glyphCoords[c - kFirstChar];
         const float uL = g[0], vT = g[1], uR = g[2], vB = g[3];
-        const float w = (uR - uL) * static_cast<float>(textureWidth) / textScale;
+        const float w = charWidth(c);
         const float h = (vB - vT) * static_cast<float>(textureHeight) / textScale;
         // -0.5 puts texel edges on pixel edges, so point sampling copies each texel once.
         const float left = x - 0.5f, top = y - 0.5f, right = x + w - 0.5f, bottom = y + h - 0.5f;

@@ -177,7 +177,7 @@ void playUndrawn(Demo& demo, double now) {
 void catchUpMusicSwitches(Demo& demo, double time) {
     SwitchMusicEvent* heard = nullptr;
     for (int i = 0; SwitchMusicEvent* s = demo.musicSwitches.at(i); ++i) {
-        if (s->done || !(s->tick <= time)) continue;
+        if (s->done || s->tick > time) continue;
         if (heard != nullptr && heard->tick > s->tick) {
             s->done = true;
             continue;

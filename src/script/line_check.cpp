@@ -166,12 +166,20 @@ bool looksLikeNumber(const char* p) {
 std::string clampNote(const char* name, const char* from, const char* to) {
     const long long value = std::strtoll(std::string(from, to).c_str(), nullptr, 10);
     if (value >= INT32_MIN && value <= INT32_MAX) return "";
-    return std::string(name) + " \"" + std::string(from, to) + "\" is beyond 32 bits, so it is read as " +
+    return std::string(name) + " \"" + std::string(from, to) +
+           "\" is beyond 32 bits, so it is read as " +
            std::to_string(value > 0 ? INT32_MAX : INT32_MIN);
 }
 
 int32_t linesBetween(const char* from, const char* to) {
     return static_cast<int32_t>(std::count(from, to, '\n'));
+}
+
+// Notes on one command, as one text.
+std::string joined(const std::vector<std::string>& notes) {
+    std::string what;
+    for (const std::string& n : notes) what += (what.empty() ? "" : "; ") + n;
+    return what;
 }
 
 std::string keepDefaults(const std::vector<const char*>& names) {
@@ -248,9 +256,7 @@ std::string FieldCheck::run(const char* args) {
         if (q < lineEnd_ && looksLikeNumber(q))
             note("\"" + tokenAt(q) + "\" after the last field is ignored");
     }
-    std::string what;
-    for (const std::string& n : notes_) what += (what.empty() ? "" : "; ") + n;
-    return what;
+    return joined(notes_);
 }
 
 bool FieldCheck::quotedText(const char*& q) {
@@ -332,10 +338,9 @@ std::string switchmusicRest(const char* args, const char* lineEnd) {
         notes.push_back("no tick before the file name, so the switch is at tick 0");
     }
     if (*lineEnd != '\r')
-        notes.push_back("the script's last line does not end in CR LF, so the switch is never made");
-    std::string what;
-    for (const std::string& n : notes) what += (what.empty() ? "" : "; ") + n;
-    return what;
+        notes.push_back(
+            "the script's last line does not end in CR LF, so the switch is never made");
+    return joined(notes);
 }
 
 } // namespace

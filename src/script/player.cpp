@@ -115,7 +115,8 @@ bool switchMusic(Demo& demo, SwitchMusicEvent& s) {
     demo.audioLayer->release();
     if (!demo.music) demo.music = std::make_unique<Music>(*demo.audioLayer, demo.audioMode);
     std::string error;
-    if (!demo.music->loadStream(resolveAssetPath(s.fileName), error) || !demo.music->play(s.ticksIn)) {
+    if (!demo.music->loadStream(resolveAssetPath(s.fileName), error) ||
+        !demo.music->play(s.ticksIn)) {
         // Worded as a load error of the resource pass: where in the script, then why.
         if (error.empty()) error = "cannot start playing";
         std::fprintf(stderr, "demo: %s line %d: switchmusic \"%s\": %s\n", demo.scriptName.c_str(),

@@ -9,6 +9,7 @@
 #include <hwy/targets.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -78,6 +79,35 @@ protected:
     std::vector<uint8_t> frameBytes() {
         const FrameView view = cpu.backBufferView();
         return {view.pixels, view.pixels + size_t(view.pitch) * view.height};
+    }
+
+    // The frames `triangles` draw on a cleared screen through the fused layer path (no
+    // depth test) and through the general pixel program (a depth test that always passes).
+    std::array<std::vector<uint8_t>, 2>
+    layerAndGeneralFrames(const std::vector<TLVertex>& triangles) {
+        std::array<std::vector<uint8_t>, 2> frames;
+        for (int general = 0; general < 2; ++general) {
+            device.setRenderState(RenderState::DepthTest, general);
+            device.setRenderState(RenderState::DepthWrite, 0);
+            device.clear(true, true, 0x80406080, 1.0f);
+            draw(triangles);
+            frames[general] = frameBytes();
+        }
+        return frames;
+    }
+
+    // Runs `test` on a fresh two-worker device with each instruction set the pixel code
+    // dispatches to (vectors of 16, 8 and 4 pixels), passing the targets left out.
+    template <class Test>
+    void onEachInstructionSet(Test test) {
+        const uint32_t narrower[] = {0, HWY_AVX3 | HWY_AVX3_DL, HWY_AVX3 | HWY_AVX3_DL | HWY_AVX2};
+        for (uint32_t disabled : narrower) {
+            hwy::DisableTargets(disabled);
+            cpu.release();
+            open(2);
+            test(disabled);
+        }
+        hwy::DisableTargets(0);
     }
 
     CpuDevice cpu;
@@ -305,14 +335,7 @@ TEST_F(CpuDeviceTest, UprightLayersDrawAsTheGeneralPixelProgramDoes) {
         };
         const TLVertex a = corner(3.2f, 1.7f, c.u0, c.u0), b = corner(90.6f, 1.7f, c.u1, c.u0);
         const TLVertex e = corner(90.6f, 77.1f, c.u1, c.u1), d = corner(3.2f, 77.1f, c.u0, c.u1);
-        std::vector<uint8_t> frames[2];
-        for (int general = 0; general < 2; ++general) {
-            device.setRenderState(RenderState::DepthTest, general);
-            device.setRenderState(RenderState::DepthWrite, 0);
-            device.clear(true, true, 0x80406080, 1.0f);
-            draw({a, b, e, a, e, d});
-            frames[general] = frameBytes();
-        }
+        const auto frames = layerAndGeneralFrames({a, b, e, a, e, d});
         EXPECT_TRUE(frames[0] == frames[1]) << c.name;
     }
 }
@@ -345,38 +368,28 @@ TEST_F(CpuDeviceTest, TurnedLayersDrawAsTheGeneralPixelProgramDoes) {
         {"glow far out along the wrap", Blend::SrcAlpha, Blend::One, Address::Wrap,
          PixelFormat::X8R8G8B8, 0x38FFFFFF, 3, 700.2f, 700.9f, 0},
     };
-    const uint32_t narrower[] = {0, HWY_AVX3 | HWY_AVX3_DL, HWY_AVX3 | HWY_AVX3_DL | HWY_AVX2};
-    for (uint32_t disabled : narrower) {
-        hwy::DisableTargets(disabled);
-        cpu.release();
-        open(2);
+    onEachInstructionSet([&](uint32_t disabled) {
         for (const Case& c : cases) {
-            TextureId t = device.createTexture(24, 16, 1, TextureUsage::Plain, c.format,
-                                               MemoryPool::Managed);
+            TextureId t =
+                device.createTexture(24, 16, 1, TextureUsage::Plain, c.format, MemoryPool::Managed);
             ASSERT_NO_FATAL_FAILURE(bindNoiseTexture(t, 24, 16, 5));
             layerStates(c.src, c.dest, c.address);
             const float turn = c.degrees * 3.14159265f / 180, cx = 47.3f, cy = 39.6f;
             auto corner = [&](float x, float y, float u, float v) {
                 const float dx = x - cx, dy = y - cy;
                 return TLVertex{cx + dx * std::cos(turn) + dy * std::sin(turn),
-                                cy - dx * std::sin(turn) + dy * std::cos(turn), 0.5f, 1, c.colour,
-                                0xFF000000, u, v};
+                                cy - dx * std::sin(turn) + dy * std::cos(turn), 0.5f, 1,
+                                c.colour, 0xFF000000, u, v};
             };
             const TLVertex a = corner(3.2f, 1.7f, c.u0, c.u0), b = corner(90.6f, 1.7f, c.u1, c.u0);
-            const TLVertex e = corner(90.6f, 77.1f, c.u1, c.u1), d = corner(3.2f, 77.1f, c.u0, c.u1);
-            std::vector<uint8_t> frames[2];
-            for (int general = 0; general < 2; ++general) {
-                device.setRenderState(RenderState::DepthTest, general);
-                device.setRenderState(RenderState::DepthWrite, 0);
-                device.clear(true, true, 0x80406080, 1.0f);
-                draw({a, b, e, a, e, d});
-                frames[general] = frameBytes();
-            }
-            EXPECT_LE(largestByteDifference(frames[0], frames[1]), c.tolerance) << c.name << ", targets left out " << disabled;
+            const TLVertex e = corner(90.6f, 77.1f, c.u1, c.u1),
+                           d = corner(3.2f, 77.1f, c.u0, c.u1);
+            const auto frames = layerAndGeneralFrames({a, b, e, a, e, d});
+            EXPECT_LE(largestByteDifference(frames[0], frames[1]), c.tolerance)
+                << c.name << ", targets left out " << disabled;
             device.releaseTexture(t);
         }
-    }
-    hwy::DisableTargets(0);
+    });
 }
 
 TEST_F(CpuDeviceTest, LayerRowsFilledInPartsGiveWhatWholeRowsGive) {
@@ -399,14 +412,10 @@ TEST_F(CpuDeviceTest, LayerRowsFilledInPartsGiveWhatWholeRowsGive) {
         {"glow across the wrap", Blend::SrcAlpha, Blend::One, Address::Wrap, PixelFormat::X8R8G8B8,
          0x60C08040, 0.8f, 1.6f},
     };
-    const uint32_t narrower[] = {0, HWY_AVX3 | HWY_AVX3_DL, HWY_AVX3 | HWY_AVX3_DL | HWY_AVX2};
-    for (uint32_t disabled : narrower) {
-        hwy::DisableTargets(disabled);
-        cpu.release();
-        open(2);
+    onEachInstructionSet([&](uint32_t disabled) {
         for (const Case& c : cases) {
-            TextureId t = device.createTexture(64, 16, 1, TextureUsage::Plain, c.format,
-                                               MemoryPool::Managed);
+            TextureId t =
+                device.createTexture(64, 16, 1, TextureUsage::Plain, c.format, MemoryPool::Managed);
             ASSERT_NO_FATAL_FAILURE(bindNoiseTexture(t, 64, 16, 7));
             device.setRenderState(RenderState::DepthTest, 0);
             layerStates(c.src, c.dest, c.address);
@@ -415,12 +424,12 @@ TEST_F(CpuDeviceTest, LayerRowsFilledInPartsGiveWhatWholeRowsGive) {
             for (int leaning = 0; leaning < 2; ++leaning) {
                 auto point = [&](float fx, float fy) { // fractions of the quad
                     const float u = c.u0 + (c.u1 - c.u0) * fx, v = 0.1f + 0.8f * fy;
-                    return TLVertex{x0 + (x1 - x0) * fx, y0 + (y1 - y0) * fy, 0.5f, 1, c.colour,
-                                    0xFF000000, u, v + (leaning ? 2e-5f * fx : 0.0f)};
+                    return TLVertex{x0 + (x1 - x0) * fx, y0 + (y1 - y0) * fy, 0.5f, 1,
+                                    c.colour, 0xFF000000, u, v + (leaning ? 2e-5f * fx : 0.0f)};
                 };
                 // A fan of eight triangles about a point off the centre.
-                const float rim[9][2] = {{0, 0},   {0.5f, 0}, {1, 0}, {1, 0.5f}, {1, 1},
-                                         {0.5f, 1}, {0, 1},   {0, 0.5f}, {0, 0}};
+                const float rim[9][2] = {{0, 0},    {0.5f, 0}, {1, 0},    {1, 0.5f}, {1, 1},
+                                         {0.5f, 1}, {0, 1},    {0, 0.5f}, {0, 0}};
                 std::vector<TLVertex> fan;
                 for (int i = 0; i < 8; ++i) {
                     fan.push_back(point(0.43f, 0.57f));
@@ -431,11 +440,11 @@ TEST_F(CpuDeviceTest, LayerRowsFilledInPartsGiveWhatWholeRowsGive) {
                 draw(fan);
                 frames[leaning] = frameBytes();
             }
-            EXPECT_LE(largestByteDifference(frames[0], frames[1]), 2) << c.name << ", targets left out " << disabled;
+            EXPECT_LE(largestByteDifference(frames[0], frames[1]), 2)
+                << c.name << ", targets left out " << disabled;
             device.releaseTexture(t);
         }
-    }
-    hwy::DisableTargets(0);
+    });
 }
 
 TEST_F(CpuDeviceTest, ASixteenBitFrameKeepsProbedAndRestoredPixels) {
@@ -528,7 +537,8 @@ TEST(CpuDeviceRows, DepthTestedRowsOfAWideTriangleKeepEachVisiblePixel) {
     device.setRenderState(RenderState::CullMode, Cull::None);
     device.setRenderState(RenderState::DepthTest, 1);
     device.setRenderState(RenderState::DepthWrite, 1);
-    const BufferId buffer = device.createVertexBuffer(64 * sizeof(TLVertex), VertexFormat::Screen, true);
+    const BufferId buffer =
+        device.createVertexBuffer(64 * sizeof(TLVertex), VertexFormat::Screen, true);
     const auto quad = [&](float x0, float y0, float x1, float y1, float z, uint32_t colour) {
         const TLVertex v[6] = {at(x0, y0, colour, z), at(x1, y0, colour, z), at(x1, y1, colour, z),
                                at(x0, y0, colour, z), at(x1, y1, colour, z), at(x0, y1, colour, z)};
@@ -557,13 +567,13 @@ TEST(CpuLineRuns, BandsTogetherLeaveEachPixelOfALineOnce) {
     const struct {
         float x0, y0, x1, y1;
     } lines[] = {
-        {2.3f, 1.7f, 297.6f, 190.2f},    // rising across every band
-        {290.1f, 3.4f, 5.9f, 170.8f},    // drawn right to left
-        {10.2f, 180.6f, 280.4f, 20.1f},  // falling
-        {0.5f, 47.5f, 299.5f, 48.4f},    // nearly flat, on a band's edge
+        {2.3f, 1.7f, 297.6f, 190.2f},     // rising across every band
+        {290.1f, 3.4f, 5.9f, 170.8f},     // drawn right to left
+        {10.2f, 180.6f, 280.4f, 20.1f},   // falling
+        {0.5f, 47.5f, 299.5f, 48.4f},     // nearly flat, on a band's edge
         {-80.7f, -30.2f, 380.3f, 230.9f}, // beyond the target on all sides
-        {20.0f, 20.0f, 180.0f, 180.0f},  // diagonal
-        {40.2f, 100.0f, 260.8f, 100.0f}, // flat
+        {20.0f, 20.0f, 180.0f, 180.0f},   // diagonal
+        {40.2f, 100.0f, 260.8f, 100.0f},  // flat
     };
     for (const auto& l : lines) {
         raster::SetupVertex a{l.x0, l.y0, 0, 1, 0, 255, 0, 0}, b{l.x1, l.y1, 0, 1, 0, 255, 0, 0};

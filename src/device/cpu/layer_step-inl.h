@@ -160,9 +160,7 @@ void fillTermRow(const SpanContext& c, ChunkScratch& k, const TextureSource& t,
                                 combine.words[3], t.alphaOr | uint32_t(combine.multiply)};
     if (!(key == k.termKey && std::equal(colour, colour + 5, k.termColour))) k.termFilled = {};
     const FilledTexels needed = texelsRead(c, t, s);
-    const FilledTexels& filled = k.termFilled;
-    if (filled.whole || (!needed.whole && filled.from <= needed.from && needed.to <= filled.to))
-        return;
+    if (k.termFilled.holds(needed)) return;
     const LayerTerm term = layerTerm(combine, t.alphaOr);
     // Weights of the upper and lower rows per channel, rounded: they sum to 256 at most.
     auto weight = [&](int w, int ch) { return (uint32_t(w) * term.scale[ch] + 32512u) / 65025u; };

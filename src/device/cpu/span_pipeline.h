@@ -34,6 +34,10 @@ struct ColumnTable {
 struct FilledTexels {
     int from = 0, to = 0;
     bool whole = false;
+    // Whether these columns include every one of `needed`.
+    bool holds(const FilledTexels& needed) const {
+        return whole || (!needed.whole && from <= needed.from && needed.to <= to);
+    }
 };
 
 // Which two texel rows a blended row blends, and how.

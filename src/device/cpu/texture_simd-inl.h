@@ -318,8 +318,7 @@ inline FilledTexels texelsRead(const SpanContext& c, const TextureSource& t, con
 template <typename Blend>
 inline void fillRowTexels(uint32_t* row, const TextureSource& t, FilledTexels& filled,
                           FilledTexels needed, const Blend& blend) {
-    if (filled.whole || (!needed.whole && filled.from <= needed.from && needed.to <= filled.to))
-        return;
+    if (filled.holds(needed)) return;
     if (needed.whole) {
         fillPaddedRow(row, t, blend);
         filled = needed;
